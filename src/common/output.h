@@ -1,0 +1,107 @@
+#pragma once
+
+#include <charconv>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tesselite {
+
+enum class Align { left, right };
+
+// A value written in a field of `width` characters. Without an alignment of its own
+// it pads on the side the output chose last; with one, it chooses that side.
+struct Field {
+  std::string_view text;
+  std::size_t width;
+  bool has_align;
+  Align align;
+};
+
+// An integer made text without allocating, for writing in a field.
+struct Decimal {
+  char digits[24];
+  std::size_t size;
+  std::string_view view() const { return {digits, size}; }
+};
+
+template <std::integral T>
+Decimal decimal(T value) {
+  Decimal number{};
+  number.size = std::size_t(std::to_chars(number.digits, number.digits + 24, value).ptr -
+                            number.digits);
+  return number;
+}
+
+inline Field field(std::string_view text, std::size_t width) { return {text, width, false, {}}; }
+inline Field left_field(std::string_view text, std::size_t width) {
+  return {text, width, true, Align::left};
+}
+inline Field right_field(std::string_view text, std::size_t width) {
+  return {text, width, true, Align::right};
+}
+
+// The end of a line: a newline, flushed at once when the output is a terminal.
+struct LineEnd {};
+inline constexpr LineEnd line_end;
+
+// Standard output as every printer of the program writes it. The chosen alignment is
+// part of its state and stays in force until a printer chooses again; at start none is
+// chosen, which pads on the left. Text is gathered in a large buffer and written in
+// blocks, or line by line when standard output is a terminal.
+class Output {
+ public:
+  Output();
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  Output& operator<<(std::string_view text) {
+    buffer_.append(text);
+    if (buffer_.size() >= FLUSH__THRESHOLD) flush();
+    return *this;
+  }
+  Output& operator<<(const std::string& text) { return *this << std::string_view(text); }
+  Output& operator<<(const char* text) { return *this << std::string_view(text); }
+  Output& operator<<(char c) {
+    buffer_.push_back(c);
+    return *this;
+  }
+  template <std::integral T>
+    requires(!std::same_as<T, char> && !std::same_as<T, bool>)
+  Output& operator<<(T value) {
+    return *this << decimal(value).view();
+  }
+  Output& operator<<(const Field& f);
+  Output& operator<<(LineEnd) {
+    buffer_.push_back('\n');
+    if (line_buffered_ || buffer_.size() >= FLUSH__THRESHOLD) flush();
+    return *this;
+  }
+
+  Align align() const { return align_; }
+  void set_align(Align align) { align_ = align; }
+
+  // Writes everything gathered so far.
+  void flush();
+
+  // Sends the output into `sink` instead of standard output, and resets the alignment
+  // to its start state (for tests). A null sink restores standard output.
+  void capture_into(std::string* sink);
+
+ private:
+  // A block this large is written at once; smaller ones wait for more text.
+  static constexpr std::size_t FLUSH__THRESHOLD = std::size_t(1) << 18;
+
+  std::string buffer_;
+  Align align_ = Align::right;
+  bool line_buffered_ = false;
+  std::string* capture_ = nullptr;
+};
+
+// The program's standard output.
+Output& out();
+
+}  // namespace tesselite

@@ -1,0 +1,126 @@
+#include "run/command_line.h"
+
+#include <algorithm>
+
+#include "common/check.h"
+#include "common/message.h"
+#include "common/output.h"
+#include "help/help_texts.h"
+#include "run/metafile.h"
+#include "run/run.h"
+
+namespace tesselite {
+
+namespace {
+
+constexpr std::string_view SOURCE_UNIT_NAME = "run";
+
+const HelpRequestKeys help_request_keys_object;
+
+// The fields of a metafile row, counted from 0.
+enum MetafileField : std::size_t {
+  METAFILE__DESCR = 0,
+  METAFILE__TAPES = 1,
+  METAFILE__STATES = 2,
+  METAFILE__ALPHABET = 3,
+  METAFILE__TRANSITIONS = 4,
+  METAFILE__FIRST_INPUT_WORDS = 5,
+};
+
+void run_metafile_rows() {
+  for (std::size_t i = 0; i < metafile_data_s.size(); ++i) {
+    const FileRow& row = metafile_data_s[i];
+    const std::vector<std::string> input_words_files(row.begin() + METAFILE__FIRST_INPUT_WORDS,
+                                                     row.end());
+    run_machine(i + 1, row[METAFILE__TAPES], row[METAFILE__DESCR], row[METAFILE__STATES],
+                row[METAFILE__ALPHABET], row[METAFILE__TRANSITIONS], input_words_files);
+  }
+}
+
+}  // namespace
+
+HelpRequestKeys::HelpRequestKeys() {
+  TM_ASSERT(help_request_keys_.empty());
+  help_request_keys_.push_back("-h");
+  help_request_keys_.push_back("--help");
+  help_request_keys_.push_back("?");
+}
+
+const std::vector<std::string> help_request_keys_s = help_request_keys_object.help_request_keys_;
+
+void show_usage(const std::string& program_name_i) {
+  Output& o = out();
+  o << "\tUSAGE    : " << program_name_i << " [ metafile-name : Default = "
+    << DEFAULT__METAFILE_NAME << " ]" << line_end;
+  o << "\t         : " << program_name_i << " [ ";
+  for (std::size_t i = 0; i < help_request_keys_s.size(); ++i) {
+    if (i > 0) o << " | ";
+    o << help_request_keys_s[i];
+  }
+  o << " ]" << line_end;
+  o << line_end;
+  o << "\tEXAMPLES : " << program_name_i << line_end;
+  o << "\t         : " << program_name_i << " metafile1" << line_end;
+  for (const std::string& key : help_request_keys_s) {
+    o << "\t         : " << program_name_i << " " << key << line_end;
+  }
+}
+
+void show_help(const std::string& program_name_i) {
+  show_usage(program_name_i);
+  Output& o = out();
+  o << line_end;
+  show_metafile_structure();
+  o << line_end;
+  show_description_file_structure();
+  o << line_end;
+  show_states_file_structure();
+  o << line_end;
+  show_alphabet_file_structure();
+  o << line_end;
+  show_transitions_file_structure();
+  o << line_end;
+  show_input_words_file_structure();
+  o << line_end;
+  show_sample_machine_definition();
+}
+
+int run_program(int argc, const char* const* argv) {
+  Output& o = out();
+  const std::string program_name = argc > 0 ? argv[0] : "";
+  o << line_end << line_end << "\t---> YOUR COMMAND LINE : ";
+  for (int i = 0; i < argc; ++i) o << argv[i] << ' ';
+  o << line_end << line_end;
+
+  TM_ASSERT(!help_request_keys_s.empty());
+  if (argc > 1 && std::find(help_request_keys_s.begin(), help_request_keys_s.end(), argv[1]) !=
+                      help_request_keys_s.end()) {
+    show_help(program_name);
+    return 0;
+  }
+
+  std::string metafile_name = DEFAULT__METAFILE_NAME;
+  if (argc > 1) {
+    metafile_name = argv[1];
+  } else {
+    o << line_end;
+    show_usage(program_name);
+    o << line_end << line_end;
+  }
+
+  if (!read_metafile(metafile_name)) {
+    o << line_end << line_end;
+    REPORT(fatal, "Unable to select data from metafile");
+    o << line_end;
+    show_metafile_structure();
+    show_metafile_sample();
+    o << line_end;
+    return 0;
+  }
+
+  o << line_end;
+  run_metafile_rows();
+  return 0;
+}
+
+}  // namespace tesselite

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tesselite {
+
+// Builds the list of help request keys before the entry runs.
+class HelpRequestKeys {
+ public:
+  HelpRequestKeys();
+  std::vector<std::string> help_request_keys_;
+};
+
+// "-h", "--help" and "?", in this order.
+extern const std::vector<std::string> help_request_keys_s;
+
+// The metafile read when the command line names none.
+inline constexpr const char* DEFAULT__METAFILE_NAME = "metafile";
+
+void show_usage(const std::string& program_name_i);
+void show_help(const std::string& program_name_i);
+
+// The program's main flow over the command line; returns the exit status (always 0).
+int run_program(int argc, const char* const* argv);
+
+}  // namespace tesselite

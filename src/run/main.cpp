@@ -1,0 +1,7 @@
+#include "banner/banner.h"
+#include "run/command_line.h"
+
+// Prints START before the main flow and FINISH after it has returned.
+tesselite::StartFinishBanner start_finish_banner;
+
+int main(int argc, char** argv) { return tesselite::run_program(argc, argv); }

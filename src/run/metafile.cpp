@@ -1,0 +1,105 @@
+#include "run/metafile.h"
+
+#include <cstddef>
+
+#include "common/check.h"
+#include "common/margins.h"
+#include "common/message.h"
+#include "common/output.h"
+#include "run/file_reader.h"
+
+namespace tesselite {
+
+FileData metafile_data_s;
+std::string metafile_name_s;
+
+namespace {
+
+constexpr std::string_view SOURCE_UNIT_NAME = "run";
+
+// A row names the description, tapes, states, alphabet, transitions and one input-words file.
+constexpr std::size_t METAFILE__MIN_FIELDS = 6;
+
+// The width of the longest label of the echo, "Input words files names".
+constexpr std::size_t METAFILE__LABEL_WIDTH = 23;
+
+// Returns the message of the first faulty row, or an empty text when every row is sound.
+std::string first_row_fault() {
+  const std::string file = "Metafile <" + metafile_name_s + ">, Row#";
+  for (std::size_t i = 0; i < metafile_data_s.size(); ++i) {
+    const FileRow& row = metafile_data_s[i];
+    for (std::size_t j = 0; j < row.size(); ++j) TM_ASSERT(!metafile_data_s[i][j].empty());
+    const std::string row_no = to_text(i + 1);
+    if (row.empty()) return file + row_no + " is empty";
+    if (row.size() < METAFILE__MIN_FIELDS) {
+      return file + row_no + " ---> illegal number of fields : " + to_text(row.size()) +
+             "; MIN ALLOWED = " + to_text(METAFILE__MIN_FIELDS);
+    }
+    if (!is_decimal(row[1])) {
+      return file + row_no + " ---> non-numeric Number-Of-Tapes: <" + row[1] + ">";
+    }
+  }
+  return {};
+}
+
+void show_label_line(std::string_view label, std::string_view value) {
+  out() << MARGIN__6 << left_field(label, METAFILE__LABEL_WIDTH) << " : " << value << line_end;
+}
+
+}  // namespace
+
+bool is_decimal(std::string_view text_i) {
+  if (text_i.empty()) return false;
+  for (char c : text_i) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool read_metafile(const std::string& metafile_name_i) {
+  metafile_name_s = metafile_name_i;
+  if (!read_file(metafile_name_s, metafile_data_s)) {
+    TM_ASSERT(metafile_data_s.empty());
+    out() << line_end;
+    REPORT(fatal, "Unable to read metafile <" + metafile_name_s + ">");
+    return false;
+  }
+
+  std::string fault;
+  if (metafile_data_s.empty()) {
+    fault = "Metafile <" + metafile_name_s + "> is empty";
+  } else {
+    fault = first_row_fault();
+  }
+  if (!fault.empty()) {
+    out() << line_end;
+    REPORT(fatal, fault);
+    metafile_data_s.clear();
+    return false;
+  }
+
+  show_metafile_data();
+  return true;
+}
+
+void show_metafile_data() {
+  Output& o = out();
+  o << MARGIN__3 << "========== Data selected from Metafile " << metafile_name_s
+    << " ==========" << line_end;
+  for (std::size_t i = 0; i < metafile_data_s.size(); ++i) {
+    const FileRow& row = metafile_data_s[i];
+    o << MARGIN__5 << "---------- Nondeterministic Turing Machine# " << (i + 1) << " ----------"
+      << line_end;
+    show_label_line("Description file name", row[0]);
+    show_label_line("Number of tapes", row[1]);
+    show_label_line("States file name", row[2]);
+    show_label_line("Alphabet file name", row[3]);
+    show_label_line("Transitions file name", row[4]);
+    std::string names;
+    for (std::size_t j = 5; j < row.size(); ++j) names += row[j] + ' ';
+    show_label_line("Input words files names", names);
+    o << line_end;
+  }
+}
+
+}  // namespace tesselite

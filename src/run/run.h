@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/types.h"
+#include "rules/rules.h"
+
+namespace tesselite {
+
+// A transitions-file row of n tapes: current state, n symbols, next state, n (symbol, shift).
+constexpr std::uint64_t TRANSITIONS_FILE__TOTAL_FIELDS(std::uint64_t number_of_tapes_i) {
+  return 3 * number_of_tapes_i + 2;
+}
+// Initial, halting and internal states.
+inline constexpr std::size_t STATES_FILE__TOTAL_ROWS = 3;
+// Empty, internal and input symbols.
+inline constexpr std::size_t ALPHABET_FILE__TOTAL_ROWS = 3;
+
+// Frames the output of one metafile row and runs its machine.
+void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
+                 const std::string& descr_file_name_i, const std::string& states_file_name_i,
+                 const std::string& alphabet_file_name_i,
+                 const std::string& transitions_file_name_i,
+                 const std::vector<std::string>& input_words_files_names_i);
+
+// One metafile row: loads and checks its files, builds the rules table, then builds the
+// machine and computes on every input-words set, all inside the constructor.
+class Run {
+ public:
+  Run(std::size_t machine_no_i, std::string_view number_of_tapes_i,
+      const std::string& descr_file_name_i, const std::string& states_file_name_i,
+      const std::string& alphabet_file_name_i, const std::string& transitions_file_name_i,
+      const std::vector<std::string>& input_words_files_names_i);
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  bool data_is_valid() const { return data_is_valid_; }
+
+ private:
+  // The metafile field as written: decimal digits, which may not fit 32 bits.
+  bool set_number_of_tapes(std::string_view number_of_tapes_i);
+  bool load_descr_file(const std::string& filename_i);
+  bool load_states_file(const std::string& filename_i);
+  bool load_alphabet_file(const std::string& filename_i);
+  bool load_transitions_file(const std::string& filename_i);
+  bool build_transitions();
+  bool load_input_words_files(const std::vector<std::string>& filenames_i);
+  bool invoke_machine();
+
+  void show_descr_file_data() const;
+  void show_states_file_data() const;
+  void show_alphabet_file_data() const;
+  void show_transitions_file_data() const;
+  void show_input_words_files_data() const;
+
+  std::uint32_t number_of_tapes_ = 0;
+  bool data_is_valid_ = false;
+  std::size_t machine_no_;
+  std::string descr_file_name_;
+  std::string states_file_name_;
+  std::string alphabet_file_name_;
+  std::string transitions_file_name_;
+  std::vector<std::string> input_words_files_names_;
+  FileData descr_file_data_;
+  FileData states_file_data_;
+  FileData alphabet_file_data_;
+  FileData transitions_file_data_;
+  std::vector<FileData> input_words_files_data_;
+  Transitions transitions_table_;
+};
+
+}  // namespace tesselite

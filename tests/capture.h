@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "common/output.h"
+
+// Collects what the code under test writes to standard output, starting from the
+// output's initial alignment.
+class CapturedOutput {
+ public:
+  CapturedOutput() { tesselite::out().capture_into(&text_); }
+  ~CapturedOutput() { tesselite::out().capture_into(nullptr); }
+  CapturedOutput(const CapturedOutput&) = delete;
+  CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+  const std::string& text() {
+    tesselite::out().flush();
+    return text_;
+  }
+
+ private:
+  std::string text_;
+};
+
+// Replaces the line number of every message line with "###": it follows the source.
+inline std::string mask_line_numbers(const std::string& text) {
+  std::string masked;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(pos, end - pos);
+    if (line.rfind("[ ", 0) == 0 && line.size() > 17 && line[14] == ',') {
+      const std::size_t close = line.find(" ] ", 15);
+      if (close != std::string::npos) line.replace(15, close - 15, " ###");
+    }
+    masked += line;
+    pos = end;
+  }
+  return masked;
+}

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "capture.h"
+#include "common/message.h"
+#include "common/output.h"
+#include "common/types.h"
+
+namespace tesselite {
+namespace {
+
+TEST(ToText, PadsAndPrefixes) {
+  EXPECT_EQ(to_text(42), "42");
+  EXPECT_EQ(to_text(std::string("ab")), "ab");
+  EXPECT_EQ(to_text(7, 3), "7  ");
+  EXPECT_EQ(to_text(7, 3, '0', false), "007");
+  EXPECT_EQ(to_text(std::string("abcd"), 2), "abcd");
+  EXPECT_EQ(to_text(5, -1, ' ', true, "Tape#"), "Tape#5");
+}
+
+TEST(MessageLine, HasOneShapeAndLeavesRightAlignment) {
+  CapturedOutput captured;
+  write_message("run", 42, Severity::fatal, "Unable to select data from metafile");
+  write_message("turing-m", 7, Severity::warning, "w");
+  write_message("tape", 1234, Severity::open_failure, "Unable to open file <x>");
+  out() << field("7", 3) << line_end;
+  EXPECT_EQ(captured.text(),
+            "[ run         ,  42 ] FATAL ERROR : Unable to select data from metafile\n"
+            "[ turing-m    ,   7 ] WARNING     : w\n"
+            "[ tape        , 1234 ] ----------- : Unable to open file <x>\n"
+            "  7\n");
+}
+
+TEST(Output, ChosenAlignmentStaysInForce) {
+  CapturedOutput captured;
+  out() << field("a", 3) << "|" << left_field("b", 3) << "|" << field("c", 3) << "|"
+        << right_field("d", 3) << "|" << field("e", 3) << line_end;
+  EXPECT_EQ(captured.text(), "  a|b  |c  |  d|  e\n");
+}
+
+}  // namespace
+}  // namespace tesselite

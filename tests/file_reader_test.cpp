@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "capture.h"
+#include "run/file_reader.h"
+
+namespace tesselite {
+namespace {
+
+struct ReaderCase {
+  const char* name;
+  std::string content;
+  FileData rows;
+  std::string listing_rows;
+};
+
+class ReadFileTest : public ::testing::TestWithParam<ReaderCase> {};
+
+std::string write_temp_file(const std::string& content) {
+  const std::string path = (std::filesystem::temp_directory_path() / "tesselite_reader.txt");
+  std::ofstream(path, std::ios::binary) << content;
+  return path;
+}
+
+TEST_P(ReadFileTest, ReadsRowsAndListsThem) {
+  const ReaderCase& c = GetParam();
+  const std::string path = write_temp_file(c.content);
+  FileData data = {{"stale"}};
+  CapturedOutput captured;
+  ASSERT_TRUE(read_file(path, data));
+  EXPECT_EQ(data, c.rows);
+  EXPECT_EQ(captured.text(), "\n\t-----------------------\n\t--- File " + path +
+                                 "\n\t-----------------------\n" + c.listing_rows +
+                                 "\t-----------------------\n\n");
+  std::remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadFileTest,
+    ::testing::Values(
+        ReaderCase{"empty_file", "", {}, ""},
+        ReaderCase{"no_final_newline", "q0 q1", {{"q0", "q1"}}, "\t  Row#  1 ---> q0 q1 \n"},
+        ReaderCase{"empty_last_line", "q0\n\n", {{"q0"}, {}},
+                   "\t  Row#  1 ---> q0 \n\t  Row#  2 ---> \n"},
+        ReaderCase{"crlf_and_runs_of_blanks", " %% \t q0\r\n\v a\f\"b\" \r\n",
+                   {{"%%", "q0"}, {"a", "\"b\""}},
+                   "\t  Row#  1 ---> %% q0 \n\t  Row#  2 ---> a \"b\" \n"},
+        ReaderCase{"whitespace_only_line", "a\n \t \nb\n", {{"a"}, {}, {"b"}},
+                   "\t  Row#  1 ---> a \n\t  Row#  2 ---> \n\t  Row#  3 ---> b \n"},
+        ReaderCase{"nul_and_other_bytes", std::string("a\0b \xff\n", 6),
+                   {{std::string("a\0b", 3), "\xff"}},
+                   std::string("\t  Row#  1 ---> a\0b \xff \n", 23)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadFile, RowNumbersOfFourDigitsAreWrittenInFull) {
+  std::string content;
+  for (int i = 0; i < 1000; ++i) content += "x\n";
+  const std::string path = write_temp_file(content);
+  FileData data;
+  CapturedOutput captured;
+  ASSERT_TRUE(read_file(path, data));
+  EXPECT_EQ(data.size(), 1000u);
+  EXPECT_NE(captured.text().find("\t  Row#999 ---> x \n\t  Row#1000 ---> x \n"), std::string::npos);
+  std::remove(path.c_str());
+}
+
+TEST(ReadFile, MissingOrUnnamedFileLeavesDataUntouched) {
+  for (const std::string name : {"no-such-file.txt", ""}) {
+    FileData data;
+    CapturedOutput captured;
+    EXPECT_FALSE(read_file(name, data));
+    EXPECT_TRUE(data.empty());
+    EXPECT_EQ(mask_line_numbers(captured.text()),
+              "\n[ run         , ### ] ----------- : Unable to open file <" + name + ">\n");
+  }
+}
+
+TEST(ReadFile, DirectoryReadsAsEmptyFile) {
+  FileData data;
+  CapturedOutput captured;
+  EXPECT_TRUE(read_file(std::filesystem::temp_directory_path().string(), data));
+  EXPECT_TRUE(data.empty());
+}
+
+}  // namespace
+}  // namespace tesselite
