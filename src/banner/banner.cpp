@@ -48,8 +48,8 @@ std::string compiler_line() {
   const std::string name = "Unknown compiler";
   const int major = 0, minor = 0, patch = 0;
 #endif
-  return std::string(CONTENT_PREFIX) + name + " version " + to_text(major) + "." +
-         to_text(minor) + "." + to_text(patch);
+  return std::string(CONTENT_PREFIX) + name + " version " + to_text(major) + "." + to_text(minor) +
+         "." + to_text(patch);
 }
 
 std::string local_date_and_time(std::time_t now) {
@@ -83,7 +83,9 @@ void show_banner(std::string_view word) {
   o << line_end;
 }
 
-StartFinishBanner::StartFinishBanner() { show_banner("START"); }
+StartFinishBanner::StartFinishBanner() {
+  show_banner("START");
+}
 
 StartFinishBanner::~StartFinishBanner() {
   out() << line_end << line_end << line_end;

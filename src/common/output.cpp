@@ -39,7 +39,9 @@ Output::Output() : line_buffered_(::isatty(STDOUT_FILENO) == 1) {
   std::set_terminate(terminate_after_flush);
 }
 
-Output::~Output() { flush(); }
+Output::~Output() {
+  flush();
+}
 
 Output& Output::operator<<(const Field& f) {
   if (f.has_align) align_ = f.align;
@@ -81,8 +83,14 @@ void write_message(std::string_view source, int line, Severity severity, std::st
   std::string_view label = "FATAL ERROR : ";
   if (severity == Severity::warning) label = "WARNING     : ";
   if (severity == Severity::open_failure) label = "----------- : ";
-  out() << "[ " << left_field(source, 12) << ", " << right_field(decimal(line).view(), 3)
-        << " ] " << label << text << line_end;
+  out() << "[ " << left_field(source, 12) << ", " << right_field(decimal(line).view(), 3) << " ] "
+        << label << text << line_end;
+}
+
+void write_message_after_blank_line(std::string_view source, int line, Severity severity,
+                                    std::string_view text) {
+  out() << line_end;
+  write_message(source, line, severity, text);
 }
 
 }  // namespace tesselite

@@ -30,12 +30,14 @@ struct Decimal {
 template <std::integral T>
 Decimal decimal(T value) {
   Decimal number{};
-  number.size = std::size_t(std::to_chars(number.digits, number.digits + 24, value).ptr -
-                            number.digits);
+  number.size =
+      std::size_t(std::to_chars(number.digits, number.digits + 24, value).ptr - number.digits);
   return number;
 }
 
-inline Field field(std::string_view text, std::size_t width) { return {text, width, false, {}}; }
+inline Field field(std::string_view text, std::size_t width) {
+  return {text, width, false, {}};
+}
 inline Field left_field(std::string_view text, std::size_t width) {
   return {text, width, true, Align::left};
 }
@@ -60,7 +62,10 @@ class Output {
 
   Output& operator<<(std::string_view text) {
     buffer_.append(text);
-    if (buffer_.size() >= FLUSH__THRESHOLD) flush();
+    if (buffer_.size() >= FLUSH__THRESHOLD ||
+        (line_buffered_ && text.find('\n') != std::string_view::npos)) {
+      flush();
+    }
     return *this;
   }
   Output& operator<<(const std::string& text) { return *this << std::string_view(text); }
@@ -70,8 +75,7 @@ class Output {
     return *this;
   }
   template <std::integral T>
-    requires(!std::same_as<T, char> && !std::same_as<T, bool>)
-  Output& operator<<(T value) {
+  requires(!std::same_as<T, char> && !std::same_as<T, bool>) Output& operator<<(T value) {
     return *this << decimal(value).view();
   }
   Output& operator<<(const Field& f);

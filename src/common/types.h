@@ -34,9 +34,9 @@ std::string to_text(const T& value, int width = -1, char fill = ' ', bool left =
   } else {
     value_text = std::string_view(value);
   }
-  const std::size_t padding =
-      width > 0 && value_text.size() < std::size_t(width) ? std::size_t(width) - value_text.size()
-                                                           : 0;
+  const std::size_t padding = width > 0 && value_text.size() < std::size_t(width)
+                                  ? std::size_t(width) - value_text.size()
+                                  : 0;
   if (!left) text.append(padding, fill);
   text += value_text;
   if (left) text.append(padding, fill);

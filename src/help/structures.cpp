@@ -1,13 +1,251 @@
 #include "help/help_texts.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/check.h"
+#include "common/margins.h"
+#include "common/output.h"
+#include "common/types.h"
+
 namespace tesselite {
 
-void show_metafile_structure() {}
-void show_description_file_structure() {}
-void show_states_file_structure() {}
-void show_alphabet_file_structure() {}
-void show_transitions_file_structure() {}
-void show_transitions_file_structure_for_tapes(std::uint32_t) {}
-void show_input_words_file_structure() {}
+namespace {
+
+// Marks on each side of a title; the header adds one blank on each side as well.
+constexpr std::size_t FRAME__MARKS_PER_SIDE = 10;
+constexpr char FRAME__METAFILE_MARK = '#';
+constexpr char FRAME__DATA_FILE_MARK = '=';
+constexpr char FRAME__SEPARATOR_MARK = '-';
+
+constexpr std::string_view METAFILE__TITLE = "Metafile structure";
+constexpr std::string_view DESCRIPTION_FILE__TITLE = "Description file structure";
+constexpr std::string_view STATES_FILE__TITLE = "States file structure";
+constexpr std::string_view ALPHABET_FILE__TITLE = "Alphabet file structure";
+constexpr std::string_view TRANSITIONS_FILE__TITLE = "Transition file structure";
+constexpr std::string_view INPUT_WORDS_FILE__TITLE = "Input words file structure";
+
+// Every metafile field before the input-words files, in row order.
+constexpr std::array<std::string_view, 5> METAFILE__LEADING_FIELDS = {
+    "description file name", "number of tapes",       "states file name",
+    "alphabet file name",    "transitions file name",
+};
+
+constexpr std::array<std::string_view, 3> STATES_FILE__ROWS = {
+    "list of initial states",
+    "list of halting states",
+    "list of internal states",
+};
+
+constexpr std::array<std::string_view, 3> ALPHABET_FILE__ROWS = {
+    "list of empty symbols (empty symbols alphabet)",
+    "list of internal symbols",
+    "list of input symbols",
+};
+
+// The general forms show this many tapes; a line of full stops stands for the rest.
+constexpr std::uint32_t GENERAL_FORM__ILLUSTRATED_TAPES = 3;
+constexpr std::string_view GENERAL_FORM__ELLIPSIS = "....................";
+
+constexpr std::string_view TRANSITIONS_FILE__CURRENT_STATE = "current state";
+constexpr std::string_view TRANSITIONS_FILE__CURRENT_SYMBOL = "current symbol";
+constexpr std::string_view TRANSITIONS_FILE__NEXT_STATE = "next state";
+constexpr std::string_view TRANSITIONS_FILE__NEXT_SYMBOL = "next symbol";
+constexpr std::string_view TRANSITIONS_FILE__SHIFT = "shift";
+// Field numbers of the general form, and the "n+" that prefixes those after the tapes.
+constexpr std::size_t TRANSITIONS_FILE__GENERAL_NUMBER_WIDTH = 5;
+constexpr std::string_view TRANSITIONS_FILE__AFTER_TAPES = "n+";
+constexpr std::size_t TRANSITIONS_FILE__AFTER_TAPES_WIDTH = 4;
+// Field numbers of the form for a given number of tapes.
+constexpr std::size_t TRANSITIONS_FILE__NUMBER_WIDTH = 4;
+
+constexpr std::string_view INPUT_WORDS_FILE__INPUT_WORD = "input word";
+constexpr std::string_view INPUT_WORDS_FILE__LAST_ROW = "n-1";
+// Wide enough for the last row's "n-1" and two blanks before it.
+constexpr std::size_t INPUT_WORDS_FILE__NUMBER_WIDTH = INPUT_WORDS_FILE__LAST_ROW.size() + 2;
+
+std::string frame_line(std::string_view title_i, char mark_i) {
+  return std::string(title_i.size() + 2 * (FRAME__MARKS_PER_SIDE + 1), mark_i);
+}
+
+void show_header(std::string_view title_i, char mark_i) {
+  const std::string marks(FRAME__MARKS_PER_SIDE, mark_i);
+  out() << line_end << MARGIN__3 << marks << ' ' << title_i << ' ' << marks << line_end;
+}
+
+void show_separator(std::string_view title_i) {
+  out() << MARGIN__3 << frame_line(title_i, FRAME__SEPARATOR_MARK) << line_end;
+}
+
+void show_closing(std::string_view title_i, char mark_i) {
+  out() << MARGIN__3 << frame_line(title_i, mark_i) << line_end;
+}
+
+void show_body_line(std::string_view text_i) { out() << MARGIN__4 << text_i << line_end; }
+
+// Rows or fields numbered from 1 after `label_i`, each with its caption.
+template <std::size_t N>
+void show_numbered_captions(std::string_view label_i,
+                            const std::array<std::string_view, N>& captions_i) {
+  for (std::size_t i = 0; i < N; ++i) {
+    out() << MARGIN__4 << label_i << i + 1 << " : " << captions_i[i] << line_end;
+  }
+}
+
+// Lines up the tape numbers after the longest caption of a tape's symbol or shift.
+std::size_t transitions_caption_width() {
+  const std::size_t the_setw =
+      std::max({TRANSITIONS_FILE__CURRENT_SYMBOL.size(), TRANSITIONS_FILE__NEXT_SYMBOL.size(),
+                TRANSITIONS_FILE__SHIFT.size()});
+  TM_ASSERT(the_setw != 0);
+  return the_setw;
+}
+
+void write_field_label(std::string_view number_i, std::size_t width_i) {
+  out() << MARGIN__4 << "Field#" << right_field(number_i, width_i) << " : ";
+}
+
+void write_tape_caption(std::string_view caption_i, std::size_t the_setw_i, std::uint32_t tape_i) {
+  out() << left_field(caption_i, the_setw_i) << " on tape#" << tape_i << line_end;
+}
+
+void write_after_tapes_label(std::uint32_t offset_i) {
+  out() << MARGIN__4 << "Field#"
+        << right_field(TRANSITIONS_FILE__AFTER_TAPES, TRANSITIONS_FILE__AFTER_TAPES_WIDTH)
+        << offset_i << " : ";
+}
+
+void show_transitions_general_form() {
+  const std::size_t the_setw = transitions_caption_width();
+  show_header(TRANSITIONS_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  show_body_line("Each row contains some transition rule");
+  show_body_line("Let n be number of tapes");
+  show_separator(TRANSITIONS_FILE__TITLE);
+
+  std::uint32_t field_no = 0;
+  write_field_label(decimal(field_no++).view(), TRANSITIONS_FILE__GENERAL_NUMBER_WIDTH);
+  out() << TRANSITIONS_FILE__CURRENT_STATE << line_end;
+  for (std::uint32_t tape = 0; tape < GENERAL_FORM__ILLUSTRATED_TAPES; ++tape) {
+    write_field_label(decimal(field_no++).view(), TRANSITIONS_FILE__GENERAL_NUMBER_WIDTH);
+    write_tape_caption(TRANSITIONS_FILE__CURRENT_SYMBOL, the_setw, tape);
+  }
+  show_body_line(GENERAL_FORM__ELLIPSIS);
+
+  std::uint32_t offset = 1;
+  write_after_tapes_label(offset++);
+  out() << TRANSITIONS_FILE__NEXT_STATE << line_end;
+  for (std::uint32_t tape = 0; tape < GENERAL_FORM__ILLUSTRATED_TAPES; ++tape) {
+    write_after_tapes_label(offset++);
+    write_tape_caption(TRANSITIONS_FILE__NEXT_SYMBOL, the_setw, tape);
+    write_after_tapes_label(offset++);
+    write_tape_caption(TRANSITIONS_FILE__SHIFT, the_setw, tape);
+  }
+  show_body_line(GENERAL_FORM__ELLIPSIS);
+  show_closing(TRANSITIONS_FILE__TITLE, FRAME__DATA_FILE_MARK);
+}
+
+void show_transitions_numbered_form(std::uint32_t number_of_tapes_i) {
+  const std::size_t the_setw = transitions_caption_width();
+  show_header(TRANSITIONS_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  show_body_line("Each row contains some transition rule");
+  out() << MARGIN__4 << "Number of tapes = " << number_of_tapes_i << line_end;
+  show_separator(TRANSITIONS_FILE__TITLE);
+
+  // Wide enough to count the fields of a row for any number of tapes.
+  std::uint64_t field_no = 0;
+  write_field_label(decimal(field_no++).view(), TRANSITIONS_FILE__NUMBER_WIDTH);
+  out() << TRANSITIONS_FILE__CURRENT_STATE << line_end;
+  for (std::uint32_t tape = 0; tape < number_of_tapes_i; ++tape) {
+    write_field_label(decimal(field_no++).view(), TRANSITIONS_FILE__NUMBER_WIDTH);
+    write_tape_caption(TRANSITIONS_FILE__CURRENT_SYMBOL, the_setw, tape);
+  }
+  write_field_label(decimal(field_no++).view(), TRANSITIONS_FILE__NUMBER_WIDTH);
+  out() << TRANSITIONS_FILE__NEXT_STATE << line_end;
+  for (std::uint32_t tape = 0; tape < number_of_tapes_i; ++tape) {
+    write_field_label(decimal(field_no++).view(), TRANSITIONS_FILE__NUMBER_WIDTH);
+    write_tape_caption(TRANSITIONS_FILE__NEXT_SYMBOL, the_setw, tape);
+    write_field_label(decimal(field_no++).view(), TRANSITIONS_FILE__NUMBER_WIDTH);
+    write_tape_caption(TRANSITIONS_FILE__SHIFT, the_setw, tape);
+  }
+  show_closing(TRANSITIONS_FILE__TITLE, FRAME__DATA_FILE_MARK);
+}
+
+void write_input_word_label(std::string_view row_i, std::size_t the_setw_i) {
+  out() << MARGIN__4 << "Row#" << right_field(row_i, INPUT_WORDS_FILE__NUMBER_WIDTH) << " : "
+        << left_field(INPUT_WORDS_FILE__INPUT_WORD, the_setw_i) << " on tape#";
+}
+
+void show_head_start_note() {
+  out() << MARGIN__3 << "Note! Symbol \"" << HEAD_START_POSITION_POINTER_REDERVED_SYMBOL
+        << "\" may be used as (optional) pointer" << line_end;
+  out() << MARGIN__3 << MARGIN__6 << "to start position of machine head on tape(s)." << line_end;
+  out() << MARGIN__3 << MARGIN__6 << "In this case that symbol should be inserted" << line_end;
+  out() << MARGIN__3 << MARGIN__6 << "before a pointed position" << line_end;
+}
+
+}  // namespace
+
+void show_metafile_structure() {
+  show_header(METAFILE__TITLE, FRAME__METAFILE_MARK);
+  show_body_line("Each row contains data related to some Nondeterministic Turing Machine");
+  show_separator(METAFILE__TITLE);
+  show_numbered_captions("Field#", METAFILE__LEADING_FIELDS);
+  const std::size_t first_words_field = METAFILE__LEADING_FIELDS.size() + 1;
+  out() << MARGIN__4 << "Field#" << first_words_field << " : input words file#1 name" << line_end;
+  out() << MARGIN__4 << "Field#" << first_words_field + 1
+        << " : input words file#2 name [optional]" << line_end;
+  show_body_line("....... : .........");
+  out() << MARGIN__4 << "Field#n : input words file#(n-" << METAFILE__LEADING_FIELDS.size()
+        << ") name [optional]" << line_end;
+  show_closing(METAFILE__TITLE, FRAME__METAFILE_MARK);
+}
+
+void show_description_file_structure() {
+  show_header(DESCRIPTION_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  show_body_line("--- Your text :");
+  show_body_line("--- Description of your Nondeterministic Turing Machine");
+  show_closing(DESCRIPTION_FILE__TITLE, FRAME__DATA_FILE_MARK);
+}
+
+void show_states_file_structure() {
+  show_header(STATES_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  show_numbered_captions("Row#", STATES_FILE__ROWS);
+  show_closing(STATES_FILE__TITLE, FRAME__DATA_FILE_MARK);
+}
+
+void show_alphabet_file_structure() {
+  show_header(ALPHABET_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  show_numbered_captions("Row#", ALPHABET_FILE__ROWS);
+  show_closing(ALPHABET_FILE__TITLE, FRAME__DATA_FILE_MARK);
+}
+
+void show_transitions_file_structure() { show_transitions_general_form(); }
+
+void show_transitions_file_structure_for_tapes(std::uint32_t number_of_tapes_i) {
+  show_transitions_general_form();
+  show_transitions_numbered_form(number_of_tapes_i);
+}
+
+void show_input_words_file_structure() {
+  const std::size_t the_setw = INPUT_WORDS_FILE__INPUT_WORD.size();
+  TM_ASSERT(the_setw != 0);
+  show_header(INPUT_WORDS_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  show_body_line("Each row contains input word for some tape");
+  show_body_line("Let n be number of tapes");
+  show_separator(INPUT_WORDS_FILE__TITLE);
+  for (std::uint32_t tape = 0; tape < GENERAL_FORM__ILLUSTRATED_TAPES; ++tape) {
+    write_input_word_label(decimal(tape).view(), the_setw);
+    out() << tape << line_end;
+  }
+  show_body_line(GENERAL_FORM__ELLIPSIS);
+  write_input_word_label(INPUT_WORDS_FILE__LAST_ROW, the_setw);
+  out() << '(' << INPUT_WORDS_FILE__LAST_ROW << ')' << line_end;
+  show_closing(INPUT_WORDS_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  show_head_start_note();
+}
 
 }  // namespace tesselite

@@ -50,8 +50,8 @@ const std::vector<std::string> help_request_keys_s = help_request_keys_object.he
 
 void show_usage(const std::string& program_name_i) {
   Output& o = out();
-  o << "\tUSAGE    : " << program_name_i << " [ metafile-name : Default = "
-    << DEFAULT__METAFILE_NAME << " ]" << line_end;
+  o << "\tUSAGE    : " << program_name_i
+    << " [ metafile-name : Default = " << DEFAULT__METAFILE_NAME << " ]" << line_end;
   o << "\t         : " << program_name_i << " [ ";
   for (std::size_t i = 0; i < help_request_keys_s.size(); ++i) {
     if (i > 0) o << " | ";

@@ -4,4 +4,6 @@
 // Prints START before the main flow and FINISH after it has returned.
 tesselite::StartFinishBanner start_finish_banner;
 
-int main(int argc, char** argv) { return tesselite::run_program(argc, argv); }
+int main(int argc, char** argv) {
+  return tesselite::run_program(argc, argv);
+}

@@ -60,8 +60,7 @@ bool read_metafile(const std::string& metafile_name_i) {
   metafile_name_s = metafile_name_i;
   if (!read_file(metafile_name_s, metafile_data_s)) {
     TM_ASSERT(metafile_data_s.empty());
-    out() << line_end;
-    REPORT(fatal, "Unable to read metafile <" + metafile_name_s + ">");
+    REPORT_AFTER_BLANK_LINE(fatal, "Unable to read metafile <" + metafile_name_s + ">");
     return false;
   }
 
@@ -72,8 +71,7 @@ bool read_metafile(const std::string& metafile_name_i) {
     fault = first_row_fault();
   }
   if (!fault.empty()) {
-    out() << line_end;
-    REPORT(fatal, fault);
+    REPORT_AFTER_BLANK_LINE(fatal, fault);
     metafile_data_s.clear();
     return false;
   }

@@ -1,8 +1,387 @@
 #include "run/run.h"
 
+#include <charconv>
+
+#include "common/check.h"
+#include "common/margins.h"
+#include "common/message.h"
+#include "common/output.h"
+#include "help/help_texts.h"
+#include "run/file_reader.h"
+#include "turing-m/machine.h"
+
 namespace tesselite {
 
-void run_machine(std::size_t, std::string_view, const std::string&, const std::string&,
-                 const std::string&, const std::string&, const std::vector<std::string>&) {}
+namespace {
+
+constexpr std::string_view SOURCE_UNIT_NAME = "run";
+
+// The label columns of the states and alphabet echoes, as wide as their longest labels.
+constexpr std::size_t STATES_ECHO__LABEL_WIDTH = 15;
+constexpr std::size_t ALPHABET_ECHO__LABEL_WIDTH = 16;
+// The rows of the transitions file start with "Rule" in the echo.
+constexpr std::size_t INPUT_WORDS_ECHO__NUMBER_WIDTH = 3;
+
+const std::string RULE_LINE = std::string(MARGIN__8) + "%%" + std::string(43, '=');
+
+std::string title_line(std::size_t machine_no) {
+  return std::string(MARGIN__8) + "%%=== Nondeterministic Turing Machine# " + to_text(machine_no) +
+         " ====";
+}
+
+// An opening and its closing around a word: "BEGIN", or " END " for an END line.
+std::string framed(std::string_view opening, std::string_view word, std::string_view closing) {
+  return std::string(opening) + std::string(word) + std::string(closing);
+}
+
+const std::string LOADING_OPENING = std::string(MARGIN__8) + "%%=== PreProcessing Metafile Data : ";
+constexpr std::string_view LOADING_CLOSING = " ===";
+const std::string DEFINITION_OPENING = std::string(MARGIN__8) + "%%======= Machine Definition : ";
+constexpr std::string_view DEFINITION_CLOSING = " ========";
+const std::string WORDS_LINE =
+    std::string(MARGIN__8) + "%%========= Processing Input Words " + " =========";
+
+std::string set_opening(std::size_t set_no) {
+  return std::string(MARGIN__8) + "%%============= Set# " + to_text(set_no) + " : ";
+}
+constexpr std::string_view SET_CLOSING = " ==============";
+
+void write_lines(std::initializer_list<std::string_view> lines) {
+  Output& o = out();
+  for (std::string_view line : lines) o << line << line_end;
+}
+
+void show_fields(const FileRow& row) {
+  Output& o = out();
+  for (const std::string& field_text : row) o << field_text << ' ';
+}
+
+// Help after a rejected file: its structure and sample, framed by line ends.
+void show_file_help(void (*structure)(), void (*sample)()) {
+  out() << line_end;
+  structure();
+  sample();
+  out() << line_end;
+}
+
+}  // namespace
+
+void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
+                 const std::string& descr_file_name_i, const std::string& states_file_name_i,
+                 const std::string& alphabet_file_name_i,
+                 const std::string& transitions_file_name_i,
+                 const std::vector<std::string>& input_words_files_names_i) {
+  Output& o = out();
+  const std::string opening = std::string(MARGIN__5) +
+                              "########## Nondeterministic Turing Machine# " +
+                              to_text(machine_no_i) + " : ";
+  constexpr std::string_view closing = " ##########";
+  o << line_end << line_end << line_end << line_end;
+  o << framed(opening, "BEGIN", closing) << line_end;
+  {
+    const Run run(machine_no_i, number_of_tapes_i, descr_file_name_i, states_file_name_i,
+                  alphabet_file_name_i, transitions_file_name_i, input_words_files_names_i);
+    if (!run.data_is_valid())
+      o << MARGIN__5 << "---> "
+        << "Invalid Data !!!" << line_end;
+  }
+  o << line_end << line_end;
+  o << framed(opening, " END ", closing) << line_end;
+}
+
+Run::Run(std::size_t machine_no_i, std::string_view number_of_tapes_i,
+         const std::string& descr_file_name_i, const std::string& states_file_name_i,
+         const std::string& alphabet_file_name_i, const std::string& transitions_file_name_i,
+         const std::vector<std::string>& input_words_files_names_i)
+    : machine_no_(machine_no_i) {
+  const std::string title = title_line(machine_no_);
+  out() << line_end;
+  write_lines({RULE_LINE, title, framed(LOADING_OPENING, "BEGIN", LOADING_CLOSING), RULE_LINE});
+
+  data_is_valid_ = set_number_of_tapes(number_of_tapes_i) && load_descr_file(descr_file_name_i) &&
+                   load_states_file(states_file_name_i) &&
+                   load_alphabet_file(alphabet_file_name_i) &&
+                   load_transitions_file(transitions_file_name_i) && build_transitions() &&
+                   load_input_words_files(input_words_files_names_i);
+
+  write_lines({RULE_LINE, framed(LOADING_OPENING, " END ", LOADING_CLOSING), title, RULE_LINE});
+
+  if (data_is_valid_) data_is_valid_ = invoke_machine();
+  if (!data_is_valid_) {
+    REPORT_AFTER_BLANK_LINE(fatal, "Can't invoke this Nondeterministic Turing Machine");
+  }
+}
+
+bool Run::set_number_of_tapes(std::string_view number_of_tapes_i) {
+  std::uint32_t n = 0;
+  const char* const end = number_of_tapes_i.data() + number_of_tapes_i.size();
+  const auto [ptr, error] = std::from_chars(number_of_tapes_i.data(), end, n);
+  if (error != std::errc() || ptr != end) {
+    // Decimal digits that do not fit: the field as written is all that can be shown.
+    REPORT_AFTER_BLANK_LINE(fatal, "Illegal number of tapes : " + std::string(number_of_tapes_i));
+    return false;
+  }
+  number_of_tapes_ = n;
+  if (number_of_tapes_ == 0) {
+    REPORT_AFTER_BLANK_LINE(fatal, "Illegal number of tapes : " + to_text(number_of_tapes_));
+    return false;
+  }
+  return true;
+}
+
+bool Run::load_descr_file(const std::string& filename_i) {
+  descr_file_name_ = filename_i;
+  TM_ASSERT(!descr_file_name_.empty());
+  if (!read_file(descr_file_name_, descr_file_data_)) {
+    TM_ASSERT(descr_file_data_.empty());
+    REPORT(warning, "Unable to read descr file <" + descr_file_name_ + ">");
+  } else if (descr_file_data_.empty()) {
+    REPORT(warning, "Description file <" + descr_file_name_ + "> is empty");
+  } else {
+    show_descr_file_data();
+  }
+  return true;
+}
+
+bool Run::load_states_file(const std::string& filename_i) {
+  states_file_name_ = filename_i;
+  TM_ASSERT(!states_file_name_.empty());
+  const std::string name = "<" + states_file_name_ + ">";
+  bool ok = false;
+  if (!read_file(states_file_name_, states_file_data_)) {
+    TM_ASSERT(states_file_data_.empty());
+    REPORT_AFTER_BLANK_LINE(fatal, "Unable to read states file " + name);
+  } else if (states_file_data_.empty()) {
+    REPORT_AFTER_BLANK_LINE(fatal, "States file " + name + " is empty");
+  } else if (states_file_data_.size() != STATES_FILE__TOTAL_ROWS) {
+    REPORT_AFTER_BLANK_LINE(fatal, "Illegal number of rows in States file " + name + " : must be " +
+                                       to_text(STATES_FILE__TOTAL_ROWS) + ", actulally - " +
+                                       to_text(states_file_data_.size()));
+  } else {
+    ok = true;
+    for (std::size_t k = 0; k < states_file_data_.size() && ok; ++k) {
+      if (states_file_data_[k].empty()) {
+        ok = false;
+        REPORT_AFTER_BLANK_LINE(fatal,
+                                "States file " + name + ", Row#" + to_text(k + 1) + " is empty");
+      }
+    }
+  }
+  if (!ok) {
+    states_file_data_.clear();
+    show_file_help(show_states_file_structure, show_states_file_sample);
+    return false;
+  }
+  show_states_file_data();
+  return true;
+}
+
+bool Run::load_alphabet_file(const std::string& filename_i) {
+  alphabet_file_name_ = filename_i;
+  TM_ASSERT(!alphabet_file_name_.empty());
+  const std::string name = "<" + alphabet_file_name_ + ">";
+  bool ok = false;
+  if (!read_file(alphabet_file_name_, alphabet_file_data_)) {
+    TM_ASSERT(alphabet_file_data_.empty());
+    REPORT_AFTER_BLANK_LINE(fatal, "Unable to read alphabet file " + name);
+  } else if (alphabet_file_data_.empty()) {
+    REPORT_AFTER_BLANK_LINE(fatal, "Alphabet file " + name + " is empty");
+  } else if (alphabet_file_data_.size() != ALPHABET_FILE__TOTAL_ROWS) {
+    REPORT_AFTER_BLANK_LINE(fatal, "Illegal number of rows in Alphabet file " + name +
+                                       " : must be " + to_text(ALPHABET_FILE__TOTAL_ROWS) +
+                                       ", actulally - " + to_text(alphabet_file_data_.size()));
+  } else {
+    ok = true;
+    // The internal symbols, row 2, may be none.
+    for (std::size_t k : {std::size_t(0), std::size_t(2)}) {
+      if (ok && alphabet_file_data_[k].empty()) {
+        ok = false;
+        REPORT_AFTER_BLANK_LINE(fatal,
+                                "Alphabet file " + name + ", Row#" + to_text(k + 1) + " is empty");
+      }
+    }
+  }
+  if (!ok) {
+    alphabet_file_data_.clear();
+    show_file_help(show_alphabet_file_structure, show_alphabet_file_sample);
+    return false;
+  }
+  show_alphabet_file_data();
+  return true;
+}
+
+bool Run::load_transitions_file(const std::string& filename_i) {
+  transitions_file_name_ = filename_i;
+  TM_ASSERT(!transitions_file_name_.empty());
+  const std::string name = "<" + transitions_file_name_ + ">";
+  const std::uint64_t total_fields = TRANSITIONS_FILE__TOTAL_FIELDS(number_of_tapes_);
+  bool ok = false;
+  if (!read_file(transitions_file_name_, transitions_file_data_)) {
+    TM_ASSERT(transitions_file_data_.empty());
+    REPORT_AFTER_BLANK_LINE(fatal, "Unable to read transitions file " + name);
+  } else if (transitions_file_data_.empty()) {
+    REPORT_AFTER_BLANK_LINE(fatal, "Transitions file " + name + " is empty");
+  } else {
+    ok = true;
+    for (std::size_t k = 0; k < transitions_file_data_.size() && ok; ++k) {
+      if (transitions_file_data_[k].empty()) {
+        ok = false;
+        REPORT_AFTER_BLANK_LINE(
+            fatal, "Transitions file " + name + ", Row#" + to_text(k + 1) + " is empty");
+      }
+    }
+    for (std::size_t k = 0; k < transitions_file_data_.size() && ok; ++k) {
+      const std::size_t fields = transitions_file_data_[k].size();
+      if (fields != total_fields) {
+        ok = false;
+        REPORT_AFTER_BLANK_LINE(fatal, "Transitions file " + name);
+        const std::string margin(22, ' ');
+        out() << margin << "Row#" << (k + 1) << " ---> Invalid number of fields" << line_end;
+        out() << margin << "Must be (for Nondeterministic Turing Machine with " << number_of_tapes_
+              << " tapes) " << total_fields << ", actually - " << fields << line_end;
+      }
+    }
+  }
+  if (!ok) {
+    transitions_file_data_.clear();
+    out() << line_end;
+    show_transitions_file_structure_for_tapes(number_of_tapes_);
+    show_transitions_file_sample();
+    out() << line_end;
+    return false;
+  }
+  show_transitions_file_data();
+  return true;
+}
+
+bool Run::build_transitions() {
+  TM_ASSERT(!transitions_file_data_.empty());
+  const std::size_t n = number_of_tapes_;
+  Transitions the_transitions;
+  for (std::size_t i = 0; i < transitions_file_data_.size(); ++i) {
+    const FileRow& row = transitions_file_data_[i];
+    TM_ASSERT(row.size() == TRANSITIONS_FILE__TOTAL_FIELDS(number_of_tapes_));
+    const CurSituation cur_situation(
+        row[0], std::vector<symbol_t>(row.begin() + 1, row.begin() + 1 + long(n)));
+    std::vector<SymbolAndShift> symbols_and_shifts;
+    symbols_and_shifts.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      symbols_and_shifts.emplace_back(row[n + 2 + 2 * k], row[n + 3 + 2 * k]);
+    }
+    auto [entry, inserted] = the_transitions.try_emplace(cur_situation);
+    TM_ASSERT(the_transitions.count(cur_situation) == 1);
+    entry->second.emplace_back(row[n + 1], std::move(symbols_and_shifts));
+    static_cast<void>(inserted);
+  }
+  transitions_table_ = std::move(the_transitions);
+  return true;
+}
+
+bool Run::load_input_words_files(const std::vector<std::string>& filenames_i) {
+  input_words_files_names_ = filenames_i;
+  TM_ASSERT(!input_words_files_names_.empty());
+  for (const std::string& filename : input_words_files_names_) {
+    TM_ASSERT(!filename.empty());
+    input_words_files_data_.emplace_back();
+    if (!read_file(filename, input_words_files_data_.back())) {
+      TM_ASSERT(input_words_files_data_.rbegin()->empty());
+      REPORT_AFTER_BLANK_LINE(fatal, "Unable to read input words file <" + filename + ">");
+      show_file_help(show_input_words_file_structure, show_input_words_file_samples);
+      return false;
+    }
+  }
+  show_input_words_files_data();
+  return true;
+}
+
+bool Run::invoke_machine() {
+  const std::string title = title_line(machine_no_);
+  out() << line_end << line_end;
+  write_lines(
+      {RULE_LINE, title, framed(DEFINITION_OPENING, "BEGIN", DEFINITION_CLOSING), RULE_LINE});
+
+  NondeterministicTuringMachine turing_machine(
+      number_of_tapes_, descr_file_data_, states_file_data_[0], states_file_data_[1],
+      states_file_data_[2], alphabet_file_data_[0], alphabet_file_data_[1], alphabet_file_data_[2],
+      transitions_table_, "");
+  const bool check_results = turing_machine.get_check_results();
+  if (!check_results) {
+    REPORT_AFTER_BLANK_LINE(fatal, "Invalid Nondeterministic Turing Machine definition");
+  }
+  write_lines(
+      {RULE_LINE, framed(DEFINITION_OPENING, " END ", DEFINITION_CLOSING), title, RULE_LINE});
+  if (!check_results) return false;
+  TM_ASSERT(turing_machine.get_check_results());
+
+  for (std::size_t s = 0; s < input_words_files_data_.size(); ++s) {
+    const std::string opening = set_opening(s + 1);
+    out() << line_end << line_end << line_end;
+    write_lines({RULE_LINE, title, WORDS_LINE, framed(opening, "BEGIN", SET_CLOSING), RULE_LINE});
+    // Acceptance, rejection and bad words are the machine's own report.
+    turing_machine.process_input_words(input_words_files_data_[s], "");
+    out() << line_end;
+    write_lines({RULE_LINE, framed(opening, " END ", SET_CLOSING), WORDS_LINE, title, RULE_LINE});
+  }
+  return true;
+}
+
+void Run::show_descr_file_data() const {
+  Output& o = out();
+  for (const FileRow& row : descr_file_data_) {
+    o << MARGIN__6;
+    show_fields(row);
+    o << line_end;
+  }
+  o << line_end;
+}
+
+void Run::show_states_file_data() const {
+  Output& o = out();
+  const std::string_view labels[] = {"Initial state", "Halting state", "Internal states"};
+  for (std::size_t k = 0; k < STATES_FILE__TOTAL_ROWS; ++k) {
+    o << MARGIN__6 << left_field(labels[k], STATES_ECHO__LABEL_WIDTH) << " : ";
+    show_fields(states_file_data_[k]);
+    o << line_end;
+  }
+  o << line_end;
+}
+
+void Run::show_alphabet_file_data() const {
+  Output& o = out();
+  const std::string_view labels[] = {"Empty state", "Internal symbols", "Input symbols"};
+  for (std::size_t k = 0; k < ALPHABET_FILE__TOTAL_ROWS; ++k) {
+    o << MARGIN__6 << left_field(labels[k], ALPHABET_ECHO__LABEL_WIDTH) << " : ";
+    show_fields(alphabet_file_data_[k]);
+    o << line_end;
+  }
+  o << line_end;
+}
+
+void Run::show_transitions_file_data() const {
+  Output& o = out();
+  for (const FileRow& row : transitions_file_data_) {
+    o << MARGIN__6 << "Rule"
+      << " :   ";
+    show_fields(row);
+    o << line_end;
+  }
+  o << line_end;
+}
+
+void Run::show_input_words_files_data() const {
+  Output& o = out();
+  for (std::size_t i = 0; i < input_words_files_data_.size(); ++i) {
+    o << MARGIN__6 << "Input words --> Set#"
+      << field(decimal(i + 1).view(), INPUT_WORDS_ECHO__NUMBER_WIDTH) << line_end;
+    const FileData& set = input_words_files_data_[i];
+    for (std::size_t j = 0; j < set.size(); ++j) {
+      o << MARGIN__9 << "Tape#" << field(decimal(j).view(), INPUT_WORDS_ECHO__NUMBER_WIDTH)
+        << " : ";
+      show_fields(set[j]);
+      o << line_end;
+    }
+    o << line_end;
+  }
+}
 
 }  // namespace tesselite

@@ -1,0 +1,313 @@
+#include "tape/tape.h"
+
+#include <algorithm>
+
+#include "common/check.h"
+#include "common/message.h"
+#include "common/output.h"
+
+namespace tesselite {
+
+namespace {
+
+constexpr std::string_view SOURCE_UNIT_NAME = "tape";
+
+// The labels of the alphabet printout, as wide as the longest, "Empty symbols alphabet".
+constexpr std::size_t ALPHABET__LABEL_WIDTH = 22;
+
+std::vector<symbol_t> concatenate(const std::vector<symbol_t>& a, const std::vector<symbol_t>& b,
+                                  const std::vector<symbol_t>& c) {
+  std::vector<symbol_t> all;
+  all.reserve(a.size() + b.size() + c.size());
+  all.insert(all.end(), a.begin(), a.end());
+  all.insert(all.end(), b.begin(), b.end());
+  all.insert(all.end(), c.begin(), c.end());
+  return all;
+}
+
+// The position of the first element equal to `symbol`, or the size when there is none.
+std::size_t find_first(const std::vector<symbol_t>& alphabet, std::string_view symbol) {
+  return std::size_t(std::find(alphabet.begin(), alphabet.end(), symbol) - alphabet.begin());
+}
+
+void show_alphabet_line(std::string_view label, const std::vector<symbol_t>& alphabet,
+                        std::size_t width) {
+  Output& o = out();
+  o << left_field(label, ALPHABET__LABEL_WIDTH) << " : ";
+  for (const symbol_t& symbol : alphabet) o << field(symbol, width) << ' ';
+  o << line_end;
+}
+
+}  // namespace
+
+Alphabets::Alphabets(std::vector<symbol_t> empty_symbols, std::vector<symbol_t> internal,
+                     std::vector<symbol_t> input)
+    : empty_symbols_(std::move(empty_symbols)),
+      internal_(std::move(internal)),
+      input_(std::move(input)),
+      full_(concatenate(empty_symbols_, input_, internal_)) {
+  id_of_.reserve(full_.size());
+  kinds_.assign(full_.size(), 0);
+  const std::size_t input_begin = empty_symbols_.size();
+  const std::size_t internal_begin = input_begin + input_.size();
+  for (std::size_t i = 0; i < full_.size(); ++i) {
+    const std::uint32_t id = id_of_.try_emplace(full_[i], std::uint32_t(i)).first->second;
+    kinds_[id] |= i < input_begin ? EMPTY__KIND : i < internal_begin ? INPUT__KIND : INTERNAL__KIND;
+  }
+}
+
+Tape::Tape(const std::vector<symbol_t>& empty_symbols_alphabet_i,
+           const std::vector<symbol_t>& internal_alphabet_i,
+           const std::vector<symbol_t>& input_alphabet_i)
+    : alphabets_(std::make_shared<const Alphabets>(empty_symbols_alphabet_i, internal_alphabet_i,
+                                                   input_alphabet_i)) {
+  check_results_ = check_alphabets();
+  set_max_symbol_size();
+  blank_id_ = symbol_id(alphabets_->empty_symbols_.front());
+}
+
+void Tape::clear_tape() {
+  cells_.clear();
+  origin_ = 0;
+  logical_position_ = 0;
+  first_visited_cell_ = 0;
+  last_visited_cell_ = -1;
+}
+
+void Tape::set_input(const std::vector<symbol_t>& input_words_i, std::int32_t init_pos_i) {
+  TM_ASSERT(init_pos_i >= 0);
+  logical_position_ = init_pos_i;
+  TM_ASSERT(std::size_t(logical_position_) + input_words_i.size() < SEMI_TAPE__MAX_CELLS);
+  TM_ASSERT(std::size_t(logical_position_) < input_words_i.size());
+  TM_ASSERT(cells_.empty() && origin_ == 0);
+  cells_.reserve(input_words_i.size() + 1);
+  for (const symbol_t& symbol : input_words_i) {
+    const std::uint32_t id = symbol_id(symbol);
+    TM_ASSERT(id != NO__SYMBOL && "input words are checked against the alphabets first");
+    cells_.push_back(id);
+  }
+  // The word's own cells count as used; the head's start cell is one of them.
+  TM_ASSERT(first_visited_cell_ > last_visited_cell_);
+  first_visited_cell_ = 0;
+  last_visited_cell_ = std::int32_t(input_words_i.size()) - 1;
+}
+
+ActualLocation Tape::get_actual_location() const {
+  ActualLocation location{};
+  if (logical_position_ >= 0) {
+    location.actual_semi_tape_ = ActualLocation::SemiTape::right;
+    location.actual_position_ = std::size_t(logical_position_);
+    TM_ASSERT(location.actual_position_ <= get_right_semi_tape_size());
+  } else {
+    location.actual_semi_tape_ = ActualLocation::SemiTape::left;
+    location.actual_position_ = std::size_t(-std::int64_t(logical_position_) - 1);
+    TM_ASSERT(location.actual_position_ <= get_left_semi_tape_size());
+  }
+  return location;
+}
+
+bool Tape::is_valid_shift(std::string_view shift_i) {
+  return shift_i == "L" || shift_i == "N" || shift_i == "R";
+}
+
+Shift Tape::to_shift(std::string_view shift_i) {
+  TM_ASSERT(is_valid_shift(shift_i));
+  return shift_i == "L" ? Shift::left : shift_i == "R" ? Shift::right : Shift::none;
+}
+
+void Tape::shift_head(std::string_view shift_i) {
+  shift_head(to_shift(shift_i));
+}
+
+void Tape::shift_head(Shift shift_i) {
+  if (shift_i == Shift::left) shift_left();
+  if (shift_i == Shift::right) shift_right();
+  count_visit();
+}
+
+void Tape::shift_right() {
+  TM_ASSERT(get_actual_position() < SEMI_TAPE__MAX_CELLS);
+  ++logical_position_;
+  if (logical_position_ < 0) {
+    remove_last_empty_cell();
+  } else if (std::size_t(logical_position_) == get_right_semi_tape_size()) {
+    cells_.push_back(blank_id_);
+  }
+}
+
+void Tape::shift_left() {
+  TM_ASSERT(get_actual_position() < SEMI_TAPE__MAX_CELLS);
+  --logical_position_;
+  if (logical_position_ >= 0) {
+    remove_last_empty_cell();
+  } else if (std::size_t(-std::int64_t(logical_position_) - 1) == origin_) {
+    // Cells are few next to the copies every step makes, so growing leftwards in place
+    // costs no more than the copy.
+    cells_.insert(cells_.begin(), blank_id_);
+    ++origin_;
+  }
+}
+
+void Tape::remove_last_empty_cell() {
+  if (logical_position_ >= 0) {
+    TM_ASSERT(head_index() + 1 < cells_.size());
+    if (is_blank(cells_.back())) cells_.pop_back();
+  } else {
+    TM_ASSERT(head_index() > 0);
+    if (is_blank(cells_.front())) {
+      cells_.erase(cells_.begin());
+      --origin_;
+    }
+  }
+}
+
+void Tape::count_visit() {
+  first_visited_cell_ = std::min(first_visited_cell_, logical_position_);
+  last_visited_cell_ = std::max(last_visited_cell_, logical_position_);
+}
+
+symbol_t Tape::get_head_symbol() const {
+  TM_ASSERT(head_index() < cells_.size());
+  symbol_t ret_symbol = symbol_text(cells_[head_index()]);
+  TM_ASSERT(is_valid_symbol(ret_symbol));
+  return ret_symbol;
+}
+
+void Tape::set_head_symbol(const symbol_t& symbol_i) {
+  TM_ASSERT(is_valid_symbol(symbol_i));
+  TM_ASSERT(head_index() < cells_.size());
+  cells_[head_index()] = symbol_id(symbol_i);
+}
+
+std::vector<symbol_t> Tape::get_output_word() const {
+  auto first = cells_.begin();
+  auto last = cells_.end();
+  while (first != last && is_blank(*first)) ++first;
+  while (last != first && is_blank(*(last - 1))) --last;
+  std::vector<symbol_t> word;
+  word.reserve(std::size_t(last - first));
+  for (auto cell = first; cell != last; ++cell) word.push_back(symbol_text(*cell));
+  return word;
+}
+
+std::size_t Tape::get_output_word_size() const {
+  std::size_t first = 0;
+  std::size_t last = cells_.size();
+  while (first != last && is_blank(cells_[first])) ++first;
+  while (last != first && is_blank(cells_[last - 1])) --last;
+  return last - first;
+}
+
+std::size_t Tape::get_total_visited_cells() const {
+  if (first_visited_cell_ > last_visited_cell_) return 0;
+  return std::size_t(std::int64_t(last_visited_cell_) - first_visited_cell_ + 1);
+}
+
+void Tape::show_tape() const {
+  Output& o = out();
+  const std::size_t head = head_index();
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    const bool under_head = i == head;
+    o << (under_head ? '[' : ' ') << field(symbol_text(cells_[i]), max_symbol_size_)
+      << (under_head ? ']' : ' ') << ' ';
+  }
+  o << line_end;
+}
+
+std::uint32_t Tape::symbol_id(std::string_view symbol_i) const {
+  const auto found = alphabets_->id_of_.find(symbol_i);
+  return found == alphabets_->id_of_.end() ? NO__SYMBOL : found->second;
+}
+
+bool Tape::has_kind(std::string_view symbol_i, std::uint8_t kind) const {
+  const std::uint32_t id = symbol_id(symbol_i);
+  return id != NO__SYMBOL && (alphabets_->kinds_[id] & kind) != 0;
+}
+
+bool Tape::is_empty_symbol(std::string_view symbol_i) const {
+  return has_kind(symbol_i, Alphabets::EMPTY__KIND);
+}
+bool Tape::is_input_symbol(std::string_view symbol_i) const {
+  return has_kind(symbol_i, Alphabets::INPUT__KIND);
+}
+bool Tape::is_internal_symbol(std::string_view symbol_i) const {
+  return has_kind(symbol_i, Alphabets::INTERNAL__KIND);
+}
+bool Tape::is_valid_symbol(std::string_view symbol_i) const {
+  return symbol_id(symbol_i) != NO__SYMBOL;
+}
+
+void Tape::set_max_symbol_size() {
+  TM_ASSERT(max_symbol_size_ == 0);
+  for (const symbol_t& symbol : alphabets_->full_) {
+    max_symbol_size_ = std::max(max_symbol_size_, symbol.size());
+  }
+}
+
+bool Tape::check_alphabets() const {
+  const Alphabets& a = *alphabets_;
+  TM_ASSERT(!a.empty_symbols_.empty());
+  TM_ASSERT(!a.input_.empty());
+  bool result = true;
+  const auto report_at = [&result](std::size_t index, const std::vector<symbol_t>& alphabet) {
+    if (index == alphabet.size()) return false;
+    result = false;
+    out() << line_end;
+    return true;
+  };
+  const std::string_view reserved = HEAD_START_POSITION_POINTER_REDERVED_SYMBOL;
+  const std::string reserved_text = " is reserved symbol (for machine head) : <";
+
+  std::size_t i = find_first(a.empty_symbols_, reserved);
+  if (report_at(i, a.empty_symbols_)) {
+    REPORT(fatal, "Sorry. Empty symbols alphabet -> symbol#" + to_text(i) + reserved_text +
+                      a.empty_symbols_[i] + ">");
+  }
+  i = find_first(a.input_, reserved);
+  if (report_at(i, a.input_)) {
+    REPORT(fatal,
+           "Sorry. Input alphabet -> symbol#" + to_text(i) + reserved_text + a.input_[i] + ">");
+  }
+  i = find_first(a.internal_, reserved);
+  if (report_at(i, a.internal_)) {
+    REPORT(fatal, "Sorry. Internal alphabet -> symbol#" + to_text(i) + reserved_text +
+                      a.internal_[i] + ">");
+  }
+
+  const std::string empty_text = " is phisically empty : <";
+  i = find_first(a.empty_symbols_, "");
+  if (report_at(i, a.empty_symbols_)) {
+    REPORT(fatal, "Empty symbols alphabet -> symbol#" + to_text(i) + empty_text + ">");
+  }
+  i = find_first(a.input_, "");
+  if (report_at(i, a.input_)) {
+    REPORT(fatal, "Input alphabet -> symbol#" + to_text(i) + empty_text + ">");
+  }
+  i = find_first(a.internal_, "");
+  if (report_at(i, a.internal_)) {
+    REPORT(fatal, "Internal alphabet -> symbol#" + to_text(i) + empty_text + ">");
+  }
+
+  // A symbol is reported at each of its occurrences but the last: counting the equal
+  // symbols from each position to the end is the total less those already passed.
+  std::unordered_map<std::string_view, std::size_t> remaining;
+  remaining.reserve(a.full_.size());
+  for (const symbol_t& symbol : a.full_) ++remaining[symbol];
+  for (const symbol_t& symbol : a.full_) {
+    std::size_t& count = remaining[symbol];
+    TM_ASSERT(count > 0);
+    if (count-- > 1) {
+      result = false;
+      REPORT_AFTER_BLANK_LINE(fatal, "Alphabets -> symbol <" + symbol + "> occurs more than once");
+    }
+  }
+  return result;
+}
+
+void Tape::show_alphabets() const {
+  show_alphabet_line("Empty symbols alphabet", alphabets_->empty_symbols_, max_symbol_size_);
+  show_alphabet_line("Input alphabet", alphabets_->input_, max_symbol_size_);
+  show_alphabet_line("Internal alphabet", alphabets_->internal_, max_symbol_size_);
+}
+
+}  // namespace tesselite

@@ -1,0 +1,127 @@
+#include <algorithm>
+
+#include "common/check.h"
+#include "common/message.h"
+#include "common/output.h"
+#include "turing-m/machine.h"
+
+namespace tesselite {
+
+namespace {
+
+constexpr std::string_view SOURCE_UNIT_NAME = "turing-m";
+
+std::string word_text(const FileRow& word) {
+  std::string text;
+  for (const symbol_t& symbol : word) text += symbol + ' ';
+  return text;
+}
+
+}  // namespace
+
+bool NondeterministicTuringMachine::check_input_words(FileData& input_words_io,
+                                                      std::vector<std::int32_t>& init_pos_o) const {
+  if (input_words_io.empty()) {
+    REPORT_AFTER_BLANK_LINE(fatal, "No input words");
+    return false;
+  }
+  init_pos_o.assign(input_words_io.size(), 0);
+  if (input_words_io.size() != init_tapes_.size()) {
+    REPORT_AFTER_BLANK_LINE(fatal, "Number of input words (" + to_text(input_words_io.size()) +
+                                       ") is NOT equal number of tapes (" +
+                                       to_text(init_tapes_.size()) + ")");
+    return false;
+  }
+
+  const std::string_view marker = HEAD_START_POSITION_POINTER_REDERVED_SYMBOL;
+  const std::string marker_note = std::string(" \"") + std::string(marker) +
+                                  "\"; Note! That symbol is used to point at initial position "
+                                  "of the machine head";
+  for (std::size_t i = 0; i < input_words_io.size(); ++i) {
+    FileRow& word = input_words_io[i];
+    if (word.empty()) {
+      REPORT_AFTER_BLANK_LINE(fatal, "No input word for tape#" + to_text(i));
+      return false;
+    }
+    const FileRow word_as_given = word;
+    const auto first_marker = std::find(word.begin(), word.end(), marker);
+    if (first_marker != word.end()) {
+      init_pos_o[i] = std::int32_t(first_marker - word.begin());
+      word.erase(first_marker);
+    }
+    if (std::find(word.begin(), word.end(), marker) != word.end()) {
+      REPORT_AFTER_BLANK_LINE(fatal, "Tape#" + to_text(i) + ", input word <" +
+                                         word_text(word_as_given) + ">" +
+                                         " contains more than one reserved symbol" + marker_note);
+      return false;
+    }
+    // The marker stands before the head's start cell, so a word cannot end with it.
+    if (std::size_t(init_pos_o[i]) == word.size()) {
+      REPORT_AFTER_BLANK_LINE(fatal, "Tape#" + to_text(i) + ", input word <" +
+                                         word_text(word_as_given) + ">" +
+                                         " ends with reserved symbol" + marker_note);
+      return false;
+    }
+    const Tape& tape = init_tapes_[i];
+    for (std::size_t j = 0; j < word.size(); ++j) {
+      if (!tape.is_input_symbol(word[j]) && !tape.is_empty_symbol(word[j])) {
+        REPORT_AFTER_BLANK_LINE(fatal, "Tape#" + to_text(i) + ", symbol#" + to_text(j) + " : \"" +
+                                           word[j] + "\" is NOT an input symbol");
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void NondeterministicTuringMachine::show_input_words(const FileData& input_words_i,
+                                                     const std::vector<std::int32_t>& init_pos_i,
+                                                     bool with_label_i) const {
+  TM_ASSERT(input_words_i.size() == init_pos_i.size());
+  Output& o = out();
+  o << line_end;
+  o << "\t##### " << (with_label_i ? run_label(false) : std::string())
+    << "Input word(s) & head start position(s) on tape(s) #####" << line_end;
+  for (std::size_t i = 0; i < input_words_i.size(); ++i) {
+    o << "Tape#" << i << " : Word = ";
+    for (const symbol_t& symbol : input_words_i[i]) o << field(symbol, max_symbol_size_) << ' ';
+    o << ";  Head pos = " << init_pos_i[i] << line_end;
+  }
+  o << line_end;
+}
+
+void NondeterministicTuringMachine::init_run() {
+  cur_status_.clear();
+  dropped_configurations_ = 0;
+  next_id_s = 0;
+  cur_status_.emplace_back();
+  branch_links_.clear();
+  if (actually_nondeterministic_) branch_links_.push_back({0, 0});
+  ++input_no_;
+  input_size_ = 0;
+  output_size_ = 0;
+  space_used_ = 0;
+  time_used_ = 0;
+  std::fill(transition_times_.begin(), transition_times_.end(), 0);
+}
+
+void NondeterministicTuringMachine::set_initial_configuration(
+    const FileData& input_words_i, const std::vector<std::int32_t>& init_pos_i) {
+  TM_ASSERT(!cur_status_.empty());
+  TM_ASSERT(input_size_ == 0);
+  TM_ASSERT(input_words_i.size() == init_tapes_.size() && init_pos_i.size() == init_tapes_.size());
+  MachineStatus& initial = cur_status_.back();
+  initial.state_ = state_id(initial_states_.front());
+  initial.tapes_ = init_tapes_;
+  for (std::size_t i = 0; i < initial.tapes_.size(); ++i) {
+    Tape& tape = initial.tapes_[i];
+    tape.clear_tape();
+    tape.set_input(input_words_i[i], init_pos_i[i]);
+    // A word of one blank is how an empty input is written.
+    const bool empty_input =
+        input_words_i[i].size() == 1 && tape.is_empty_symbol(input_words_i[i][0]);
+    if (!empty_input) input_size_ += input_words_i[i].size();
+  }
+}
+
+}  // namespace tesselite

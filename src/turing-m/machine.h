@@ -1,0 +1,198 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/types.h"
+#include "rules/rules.h"
+#include "tape/tape.h"
+
+namespace tesselite {
+
+// One configuration of a run: how it was reached, its state and its own tapes.
+struct MachineStatus {
+  // Marks a configuration that no rule created: the initial one.
+  static constexpr std::uint32_t NO__RULE = UINT32_MAX;
+
+  // Number of the expansion step that created it; 0 for the initial configuration.
+  std::uint32_t step_no_ = 0;
+  // Rule number of the entry whose alternative created it, or NO__RULE.
+  std::uint32_t applied_rule_ = NO__RULE;
+  // 1-based number of that alternative; 0 for the initial configuration.
+  std::uint32_t alternative_no_ = 0;
+  // The length of its branch: the steps from the initial configuration.
+  std::uint32_t depth_ = 0;
+  // Position of its state in get_all_states().
+  std::uint32_t state_ = 0;
+  std::vector<Tape> tapes_;
+};
+
+// A multi-tape nondeterministic Turing machine: its definition, checked and printed when
+// it is built, and the breadth-first computation on one input-words set at a time.
+class NondeterministicTuringMachine {
+ public:
+  // A run stops undecided once it has created this many configurations, so that a
+  // machine that never halts cannot exhaust memory.
+  static constexpr std::size_t MAX__CONFIGURATIONS = 10000000;
+
+  NondeterministicTuringMachine(std::uint32_t number_of_tapes_i, const FileData& descr_i,
+                                const std::vector<symbol_t>& initial_states_i,
+                                const std::vector<symbol_t>& halting_states_i,
+                                const std::vector<symbol_t>& internal_states_i,
+                                const std::vector<symbol_t>& empty_symbols_alphabet_i,
+                                const std::vector<symbol_t>& internal_alphabet_i,
+                                const std::vector<symbol_t>& input_alphabet_i,
+                                const Transitions& transitions_i, const std::string& caption_i);
+  NondeterministicTuringMachine(const NondeterministicTuringMachine&) = delete;
+  NondeterministicTuringMachine& operator=(const NondeterministicTuringMachine&) = delete;
+
+  bool get_check_results() const { return check_results_; }
+  bool is_actually_nondeterministic() const { return actually_nondeterministic_; }
+
+  bool is_initial_state(std::string_view state_i) const;
+  bool is_halting_state(std::string_view state_i) const;
+  bool is_internal_state(std::string_view state_i) const;
+  bool is_state(std::string_view state_i) const;
+  // Initial, then halting, then internal states.
+  std::vector<symbol_t> get_all_states() const { return all_states_; }
+
+  // Computes on one input-words set and reports it all; true when the words are accepted.
+  bool process_input_words(const FileData& input_words_i, const std::string& caption_i);
+
+  // Validates a set, taking the first head-start marker out of each word it examines
+  // and recording the start positions.
+  bool check_input_words(FileData& input_words_io, std::vector<std::int32_t>& init_pos_o) const;
+  void show_input_words(const FileData& input_words_i, const std::vector<std::int32_t>& init_pos_i,
+                        bool with_label_i) const;
+  void init_run();
+  // REQUIRES: init_run() was called and the set passed check_input_words.
+  void set_initial_configuration(const FileData& input_words_i,
+                                 const std::vector<std::int32_t>& init_pos_i);
+
+  // The rule lines of rule `rule_no_i`: all alternatives for subno_i -1, else alternative
+  // subno_i alone (empty when it has fewer).
+  std::string get_rule_text(std::size_t rule_no_i, int subno_i) const;
+  // The short label "< Run 1.1 > " or the long one "< NTM #1, Input #1 > ".
+  std::string run_label(bool long_i) const;
+
+  void show_definition() const;
+  void show_resource_report() const;
+  void show_statistics() const;
+
+  std::uint32_t serial_no() const { return serial_no_; }
+  std::uint32_t input_no() const { return input_no_; }
+  std::uint64_t input_size() const { return input_size_; }
+  std::uint64_t output_size() const { return output_size_; }
+  std::uint64_t space_used() const { return space_used_; }
+  std::uint64_t time_used() const { return time_used_; }
+  const std::vector<std::uint64_t>& transition_times() const { return transition_times_; }
+  // Stores next_id_s; true when it indexes a configuration of the run.
+  bool get_next_id(std::uint32_t& next_id_o) const;
+  // Lowers the bound on created configurations, so tests can reach it.
+  void set_configuration_limit(std::size_t limit_i) { configuration_limit_ = limit_i; }
+
+  // Machines constructed in this process.
+  static std::uint32_t machine_counter_s;
+  // Index, among the configurations of the run in progress, of the one to take up next.
+  static std::uint32_t next_id_s;
+
+ private:
+  // One tape's part of a compiled alternative.
+  struct TapeWrite {
+    std::uint32_t symbol_id_;
+    Shift shift_;
+  };
+  // A rule's alternative with its state and symbols as ids, ready to apply.
+  struct CompiledAlternative {
+    std::uint32_t next_state_;
+    std::vector<TapeWrite> writes_;
+  };
+  // Packs a state id and symbol ids into the key of rule_of_key_.
+  static void pack_key(std::string& key_o, std::uint32_t state_i,
+                       const std::vector<std::uint32_t>& symbols_i);
+
+  bool check_states() const;
+  bool check_tapes_alphabets() const;
+  bool check_transitions() const;
+  void check_rule(std::size_t rule_no_i, const CurSituation& lhs_i,
+                  const std::vector<NextSituation>& alternatives_i, bool& result_io) const;
+  void detect_nondeterminism();
+  void compile_rules();
+  std::uint32_t state_id(std::string_view state_i) const;
+  bool has_state_kind(std::string_view state_i, std::uint8_t kind_i) const;
+
+  // The configuration at next_id_s, and the one created last.
+  const MachineStatus& status_at_next_id() const;
+  const MachineStatus& last_status() const;
+  std::size_t total_configurations() const { return dropped_configurations_ + cur_status_.size(); }
+  std::string branch_text() const;
+  // Expands the configuration at next_id_s along every alternative of its rule; false
+  // when no rule matches. Sets found_o to the rule number, or NO__RULE.
+  bool make_step(const std::vector<std::uint32_t>& symbols_i, std::uint32_t& found_o);
+  // Forgets the configurations already taken up, but never the one created last.
+  void drop_taken_up();
+  std::uint64_t compute_output_size() const;
+  std::uint64_t compute_space_used() const;
+
+  void show_descr() const;
+  void show_states() const;
+  void show_alphabet_definition() const;
+  void show_transitions() const;
+  void show_configuration(const std::string& label_i, std::size_t number_i) const;
+  void show_applied_rules(const std::string& label_i, std::uint32_t found_i) const;
+  void show_dead_end(const std::string& label_i, const std::vector<std::uint32_t>& symbols_i) const;
+  void show_verdict(std::string_view verdict_i) const;
+
+  bool actually_nondeterministic_ = false;
+  FileData descr_;
+  std::vector<symbol_t> initial_states_;
+  std::vector<symbol_t> halting_states_;
+  std::vector<symbol_t> internal_states_;
+  Transitions transitions_;
+  bool check_results_ = true;
+  // The configurations not yet taken up, after the last one taken up; the one created
+  // last is kept even when taken up, for the run's output size and space used.
+  std::deque<MachineStatus> cur_status_;
+  // Configurations created before the front of cur_status_.
+  std::size_t dropped_configurations_ = 0;
+  std::uint32_t input_no_ = 0;
+  std::vector<Tape> init_tapes_;
+  std::vector<std::uint64_t> transition_times_;
+  std::size_t max_state_size_ = 0;
+  std::size_t max_symbol_size_ = 0;
+  std::uint32_t serial_no_ = 0;
+  std::uint64_t input_size_ = 0;
+  std::uint64_t output_size_ = 0;
+  std::uint64_t space_used_ = 0;
+  std::uint64_t time_used_ = 0;
+  std::size_t configuration_limit_ = MAX__CONFIGURATIONS;
+
+  // Look-ups built once from the definition.
+  std::vector<symbol_t> all_states_;
+  std::unordered_map<symbol_t, std::uint32_t, SymbolHash, std::equal_to<>> state_id_of_;
+  // Bits of state_kinds_: the lists a state name stands in.
+  static constexpr std::uint8_t INITIAL__KIND = 1, HALTING__KIND = 2, INTERNAL__KIND = 4;
+  std::vector<std::uint8_t> state_kinds_;                  // by state id
+  std::vector<Transitions::const_iterator> rule_entries_;  // by rule number
+  // Filled only for a valid machine, whose states and symbols all have ids.
+  std::vector<std::vector<CompiledAlternative>> compiled_rules_;  // by rule number
+  std::unordered_map<std::string, std::uint32_t> rule_of_key_;
+  // The text after "Applied " of every alternative, by rule number and alternative.
+  std::vector<std::vector<std::string>> applied_rule_texts_;
+  // Parent and alternative number of every configuration of the run, by creation
+  // index, kept only for a nondeterministic machine, whose trace shows branches.
+  struct BranchLink {
+    std::uint32_t parent_;
+    std::uint32_t alternative_no_;
+  };
+  std::vector<BranchLink> branch_links_;
+  // Reused by every step, to save building a key per look-up.
+  std::string lookup_key_;
+};
+
+}  // namespace tesselite

@@ -1,0 +1,225 @@
+#include <algorithm>
+#include <numeric>
+
+#include "common/check.h"
+#include "common/output.h"
+#include "turing-m/machine.h"
+
+namespace tesselite {
+
+namespace {
+
+// The labels of the states printout, as wide as the longest, "Internal states".
+constexpr std::size_t STATES__LABEL_WIDTH = 15;
+
+std::string right_aligned(const std::string& text, std::size_t width) {
+  return to_text(text, int(width), ' ', false);
+}
+
+void show_states_line(std::string_view label, const std::vector<symbol_t>& states,
+                      std::size_t width) {
+  Output& o = out();
+  o << left_field(label, STATES__LABEL_WIDTH) << " : ";
+  for (const symbol_t& state : states) o << field(state, width) << ' ';
+  o << line_end;
+}
+
+}  // namespace
+
+void NondeterministicTuringMachine::show_definition() const {
+  Output& o = out();
+  o << line_end;
+  o << "\t###### Nondeterministic Turing Machine Definition ######" << line_end;
+  o << (actually_nondeterministic_ ? "\t###### This Machine is actually Nondeterministic  ######"
+                                   : "\t###### This Machine is actually Deterministic!!!  ######")
+    << line_end;
+  o << line_end;
+  show_descr();
+  o << line_end << line_end;
+  show_states();
+  o << line_end << line_end;
+  show_alphabet_definition();
+  o << line_end << line_end;
+  show_transitions();
+}
+
+void NondeterministicTuringMachine::show_descr() const {
+  Output& o = out();
+  o << "\t   ====== Description ======" << line_end;
+  if (descr_.empty()) o << "No description" << line_end;
+  for (const FileRow& row : descr_) {
+    for (const std::string& word : row) o << word << ' ';
+    o << line_end;
+  }
+}
+
+void NondeterministicTuringMachine::show_states() const {
+  out() << "\t   ====== States Definition ======" << line_end;
+  show_states_line("Initial states", initial_states_, max_state_size_);
+  show_states_line("Halting states", halting_states_, max_state_size_);
+  show_states_line("Internal states", internal_states_, max_state_size_);
+}
+
+void NondeterministicTuringMachine::show_alphabet_definition() const {
+  Output& o = out();
+  o << "\t   ====== Alphabet Definition ======" << line_end;
+  for (std::size_t i = 0; i < init_tapes_.size(); ++i) {
+    o << "\t      ------ Tape# " << i << " ------" << line_end;
+    init_tapes_[i].show_alphabets();
+    o << line_end;
+  }
+}
+
+void NondeterministicTuringMachine::show_transitions() const {
+  Output& o = out();
+  o << "\t   ====== Transition Rules Definition ======" << line_end;
+  for (std::size_t r = 0; r < rule_entries_.size(); ++r) o << get_rule_text(r, -1);
+  o << line_end;
+}
+
+std::string NondeterministicTuringMachine::get_rule_text(std::size_t rule_no_i, int subno_i) const {
+  TM_ASSERT(subno_i != 0);
+  TM_ASSERT((subno_i > 0) || (subno_i == -1));
+  TM_ASSERT(rule_no_i < rule_entries_.size());
+  const auto& [lhs, alternatives] = *rule_entries_[rule_no_i];
+  const std::string lhs_text = "Rule#" + to_text(rule_no_i, 4, ' ', false);
+  const std::string cur_text = right_aligned(lhs.get_state(), max_state_size_) + " [ " +
+                               lhs.symbols_text(max_symbol_size_) + "] ---> ";
+  std::string text;
+  for (std::size_t k = 1; k <= alternatives.size(); ++k) {
+    if (subno_i != -1 && std::size_t(subno_i) != k) continue;
+    const NextSituation& next = alternatives[k - 1];
+    text += lhs_text;
+    if (actually_nondeterministic_) {
+      text += '-';
+      text += to_text(k);
+    }
+    text += " :   " + cur_text + right_aligned(next.get_state(), max_state_size_) + " [ " +
+            next.symbols_and_shifts_text(max_symbol_size_) + "]\n";
+  }
+  return text;
+}
+
+void NondeterministicTuringMachine::show_configuration(const std::string& label_i,
+                                                       std::size_t number_i) const {
+  TM_ASSERT(!cur_status_.empty());
+  Output& o = out();
+  if (number_i != 0) {
+    o << line_end;
+    if (actually_nondeterministic_)
+      o << '\t' << label_i << "Branch : " << branch_text() << line_end;
+  }
+  o << "\t----- " << label_i;
+  if (number_i == 0) {
+    o << "Initial Configuration";
+  } else {
+    o << "Configuration#" << number_i;
+  }
+  o << " -----" << line_end;
+  const MachineStatus& status = status_at_next_id();
+  o << "\tState  : " << all_states_[status.state_] << line_end;
+  for (std::size_t k = 0; k < status.tapes_.size(); ++k) {
+    o << "Tape#" << k << " : ";
+    status.tapes_[k].show_tape();
+  }
+}
+
+void NondeterministicTuringMachine::show_applied_rules(const std::string& label_i,
+                                                       std::uint32_t found_i) const {
+  TM_ASSERT(!cur_status_.empty());
+  Output& o = out();
+  if (found_i != MachineStatus::NO__RULE) {
+    for (const std::string& rule_text : applied_rule_texts_[found_i]) {
+      o << '\t' << label_i << "Applied " << rule_text << line_end;
+    }
+  } else {
+    o << '\t' << label_i << "No Applied Rule" << line_end;
+  }
+  o << line_end;
+}
+
+void NondeterministicTuringMachine::show_dead_end(
+    const std::string& label_i, const std::vector<std::uint32_t>& symbols_i) const {
+  const MachineStatus& status = status_at_next_id();
+  const symbol_t& state = all_states_[status.state_];
+  Output& o = out();
+  o << '\t' << label_i << "Failure" << (actually_nondeterministic_ ? " of the Branch" : "")
+    << line_end;
+  o << "\t  1) There exists no appropriate rule for" << line_end;
+  o << "\t     " << state << " [ ";
+  for (std::size_t j = 0; j < symbols_i.size(); ++j) {
+    o << status.tapes_[j].symbol_text(symbols_i[j]) << ' ';
+  }
+  o << "]" << line_end;
+  o << "\t  2) Current state (" << state << ") is not halting one" << line_end;
+  o << line_end << line_end;
+}
+
+void NondeterministicTuringMachine::show_verdict(std::string_view verdict_i) const {
+  const std::string verdict =
+      "--- " + run_label(true) + " Result : Input word(s) " + std::string(verdict_i) + " ---";
+  const std::string rule(verdict.size(), '-');
+  Output& o = out();
+  o << line_end;
+  o << "   " << rule << line_end;
+  o << "   " << verdict << line_end;
+  o << "   " << rule << line_end;
+  o << line_end;
+}
+
+void NondeterministicTuringMachine::show_resource_report() const {
+  const std::string label = run_label(true);
+  const std::string title = label + " Resource Report";
+  const auto figure = [&label](std::string_view caption, std::uint64_t value) {
+    return "   " + label + " * " + std::string(caption) + to_text(value, 10, ' ', false);
+  };
+  std::string report;
+  report += "   " + title + "\n";
+  report += "   " + std::string(title.size(), '-') + "\n";
+  report += figure("Input size    : ", input_size_) + " symbols\n";
+  report += figure("Output size   : ", output_size_) + " symbols\n";
+  report += figure("TM-Space used : ", space_used_) + " cells\n";
+  report += figure("TM-Time used  : ", time_used_) +
+            (actually_nondeterministic_ ? " (smart)" : "") + " transitions\n";
+  out() << report << line_end << line_end << line_end;
+}
+
+void NondeterministicTuringMachine::show_statistics() const {
+  const std::string text_statistics = "Statistics";
+  const std::string text_transition = "Transition";
+  const std::string text_rules = "Rules";
+  const std::string text_times = "Times";
+  const std::string text_total = "Total";
+  const std::string text_colon = ":";
+  const std::size_t name_width = std::max(text_statistics.size(), text_transition.size());
+  const std::size_t inner_width = name_width + 8;
+  const std::size_t the_size3 = (inner_width - 1) / 2;
+  const std::size_t the_size4 = inner_width - the_size3 - 1;
+  TM_ASSERT(text_rules.size() < (the_size3 - 1));
+  TM_ASSERT(text_times.size() < (the_size4 - 1));
+
+  Output& o = out();
+  const std::string_view margin = "\t      |";
+  const std::string equals_line(inner_width, '=');
+  const std::string hyphens_line(inner_width, '-');
+  const auto row = [&](std::string_view left, std::string_view right) {
+    o << margin << right_field(left, the_size3 - 1) << ' ' << text_colon
+      << right_field(right, the_size4 - 1) << ' ' << '|' << line_end;
+  };
+  o << margin << equals_line << '|' << line_end;
+  o << margin << "--- " << left_field(text_statistics, name_width) << " ---|" << line_end;
+  o << margin << "... " << left_field(text_transition, name_width) << " ...|" << line_end;
+  o << margin << hyphens_line << '|' << line_end;
+  row(text_rules, text_times);
+  o << margin << hyphens_line << '|' << line_end;
+  for (std::size_t i = 0; i < transition_times_.size(); ++i) {
+    row(decimal(i).view(), decimal(transition_times_[i]).view());
+  }
+  o << margin << hyphens_line << '|' << line_end;
+  const std::uint64_t total =
+      std::accumulate(transition_times_.begin(), transition_times_.end(), std::uint64_t(0));
+  row(text_total, decimal(total).view());
+  o << margin << equals_line << '|' << line_end;
+}
+
+}  // namespace tesselite
