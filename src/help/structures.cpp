@@ -85,7 +85,9 @@ void show_closing(std::string_view title_i, char mark_i) {
   out() << MARGIN__3 << frame_line(title_i, mark_i) << line_end;
 }
 
-void show_body_line(std::string_view text_i) { out() << MARGIN__4 << text_i << line_end; }
+void show_body_line(std::string_view text_i) {
+  out() << MARGIN__4 << text_i << line_end;
+}
 
 // Rows or fields numbered from 1 after `label_i`, each with its caption.
 template <std::size_t N>
@@ -196,8 +198,8 @@ void show_metafile_structure() {
   show_numbered_captions("Field#", METAFILE__LEADING_FIELDS);
   const std::size_t first_words_field = METAFILE__LEADING_FIELDS.size() + 1;
   out() << MARGIN__4 << "Field#" << first_words_field << " : input words file#1 name" << line_end;
-  out() << MARGIN__4 << "Field#" << first_words_field + 1
-        << " : input words file#2 name [optional]" << line_end;
+  out() << MARGIN__4 << "Field#" << first_words_field + 1 << " : input words file#2 name [optional]"
+        << line_end;
   show_body_line("....... : .........");
   out() << MARGIN__4 << "Field#n : input words file#(n-" << METAFILE__LEADING_FIELDS.size()
         << ") name [optional]" << line_end;
@@ -223,7 +225,9 @@ void show_alphabet_file_structure() {
   show_closing(ALPHABET_FILE__TITLE, FRAME__DATA_FILE_MARK);
 }
 
-void show_transitions_file_structure() { show_transitions_general_form(); }
+void show_transitions_file_structure() {
+  show_transitions_general_form();
+}
 
 void show_transitions_file_structure_for_tapes(std::uint32_t number_of_tapes_i) {
   show_transitions_general_form();

@@ -95,7 +95,6 @@ bool NondeterministicTuringMachine::make_step(const std::vector<std::uint32_t>& 
   ++transition_times_[found_o];
 
   const std::uint32_t step_no = last_status().step_no_ + 1;
-  const std::uint32_t parent_index = next_id_s;
   const std::vector<CompiledAlternative>& alternatives = compiled_rules_[found_o];
   for (std::uint32_t k = 1; k <= alternatives.size(); ++k) {
     const CompiledAlternative& alternative = alternatives[k - 1];
@@ -111,7 +110,12 @@ bool NondeterministicTuringMachine::make_step(const std::vector<std::uint32_t>& 
       child.tapes_[j].set_head_symbol_id(alternative.writes_[j].symbol_id_);
       child.tapes_[j].shift_head(alternative.writes_[j].shift_);
     }
-    if (actually_nondeterministic_) branch_links_.push_back({parent_index, k});
+    if (actually_nondeterministic_) {
+      child.branch_text_.reserve(parent.branch_text_.size() + 4);
+      child.branch_text_ = parent.branch_text_;
+      if (!child.branch_text_.empty()) child.branch_text_ += '-';
+      child.branch_text_ += decimal(k).view();
+    }
   }
   ++next_id_s;
   return true;
@@ -139,20 +143,6 @@ bool NondeterministicTuringMachine::get_next_id(std::uint32_t& next_id_o) const 
   TM_ASSERT(!cur_status_.empty());
   next_id_o = next_id_s;
   return next_id_s < total_configurations();
-}
-
-std::string NondeterministicTuringMachine::branch_text() const {
-  TM_ASSERT(next_id_s < branch_links_.size());
-  std::vector<std::uint32_t> alternatives;
-  for (std::uint32_t i = next_id_s; i != 0; i = branch_links_[i].parent_) {
-    alternatives.push_back(branch_links_[i].alternative_no_);
-  }
-  std::string text;
-  for (auto k = alternatives.rbegin(); k != alternatives.rend(); ++k) {
-    if (!text.empty()) text += '-';
-    text += to_text(*k);
-  }
-  return text;
 }
 
 std::uint64_t NondeterministicTuringMachine::compute_output_size() const {

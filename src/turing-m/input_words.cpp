@@ -95,8 +95,6 @@ void NondeterministicTuringMachine::init_run() {
   dropped_configurations_ = 0;
   next_id_s = 0;
   cur_status_.emplace_back();
-  branch_links_.clear();
-  if (actually_nondeterministic_) branch_links_.push_back({0, 0});
   ++input_no_;
   input_size_ = 0;
   output_size_ = 0;

@@ -30,6 +30,9 @@ struct MachineStatus {
   // Position of its state in get_all_states().
   std::uint32_t state_ = 0;
   std::vector<Tape> tapes_;
+  // The alternative numbers chosen from the initial configuration on, joined by "-"
+  // (for example 1-2-1); kept only by a nondeterministic machine, whose trace shows it.
+  std::string branch_text_;
 };
 
 // A multi-tape nondeterministic Turing machine: its definition, checked and printed when
@@ -130,7 +133,6 @@ class NondeterministicTuringMachine {
   const MachineStatus& status_at_next_id() const;
   const MachineStatus& last_status() const;
   std::size_t total_configurations() const { return dropped_configurations_ + cur_status_.size(); }
-  std::string branch_text() const;
   // Expands the configuration at next_id_s along every alternative of its rule; false
   // when no rule matches. Sets found_o to the rule number, or NO__RULE.
   bool make_step(const std::vector<std::uint32_t>& symbols_i, std::uint32_t& found_o);
@@ -184,13 +186,6 @@ class NondeterministicTuringMachine {
   std::unordered_map<std::string, std::uint32_t> rule_of_key_;
   // The text after "Applied " of every alternative, by rule number and alternative.
   std::vector<std::vector<std::string>> applied_rule_texts_;
-  // Parent and alternative number of every configuration of the run, by creation
-  // index, kept only for a nondeterministic machine, whose trace shows branches.
-  struct BranchLink {
-    std::uint32_t parent_;
-    std::uint32_t alternative_no_;
-  };
-  std::vector<BranchLink> branch_links_;
   // Reused by every step, to save building a key per look-up.
   std::string lookup_key_;
 };

@@ -106,8 +106,9 @@ void NondeterministicTuringMachine::show_configuration(const std::string& label_
   Output& o = out();
   if (number_i != 0) {
     o << line_end;
-    if (actually_nondeterministic_)
-      o << '\t' << label_i << "Branch : " << branch_text() << line_end;
+    if (actually_nondeterministic_) {
+      o << '\t' << label_i << "Branch : " << status_at_next_id().branch_text_ << line_end;
+    }
   }
   o << "\t----- " << label_i;
   if (number_i == 0) {
