@@ -43,14 +43,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReaderCase{"empty_file", "", {}, ""},
         ReaderCase{"no_final_newline", "q0 q1", {{"q0", "q1"}}, "\t  Row#  1 ---> q0 q1 \n"},
-        ReaderCase{"empty_last_line", "q0\n\n", {{"q0"}, {}},
-                   "\t  Row#  1 ---> q0 \n\t  Row#  2 ---> \n"},
-        ReaderCase{"crlf_and_runs_of_blanks", " %% \t q0\r\n\v a\f\"b\" \r\n",
+        ReaderCase{
+            "empty_last_line", "q0\n\n", {{"q0"}, {}}, "\t  Row#  1 ---> q0 \n\t  Row#  2 ---> \n"},
+        ReaderCase{"crlf_and_runs_of_blanks",
+                   " %% \t q0\r\n\v a\f\"b\" \r\n",
                    {{"%%", "q0"}, {"a", "\"b\""}},
                    "\t  Row#  1 ---> %% q0 \n\t  Row#  2 ---> a \"b\" \n"},
-        ReaderCase{"whitespace_only_line", "a\n \t \nb\n", {{"a"}, {}, {"b"}},
+        ReaderCase{"whitespace_only_line",
+                   "a\n \t \nb\n",
+                   {{"a"}, {}, {"b"}},
                    "\t  Row#  1 ---> a \n\t  Row#  2 ---> \n\t  Row#  3 ---> b \n"},
-        ReaderCase{"nul_and_other_bytes", std::string("a\0b \xff\n", 6),
+        ReaderCase{"nul_and_other_bytes",
+                   std::string("a\0b \xff\n", 6),
                    {{std::string("a\0b", 3), "\xff"}},
                    std::string("\t  Row#  1 ---> a\0b \xff \n", 23)}),
     [](const auto& info) { return std::string(info.param.name); });
