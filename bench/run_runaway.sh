@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs the runaway machine of runaway/ until the program stops it at its configuration
+# limit, and prints the wall time, the peak memory and the number of output bytes.
+# Builds nothing. Usage: run_runaway.sh [BINARY]
+# BINARY defaults to ../build/src/run/tesselite, taken relative to this script's folder;
+# a path given as argument is taken relative to the current directory.
+set -euo pipefail
+
+bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+bin=${1:-$bench_dir/../build/src/run/tesselite}
+if [ ! -x "$bin" ]; then
+  echo "no executable program at $bin (build it first, or pass its path)" >&2
+  exit 1
+fi
+bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkfifo "$tmp/lines"
+
+# The trace goes to a byte counter; a side copy keeps the lines that tell how the run ended.
+grep -F -e 'Computation stopped' -e ' Result : Input word(s) ' <"$tmp/lines" >"$tmp/ending" &
+grep_pid=$!
+
+cd "$bench_dir/runaway"
+set +e
+if [ -x /usr/bin/time ]; then
+  /usr/bin/time -v -o "$tmp/time" "$bin" metafile | tee "$tmp/lines" | wc -c >"$tmp/bytes"
+  status=${PIPESTATUS[0]}
+  wall="$(sed -n 's/^[[:space:]]*Elapsed (wall clock) time.*: //p' "$tmp/time") (m:ss or h:mm:ss)"
+  rss_kb=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$tmp/time")
+else
+  echo "/usr/bin/time is missing: no peak memory figure, wall time from bash's time"
+  TIMEFORMAT=%R
+  { time { "$bin" metafile | tee "$tmp/lines" | wc -c >"$tmp/bytes"; status=${PIPESTATUS[0]}; }; } 2>"$tmp/time"
+  wall="$(tail -n 1 "$tmp/time") s"
+  rss_kb=
+fi
+wait "$grep_pid"
+set -e
+
+echo "program exit status : $status"
+sed 's/^/run ending          : /' "$tmp/ending"
+echo "wall time           : $wall"
+if [ -n "$rss_kb" ]; then
+  echo "peak memory (RSS)   : $rss_kb kB ($((rss_kb / 1024)) MiB)"
+fi
+echo "output bytes        : $(tr -d ' ' <"$tmp/bytes")"
