@@ -10,15 +10,12 @@
 #include "common/margins.h"
 #include "common/output.h"
 #include "common/types.h"
+#include "help/frame.h"
 
 namespace tesselite {
 
 namespace {
 
-// Marks on each side of a title; the header adds one blank on each side as well.
-constexpr std::size_t FRAME__MARKS_PER_SIDE = 10;
-constexpr char FRAME__METAFILE_MARK = '#';
-constexpr char FRAME__DATA_FILE_MARK = '=';
 constexpr std::string_view SUBTITLE__HYPHENS = "------------";
 
 constexpr std::string_view METAFILE__SAMPLE_TITLE = "Metafile sample";
@@ -122,19 +119,6 @@ FileData to_file_data(const std::string_view (&table_i)[Rows][Width]) {
   return rows;
 }
 
-std::string frame_line(std::string_view title_i, char mark_i) {
-  return std::string(title_i.size() + 2 * (FRAME__MARKS_PER_SIDE + 1), mark_i);
-}
-
-void show_header(std::string_view title_i, char mark_i) {
-  const std::string marks(FRAME__MARKS_PER_SIDE, mark_i);
-  out() << line_end << MARGIN__3 << marks << ' ' << title_i << ' ' << marks << line_end;
-}
-
-void show_closing(std::string_view title_i, char mark_i) {
-  out() << MARGIN__3 << frame_line(title_i, mark_i) << line_end;
-}
-
 void show_tapes_subtitle() {
   out() << MARGIN__3 << SUBTITLE__HYPHENS
         << " Number of tapes = " << SAMPLE_MACHINE__NUMBER_OF_TAPES << ' ' << SUBTITLE__HYPHENS
@@ -152,19 +136,19 @@ void show_rows(const FileData& rows_i) {
 template <std::size_t Rows, std::size_t Width>
 void show_sample(std::string_view title_i, char mark_i,
                  const std::string_view (&table_i)[Rows][Width]) {
-  show_header(title_i, mark_i);
+  help_frame::show_header(title_i, mark_i);
   show_rows(to_file_data(table_i));
-  show_closing(title_i, mark_i);
+  help_frame::show_closing(title_i, mark_i);
 }
 
 // A sample of a file kind whose layout depends on the number of tapes.
 template <std::size_t Rows, std::size_t Width>
 void show_sample_for_tapes(std::string_view title_i,
                            const std::string_view (&table_i)[Rows][Width]) {
-  show_header(title_i, FRAME__DATA_FILE_MARK);
+  help_frame::show_header(title_i, help_frame::DATA_FILE_MARK);
   show_tapes_subtitle();
   show_rows(to_file_data(table_i));
-  show_closing(title_i, FRAME__DATA_FILE_MARK);
+  help_frame::show_closing(title_i, help_frame::DATA_FILE_MARK);
 }
 
 void show_definition_bound(std::string_view word_i) {
@@ -175,19 +159,19 @@ void show_definition_bound(std::string_view word_i) {
 }  // namespace
 
 void show_metafile_sample() {
-  show_sample(METAFILE__SAMPLE_TITLE, FRAME__METAFILE_MARK, METAFILE__SAMPLE);
+  show_sample(METAFILE__SAMPLE_TITLE, help_frame::METAFILE_MARK, METAFILE__SAMPLE);
 }
 
 void show_description_file_sample() {
-  show_sample(DESCRIPTION_FILE__SAMPLE_TITLE, FRAME__DATA_FILE_MARK, DESCRIPTION_FILE__SAMPLE);
+  show_sample(DESCRIPTION_FILE__SAMPLE_TITLE, help_frame::DATA_FILE_MARK, DESCRIPTION_FILE__SAMPLE);
 }
 
 void show_states_file_sample() {
-  show_sample(STATES_FILE__SAMPLE_TITLE, FRAME__DATA_FILE_MARK, STATES_FILE__SAMPLE);
+  show_sample(STATES_FILE__SAMPLE_TITLE, help_frame::DATA_FILE_MARK, STATES_FILE__SAMPLE);
 }
 
 void show_alphabet_file_sample() {
-  show_sample(ALPHABET_FILE__SAMPLE_TITLE, FRAME__DATA_FILE_MARK, ALPHABET_FILE__SAMPLE);
+  show_sample(ALPHABET_FILE__SAMPLE_TITLE, help_frame::DATA_FILE_MARK, ALPHABET_FILE__SAMPLE);
 }
 
 void show_transitions_file_sample() {

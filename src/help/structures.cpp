@@ -11,15 +11,12 @@
 #include "common/margins.h"
 #include "common/output.h"
 #include "common/types.h"
+#include "help/frame.h"
 
 namespace tesselite {
 
 namespace {
 
-// Marks on each side of a title; the header adds one blank on each side as well.
-constexpr std::size_t FRAME__MARKS_PER_SIDE = 10;
-constexpr char FRAME__METAFILE_MARK = '#';
-constexpr char FRAME__DATA_FILE_MARK = '=';
 constexpr char FRAME__SEPARATOR_MARK = '-';
 
 constexpr std::string_view METAFILE__TITLE = "Metafile structure";
@@ -68,21 +65,8 @@ constexpr std::string_view INPUT_WORDS_FILE__LAST_ROW = "n-1";
 // Wide enough for the last row's "n-1" and two blanks before it.
 constexpr std::size_t INPUT_WORDS_FILE__NUMBER_WIDTH = INPUT_WORDS_FILE__LAST_ROW.size() + 2;
 
-std::string frame_line(std::string_view title_i, char mark_i) {
-  return std::string(title_i.size() + 2 * (FRAME__MARKS_PER_SIDE + 1), mark_i);
-}
-
-void show_header(std::string_view title_i, char mark_i) {
-  const std::string marks(FRAME__MARKS_PER_SIDE, mark_i);
-  out() << line_end << MARGIN__3 << marks << ' ' << title_i << ' ' << marks << line_end;
-}
-
 void show_separator(std::string_view title_i) {
-  out() << MARGIN__3 << frame_line(title_i, FRAME__SEPARATOR_MARK) << line_end;
-}
-
-void show_closing(std::string_view title_i, char mark_i) {
-  out() << MARGIN__3 << frame_line(title_i, mark_i) << line_end;
+  out() << MARGIN__3 << help_frame::frame_line(title_i, FRAME__SEPARATOR_MARK) << line_end;
 }
 
 void show_body_line(std::string_view text_i) {
@@ -123,7 +107,7 @@ void write_after_tapes_label(std::uint32_t offset_i) {
 
 void show_transitions_general_form() {
   const std::size_t the_setw = transitions_caption_width();
-  show_header(TRANSITIONS_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  help_frame::show_header(TRANSITIONS_FILE__TITLE, help_frame::DATA_FILE_MARK);
   show_body_line("Each row contains some transition rule");
   show_body_line("Let n be number of tapes");
   show_separator(TRANSITIONS_FILE__TITLE);
@@ -147,12 +131,12 @@ void show_transitions_general_form() {
     write_tape_caption(TRANSITIONS_FILE__SHIFT, the_setw, tape);
   }
   show_body_line(GENERAL_FORM__ELLIPSIS);
-  show_closing(TRANSITIONS_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  help_frame::show_closing(TRANSITIONS_FILE__TITLE, help_frame::DATA_FILE_MARK);
 }
 
 void show_transitions_numbered_form(std::uint32_t number_of_tapes_i) {
   const std::size_t the_setw = transitions_caption_width();
-  show_header(TRANSITIONS_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  help_frame::show_header(TRANSITIONS_FILE__TITLE, help_frame::DATA_FILE_MARK);
   show_body_line("Each row contains some transition rule");
   out() << MARGIN__4 << "Number of tapes = " << number_of_tapes_i << line_end;
   show_separator(TRANSITIONS_FILE__TITLE);
@@ -173,7 +157,7 @@ void show_transitions_numbered_form(std::uint32_t number_of_tapes_i) {
     write_field_label(decimal(field_no++).view(), TRANSITIONS_FILE__NUMBER_WIDTH);
     write_tape_caption(TRANSITIONS_FILE__SHIFT, the_setw, tape);
   }
-  show_closing(TRANSITIONS_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  help_frame::show_closing(TRANSITIONS_FILE__TITLE, help_frame::DATA_FILE_MARK);
 }
 
 void write_input_word_label(std::string_view row_i, std::size_t the_setw_i) {
@@ -192,7 +176,7 @@ void show_head_start_note() {
 }  // namespace
 
 void show_metafile_structure() {
-  show_header(METAFILE__TITLE, FRAME__METAFILE_MARK);
+  help_frame::show_header(METAFILE__TITLE, help_frame::METAFILE_MARK);
   show_body_line("Each row contains data related to some Nondeterministic Turing Machine");
   show_separator(METAFILE__TITLE);
   show_numbered_captions("Field#", METAFILE__LEADING_FIELDS);
@@ -203,26 +187,26 @@ void show_metafile_structure() {
   show_body_line("....... : .........");
   out() << MARGIN__4 << "Field#n : input words file#(n-" << METAFILE__LEADING_FIELDS.size()
         << ") name [optional]" << line_end;
-  show_closing(METAFILE__TITLE, FRAME__METAFILE_MARK);
+  help_frame::show_closing(METAFILE__TITLE, help_frame::METAFILE_MARK);
 }
 
 void show_description_file_structure() {
-  show_header(DESCRIPTION_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  help_frame::show_header(DESCRIPTION_FILE__TITLE, help_frame::DATA_FILE_MARK);
   show_body_line("--- Your text :");
   show_body_line("--- Description of your Nondeterministic Turing Machine");
-  show_closing(DESCRIPTION_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  help_frame::show_closing(DESCRIPTION_FILE__TITLE, help_frame::DATA_FILE_MARK);
 }
 
 void show_states_file_structure() {
-  show_header(STATES_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  help_frame::show_header(STATES_FILE__TITLE, help_frame::DATA_FILE_MARK);
   show_numbered_captions("Row#", STATES_FILE__ROWS);
-  show_closing(STATES_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  help_frame::show_closing(STATES_FILE__TITLE, help_frame::DATA_FILE_MARK);
 }
 
 void show_alphabet_file_structure() {
-  show_header(ALPHABET_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  help_frame::show_header(ALPHABET_FILE__TITLE, help_frame::DATA_FILE_MARK);
   show_numbered_captions("Row#", ALPHABET_FILE__ROWS);
-  show_closing(ALPHABET_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  help_frame::show_closing(ALPHABET_FILE__TITLE, help_frame::DATA_FILE_MARK);
 }
 
 void show_transitions_file_structure() {
@@ -237,7 +221,7 @@ void show_transitions_file_structure_for_tapes(std::uint32_t number_of_tapes_i) 
 void show_input_words_file_structure() {
   const std::size_t the_setw = INPUT_WORDS_FILE__INPUT_WORD.size();
   TM_ASSERT(the_setw != 0);
-  show_header(INPUT_WORDS_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  help_frame::show_header(INPUT_WORDS_FILE__TITLE, help_frame::DATA_FILE_MARK);
   show_body_line("Each row contains input word for some tape");
   show_body_line("Let n be number of tapes");
   show_separator(INPUT_WORDS_FILE__TITLE);
@@ -248,7 +232,7 @@ void show_input_words_file_structure() {
   show_body_line(GENERAL_FORM__ELLIPSIS);
   write_input_word_label(INPUT_WORDS_FILE__LAST_ROW, the_setw);
   out() << '(' << INPUT_WORDS_FILE__LAST_ROW << ')' << line_end;
-  show_closing(INPUT_WORDS_FILE__TITLE, FRAME__DATA_FILE_MARK);
+  help_frame::show_closing(INPUT_WORDS_FILE__TITLE, help_frame::DATA_FILE_MARK);
   show_head_start_note();
 }
 

@@ -1,5 +1,6 @@
 #include "run/run.h"
 
+#include <array>
 #include <charconv>
 
 #include "common/check.h"
@@ -62,6 +63,48 @@ void show_file_help(void (*structure)(), void (*sample)()) {
   structure();
   sample();
   out() << line_end;
+}
+
+// The states and the alphabet file: three rows each, some of which must not be empty.
+static_assert(STATES_FILE__TOTAL_ROWS == 3 && ALPHABET_FILE__TOTAL_ROWS == 3);
+struct ThreeRowFile {
+  std::string_view kind;         // as in "Unable to read states file"
+  std::string_view capitalized;  // as in "States file <...> is empty"
+  std::size_t total_rows;
+  std::array<bool, 3> row_needs_fields;
+  void (*show_structure)();
+  void (*show_sample)();
+};
+
+// Reads a three-row file and checks its shape; on failure writes the message and the
+// file kind's help, and leaves `data_o` empty.
+bool load_three_row_file(const ThreeRowFile& file_i, const std::string& filename_i,
+                         FileData& data_o) {
+  const std::string name = "<" + filename_i + ">";
+  const std::string file = std::string(file_i.capitalized) + " file " + name;
+  bool ok = false;
+  if (!read_file(filename_i, data_o)) {
+    REPORT_AFTER_BLANK_LINE(fatal, "Unable to read " + std::string(file_i.kind) + " file " + name);
+  } else if (data_o.empty()) {
+    REPORT_AFTER_BLANK_LINE(fatal, file + " is empty");
+  } else if (data_o.size() != file_i.total_rows) {
+    REPORT_AFTER_BLANK_LINE(fatal, "Illegal number of rows in " + file + " : must be " +
+                                       to_text(file_i.total_rows) + ", actulally - " +
+                                       to_text(data_o.size()));
+  } else {
+    ok = true;
+    for (std::size_t k = 0; k < data_o.size() && ok; ++k) {
+      if (file_i.row_needs_fields[k] && data_o[k].empty()) {
+        ok = false;
+        REPORT_AFTER_BLANK_LINE(fatal, file + ", Row#" + to_text(k + 1) + " is empty");
+      }
+    }
+  }
+  if (!ok) {
+    data_o.clear();
+    show_file_help(file_i.show_structure, file_i.show_sample);
+  }
+  return ok;
 }
 
 }  // namespace
@@ -146,30 +189,14 @@ bool Run::load_descr_file(const std::string& filename_i) {
 bool Run::load_states_file(const std::string& filename_i) {
   states_file_name_ = filename_i;
   TM_ASSERT(!states_file_name_.empty());
-  const std::string name = "<" + states_file_name_ + ">";
-  bool ok = false;
-  if (!read_file(states_file_name_, states_file_data_)) {
+  const ThreeRowFile states_file = {"states",
+                                    "States",
+                                    STATES_FILE__TOTAL_ROWS,
+                                    {true, true, true},
+                                    show_states_file_structure,
+                                    show_states_file_sample};
+  if (!load_three_row_file(states_file, states_file_name_, states_file_data_)) {
     TM_ASSERT(states_file_data_.empty());
-    REPORT_AFTER_BLANK_LINE(fatal, "Unable to read states file " + name);
-  } else if (states_file_data_.empty()) {
-    REPORT_AFTER_BLANK_LINE(fatal, "States file " + name + " is empty");
-  } else if (states_file_data_.size() != STATES_FILE__TOTAL_ROWS) {
-    REPORT_AFTER_BLANK_LINE(fatal, "Illegal number of rows in States file " + name + " : must be " +
-                                       to_text(STATES_FILE__TOTAL_ROWS) + ", actulally - " +
-                                       to_text(states_file_data_.size()));
-  } else {
-    ok = true;
-    for (std::size_t k = 0; k < states_file_data_.size() && ok; ++k) {
-      if (states_file_data_[k].empty()) {
-        ok = false;
-        REPORT_AFTER_BLANK_LINE(fatal,
-                                "States file " + name + ", Row#" + to_text(k + 1) + " is empty");
-      }
-    }
-  }
-  if (!ok) {
-    states_file_data_.clear();
-    show_file_help(show_states_file_structure, show_states_file_sample);
     return false;
   }
   show_states_file_data();
@@ -179,31 +206,15 @@ bool Run::load_states_file(const std::string& filename_i) {
 bool Run::load_alphabet_file(const std::string& filename_i) {
   alphabet_file_name_ = filename_i;
   TM_ASSERT(!alphabet_file_name_.empty());
-  const std::string name = "<" + alphabet_file_name_ + ">";
-  bool ok = false;
-  if (!read_file(alphabet_file_name_, alphabet_file_data_)) {
+  // The internal symbols, row 2, may be none.
+  const ThreeRowFile alphabet_file = {"alphabet",
+                                      "Alphabet",
+                                      ALPHABET_FILE__TOTAL_ROWS,
+                                      {true, false, true},
+                                      show_alphabet_file_structure,
+                                      show_alphabet_file_sample};
+  if (!load_three_row_file(alphabet_file, alphabet_file_name_, alphabet_file_data_)) {
     TM_ASSERT(alphabet_file_data_.empty());
-    REPORT_AFTER_BLANK_LINE(fatal, "Unable to read alphabet file " + name);
-  } else if (alphabet_file_data_.empty()) {
-    REPORT_AFTER_BLANK_LINE(fatal, "Alphabet file " + name + " is empty");
-  } else if (alphabet_file_data_.size() != ALPHABET_FILE__TOTAL_ROWS) {
-    REPORT_AFTER_BLANK_LINE(fatal, "Illegal number of rows in Alphabet file " + name +
-                                       " : must be " + to_text(ALPHABET_FILE__TOTAL_ROWS) +
-                                       ", actulally - " + to_text(alphabet_file_data_.size()));
-  } else {
-    ok = true;
-    // The internal symbols, row 2, may be none.
-    for (std::size_t k : {std::size_t(0), std::size_t(2)}) {
-      if (ok && alphabet_file_data_[k].empty()) {
-        ok = false;
-        REPORT_AFTER_BLANK_LINE(fatal,
-                                "Alphabet file " + name + ", Row#" + to_text(k + 1) + " is empty");
-      }
-    }
-  }
-  if (!ok) {
-    alphabet_file_data_.clear();
-    show_file_help(show_alphabet_file_structure, show_alphabet_file_sample);
     return false;
   }
   show_alphabet_file_data();
