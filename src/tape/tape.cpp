@@ -53,6 +53,23 @@ Alphabets::Alphabets(std::vector<symbol_t> empty_symbols, std::vector<symbol_t> 
   for (std::size_t i = 0; i < full_.size(); ++i) {
     const std::uint32_t id = id_of_.try_emplace(full_[i], std::uint32_t(i)).first->second;
     kinds_[id] |= i < input_begin ? EMPTY__KIND : i < internal_begin ? INPUT__KIND : INTERNAL__KIND;
+    max_symbol_size_ = std::max(max_symbol_size_, full_[i].size());
+  }
+  if (!empty_symbols_.empty()) blank_id_ = id_of_.find(empty_symbols_.front())->second;
+
+  for (const bool left : {true, false}) {
+    for (const bool under_head : {false, true}) {
+      std::vector<std::string>& texts = cell_texts_[left ? 0 : 1][under_head ? 1 : 0];
+      texts.reserve(full_.size());
+      for (const symbol_t& symbol : full_) {
+        const std::size_t padding = max_symbol_size_ - symbol.size();
+        std::string& text = texts.emplace_back(under_head ? "[" : " ");
+        if (!left) text.append(padding, ' ');
+        text += symbol;
+        if (left) text.append(padding, ' ');
+        text += under_head ? "] " : "  ";
+      }
+    }
   }
 }
 
@@ -63,7 +80,6 @@ Tape::Tape(const std::vector<symbol_t>& empty_symbols_alphabet_i,
                                                    input_alphabet_i)) {
   check_results_ = check_alphabets();
   set_max_symbol_size();
-  blank_id_ = symbol_id(alphabets_->empty_symbols_.front());
 }
 
 void Tape::clear_tape() {
@@ -131,7 +147,7 @@ void Tape::shift_right() {
   if (logical_position_ < 0) {
     remove_last_empty_cell();
   } else if (std::size_t(logical_position_) == get_right_semi_tape_size()) {
-    cells_.push_back(blank_id_);
+    cells_.push_back(alphabets_->blank_id_);
   }
 }
 
@@ -143,7 +159,7 @@ void Tape::shift_left() {
   } else if (std::size_t(-std::int64_t(logical_position_) - 1) == origin_) {
     // Cells are few next to the copies every step makes, so growing leftwards in place
     // costs no more than the copy.
-    cells_.insert(cells_.begin(), blank_id_);
+    cells_.insert(cells_.begin(), alphabets_->blank_id_);
     ++origin_;
   }
 }
@@ -205,12 +221,10 @@ std::size_t Tape::get_total_visited_cells() const {
 
 void Tape::show_tape() const {
   Output& o = out();
+  // The cells pad on the side the output chose last.
+  const auto& texts = alphabets_->cell_texts_[o.align() == Align::left ? 0 : 1];
   const std::size_t head = head_index();
-  for (std::size_t i = 0; i < cells_.size(); ++i) {
-    const bool under_head = i == head;
-    o << (under_head ? '[' : ' ') << field(symbol_text(cells_[i]), max_symbol_size_)
-      << (under_head ? ']' : ' ') << ' ';
-  }
+  for (std::size_t i = 0; i < cells_.size(); ++i) o << texts[i == head ? 1 : 0][cells_[i]];
   o << line_end;
 }
 
@@ -239,9 +253,7 @@ bool Tape::is_valid_symbol(std::string_view symbol_i) const {
 
 void Tape::set_max_symbol_size() {
   TM_ASSERT(max_symbol_size_ == 0);
-  for (const symbol_t& symbol : alphabets_->full_) {
-    max_symbol_size_ = std::max(max_symbol_size_, symbol.size());
-  }
+  max_symbol_size_ = std::uint32_t(alphabets_->max_symbol_size_);
 }
 
 bool Tape::check_alphabets() const {

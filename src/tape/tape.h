@@ -46,6 +46,13 @@ struct Alphabets {
   std::vector<symbol_t> full_;
   std::unordered_map<symbol_t, std::uint32_t, SymbolHash, std::equal_to<>> id_of_;
   std::vector<std::uint8_t> kinds_;  // by symbol id
+  // The length of the longest symbol: the width of a printed cell.
+  std::size_t max_symbol_size_ = 0;
+  // The symbol that fills every new cell: the first empty symbol.
+  std::uint32_t blank_id_ = 0;
+  // Every printed cell, made once: by alignment (left, right), then whether the head is
+  // on it, then symbol id. A tape line is then one copy per cell.
+  std::vector<std::string> cell_texts_[2][2];
 };
 
 // One tape of a machine: cells on both sides of the origin, a head, and the cells the
@@ -131,15 +138,14 @@ class Tape {
   // Every cell from the leftmost to the rightmost; logical cell p is cells_[origin_ + p].
   std::vector<std::uint32_t> cells_;
   // The size of the left semi-tape (cells -1, -2, ...).
-  std::size_t origin_ = 0;
+  std::uint32_t origin_ = 0;
   std::int32_t logical_position_ = 0;
-  bool check_results_ = false;
-  std::size_t max_symbol_size_ = 0;
   // The used cells always form one interval (the head moves one cell at a time from a
   // cell of the word); first > last when no cell is used.
   std::int32_t first_visited_cell_ = 0;
   std::int32_t last_visited_cell_ = -1;
-  std::uint32_t blank_id_ = 0;
+  std::uint32_t max_symbol_size_ = 0;
+  bool check_results_ = false;
 };
 
 }  // namespace tesselite
