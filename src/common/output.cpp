@@ -34,8 +34,8 @@ void write_all(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-Output::Output() : line_buffered_(::isatty(STDOUT_FILENO) == 1) {
-  buffer_.reserve(FLUSH__THRESHOLD + 4096);
+Output::Output()
+    : buffer_(std::make_unique<char[]>(CAPACITY)), line_buffered_(::isatty(STDOUT_FILENO) == 1) {
   std::set_terminate(terminate_after_flush);
 }
 
@@ -46,20 +46,34 @@ Output::~Output() {
 Output& Output::operator<<(const Field& f) {
   if (f.has_align) align_ = f.align;
   const std::size_t padding = f.text.size() < f.width ? f.width - f.text.size() : 0;
-  if (align_ == Align::right) buffer_.append(padding, ' ');
+  for (std::size_t i = 0; align_ == Align::right && i < padding; ++i) *this << ' ';
   *this << f.text;
-  if (align_ == Align::left) buffer_.append(padding, ' ');
+  for (std::size_t i = 0; align_ == Align::left && i < padding; ++i) *this << ' ';
   return *this;
 }
 
-void Output::flush() {
-  if (buffer_.empty()) return;
-  if (capture_ != nullptr) {
-    capture_->append(buffer_);
+void Output::write_large(std::string_view text) {
+  flush();
+  if (text.size() < CAPACITY) {
+    std::memcpy(buffer_.get(), text.data(), text.size());
+    size_ = text.size();
   } else {
-    write_all(STDOUT_FILENO, buffer_.data(), buffer_.size());
+    write_out(text.data(), text.size());
   }
-  buffer_.clear();
+}
+
+void Output::flush() {
+  write_out(buffer_.get(), size_);
+  size_ = 0;
+}
+
+void Output::write_out(const char* data, std::size_t size) {
+  if (size == 0) return;
+  if (capture_ != nullptr) {
+    capture_->append(data, size);
+  } else {
+    write_all(STDOUT_FILENO, data, size);
+  }
 }
 
 void Output::capture_into(std::string* sink) {

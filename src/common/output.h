@@ -4,6 +4,8 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -55,23 +57,29 @@ inline constexpr LineEnd line_end;
 // blocks, or line by line when standard output is a terminal.
 class Output {
  public:
+  // The buffer's size: text is written out in blocks of up to this many bytes.
+  static constexpr std::size_t CAPACITY = std::size_t(1) << 20;
+
   Output();
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
   Output& operator<<(std::string_view text) {
-    buffer_.append(text);
-    if (buffer_.size() >= FLUSH__THRESHOLD ||
-        (line_buffered_ && text.find('\n') != std::string_view::npos)) {
-      flush();
+    if (text.size() <= CAPACITY - size_) {
+      std::memcpy(buffer_.get() + size_, text.data(), text.size());
+      size_ += text.size();
+    } else {
+      write_large(text);
     }
+    if (line_buffered_ && text.find('\n') != std::string_view::npos) flush();
     return *this;
   }
   Output& operator<<(const std::string& text) { return *this << std::string_view(text); }
   Output& operator<<(const char* text) { return *this << std::string_view(text); }
   Output& operator<<(char c) {
-    buffer_.push_back(c);
+    if (size_ == CAPACITY) flush();
+    buffer_[size_++] = c;
     return *this;
   }
   template <std::integral T>
@@ -80,10 +88,18 @@ class Output {
   }
   Output& operator<<(const Field& f);
   Output& operator<<(LineEnd) {
-    buffer_.push_back('\n');
-    if (line_buffered_ || buffer_.size() >= FLUSH__THRESHOLD) flush();
+    *this << '\n';
+    if (line_buffered_) flush();
     return *this;
   }
+
+  // Room for `size_i` bytes, which the caller fills and then commits with advance().
+  // REQUIRES: size_i <= CAPACITY.
+  char* room(std::size_t size_i) {
+    if (size_i > CAPACITY - size_) flush();
+    return buffer_.get() + size_;
+  }
+  void advance(std::size_t size_i) { size_ += size_i; }
 
   Align align() const { return align_; }
   void set_align(Align align) { align_ = align; }
@@ -96,10 +112,11 @@ class Output {
   void capture_into(std::string* sink);
 
  private:
-  // A block this large is written at once; smaller ones wait for more text.
-  static constexpr std::size_t FLUSH__THRESHOLD = std::size_t(1) << 18;
+  void write_large(std::string_view text);
+  void write_out(const char* data, std::size_t size);
 
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_ = 0;
   Align align_ = Align::right;
   bool line_buffered_ = false;
   std::string* capture_ = nullptr;

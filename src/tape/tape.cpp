@@ -1,6 +1,7 @@
 #include "tape/tape.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/check.h"
 #include "common/message.h"
@@ -224,7 +225,18 @@ void Tape::show_tape() const {
   // The cells pad on the side the output chose last.
   const auto& texts = alphabets_->cell_texts_[o.align() == Align::left ? 0 : 1];
   const std::size_t head = head_index();
-  for (std::size_t i = 0; i < cells_.size(); ++i) o << texts[i == head ? 1 : 0][cells_[i]];
+  // Every cell text has the same width, so a line of cells can be copied in place.
+  const std::size_t width = alphabets_->max_symbol_size_ + 3;
+  const std::size_t line_size = cells_.size() * width;
+  if (line_size <= Output::CAPACITY) {
+    char* text = o.room(line_size);
+    for (std::size_t i = 0; i < cells_.size(); ++i, text += width) {
+      std::memcpy(text, texts[i == head ? 1 : 0][cells_[i]].data(), width);
+    }
+    o.advance(line_size);
+  } else {
+    for (std::size_t i = 0; i < cells_.size(); ++i) o << texts[i == head ? 1 : 0][cells_[i]];
+  }
   o << line_end;
 }
 
