@@ -65,7 +65,13 @@ NondeterministicTuringMachine::NondeterministicTuringMachine(
 
   init_tapes_.reserve(number_of_tapes_i);
   for (std::uint32_t i = 0; i < number_of_tapes_i; ++i) {
-    init_tapes_.emplace_back(empty_symbols_alphabet_i, internal_alphabet_i, input_alphabet_i);
+    if (i == 0) {
+      init_tapes_.emplace_back(empty_symbols_alphabet_i, internal_alphabet_i, input_alphabet_i);
+    } else {
+      // Every tape gets the same alphabets, which passed their check on tape 0: a copy
+      // shares them and would check just as silently.
+      init_tapes_.push_back(init_tapes_.front());
+    }
     if (!init_tapes_.back().get_check_results()) {
       check_results_ = false;
       REPORT_AFTER_BLANK_LINE(fatal, "Tape#" + to_text(i) + " has problems");
