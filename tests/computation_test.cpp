@@ -1,1 +1,838 @@
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "rules/rules.h"
+#include "turing-m/machine.h"
+
+namespace tesselite {
+namespace {
+
+using Machine = NondeterministicTuringMachine;
+
+// ---------------------------------------------------------------------------------
+// Building machines and input words
+
+std::vector<std::string> split(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> fields;
+  for (std::string field; in >> field;) fields.push_back(field);
+  return fields;
+}
+
+// One rule per text, "state symbols... -> next (symbol shift)...", for example
+// "q0 a b -> q1 x R y L" for two tapes. Rules of one left-hand side keep their order.
+Transitions table(const std::vector<std::string>& rules) {
+  Transitions transitions;
+  for (const std::string& rule : rules) {
+    const std::vector<std::string> fields = split(rule);
+    std::size_t arrow = 0;
+    while (fields[arrow] != "->") ++arrow;
+    const std::vector<symbol_t> read(fields.begin() + 1, fields.begin() + std::ptrdiff_t(arrow));
+    std::vector<SymbolAndShift> writes;
+    for (std::size_t k = arrow + 2; k + 1 < fields.size(); k += 2) {
+      writes.emplace_back(fields[k], fields[k + 1]);
+    }
+    transitions[CurSituation(fields[0], read)].push_back(NextSituation(fields[arrow + 1], writes));
+  }
+  return transitions;
+}
+
+// An input-words set, one text per row (tape), symbols separated by blanks.
+FileData words(const std::vector<std::string>& rows) {
+  FileData data;
+  for (const std::string& row : rows) data.push_back(split(row));
+  return data;
+}
+
+struct Definition {
+  std::uint32_t tapes = 1;
+  std::string initial = "q0";
+  std::string halting = "qf";
+  std::string internal = "q1";
+  std::string empty_symbols = "B";
+  std::string internal_symbols = "x";
+  std::string input_symbols = "a b";
+  std::vector<std::string> rules;
+};
+
+// Captures everything from before the machine is built, so that the alignment its
+// definition printout leaves behind is the one its first run meets.
+class Session {
+ public:
+  explicit Session(const Definition& d, std::uint32_t serial_no = 1) {
+    Machine::machine_counter_s = serial_no - 1;
+    machine_ = std::make_unique<Machine>(d.tapes, FileData{}, split(d.initial), split(d.halting),
+                                         split(d.internal), split(d.empty_symbols),
+                                         split(d.internal_symbols), split(d.input_symbols),
+                                         table(d.rules), "");
+    EXPECT_TRUE(machine_->get_check_results());
+    start_ = captured_.text().size();
+  }
+
+  // Runs one set; text() then holds what this run wrote.
+  bool run(const std::vector<std::string>& rows) {
+    start_ = captured_.text().size();
+    return machine_->process_input_words(words(rows), "");
+  }
+
+  std::string text() { return mask_line_numbers(captured_.text().substr(start_)); }
+  Machine& machine() { return *machine_; }
+
+ private:
+  CapturedOutput captured_;
+  std::unique_ptr<Machine> machine_;
+  std::size_t start_ = 0;
+};
+
+std::vector<std::string> lines_containing(const std::string& text, const std::string& part) {
+  std::vector<std::string> found;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(part) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
+// ---------------------------------------------------------------------------------
+// Expected texts
+
+const std::string FATAL = "\n[ turing-m    , ### ] FATAL ERROR : ";
+const std::string MARKER_NOTE =
+    " \"-\"; Note! That symbol is used to point at initial position of the machine head";
+
+std::string verdict_box(const std::string& long_label, const std::string& word) {
+  const std::string t = "--- " + long_label + " Result : Input word(s) " + word + " ---";
+  const std::string rule(t.size(), '-');
+  return "\n   " + rule + "\n   " + t + "\n   " + rule + "\n\n";
+}
+
+std::string resource_report(const std::string& long_label, std::uint64_t input,
+                            std::uint64_t output, std::uint64_t space, std::uint64_t time,
+                            bool smart) {
+  auto value = [](std::uint64_t v) {
+    const std::string digits = std::to_string(v);
+    return std::string(digits.size() < 10 ? 10 - digits.size() : 0, ' ') + digits;
+  };
+  const std::string title = long_label + " Resource Report";
+  const std::string row = "   " + long_label + " * ";
+  return "   " + title + "\n   " + std::string(title.size(), '-') + "\n" + row +
+         "Input size    : " + value(input) + " symbols\n" + row + "Output size   : " +
+         value(output) + " symbols\n" + row + "TM-Space used : " + value(space) + " cells\n" +
+         row + "TM-Time used  : " + value(time) + (smart ? " (smart)" : "") + " transitions\n" +
+         "\n\n\n";
+}
+
+std::string statistics(const std::vector<std::uint64_t>& counts) {
+  auto cell = [](const std::string& text, std::size_t width) {
+    return std::string(width - text.size(), ' ') + text;
+  };
+  const std::string margin = "\t      |";
+  std::string box = margin + "==================|\n" + margin + "--- Statistics ---|\n" + margin +
+                    "... Transition ...|\n" + margin + "------------------|\n" + margin +
+                    "  Rules :   Times |\n" + margin + "------------------|\n";
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    box += margin + cell(std::to_string(i), 7) + " :" + cell(std::to_string(counts[i]), 8) + " |\n";
+    total += counts[i];
+  }
+  return box + margin + "------------------|\n" + margin + "  Total :" +
+         cell(std::to_string(total), 8) + " |\n" + margin + "==================|\n";
+}
+
+std::string failure_block(const std::string& label, bool nondeterministic,
+                          const std::string& situation, const std::string& state) {
+  return "\t" + label + "Failure" + (nondeterministic ? " of the Branch" : "") +
+         "\n\t  1) There exists no appropriate rule for\n\t     " + situation +
+         "\n\t  2) Current state (" + state + ") is not halting one\n\n\n";
+}
+
+// ---------------------------------------------------------------------------------
+// The breadth-first run
+
+TEST(Computation, DeterministicMachineHaltsAfterThreeSteps) {
+  Session s({.internal = "q1 q2",
+             .rules = {"q0 a -> q1 b R", "q1 a -> q2 b R", "q2 a -> qf b R"}});
+  EXPECT_TRUE(s.run({"a a a"}));
+  EXPECT_EQ(s.text(),
+            "\n"
+            "\n"
+            "\t##### < Run 1.1 > Input word(s) & head start position(s) on tape(s) #####\n"
+            "Tape#0 : Word = a a a ;  Head pos = 0\n"
+            "\n"
+            "\n"
+            "\n"
+            "\t##### < Run 1.1 > Processing #####\n"
+            "\t----- < Run 1.1 > Initial Configuration -----\n"
+            "\tState  : q0\n"
+            "Tape#0 : [a]  a   a  \n"
+            "\t< Run 1.1 > Applied Rule#   0 :   q0 [ a ] ---> q1 [ (b, R) ]\n"
+            "\n"
+            "\n"
+            "\t----- < Run 1.1 > Configuration#1 -----\n"
+            "\tState  : q1\n"
+            "Tape#0 :  b  [a]  a  \n"
+            "\t< Run 1.1 > Applied Rule#   1 :   q1 [ a ] ---> q2 [ (b, R) ]\n"
+            "\n"
+            "\n"
+            "\t----- < Run 1.1 > Configuration#2 -----\n"
+            "\tState  : q2\n"
+            "Tape#0 :  b   b  [a] \n"
+            "\t< Run 1.1 > Applied Rule#   2 :   q2 [ a ] ---> qf [ (b, R) ]\n"
+            "\n"
+            "\n"
+            "\t----- < Run 1.1 > Configuration#3 -----\n"
+            "\tState  : qf\n"
+            "Tape#0 :  b   b   b  [B] \n"
+            "\t< Run 1.1 > Success : Current state (qf) is halting one\n"
+            "\n"
+            "\n"
+            "\n"
+            "   -------------------------------------------------------------\n"
+            "   --- < DTM #1, Input #1 >  Result : Input word(s) ACCEPTED ---\n"
+            "   -------------------------------------------------------------\n"
+            "\n"
+            "   < DTM #1, Input #1 >  Resource Report\n"
+            "   -------------------------------------\n"
+            "   < DTM #1, Input #1 >  * Input size    :          3 symbols\n"
+            "   < DTM #1, Input #1 >  * Output size   :          3 symbols\n"
+            "   < DTM #1, Input #1 >  * TM-Space used :          4 cells\n"
+            "   < DTM #1, Input #1 >  * TM-Time used  :          3 transitions\n"
+            "\n"
+            "\n"
+            "\n"
+            "\t      |==================|\n"
+            "\t      |--- Statistics ---|\n"
+            "\t      |... Transition ...|\n"
+            "\t      |------------------|\n"
+            "\t      |  Rules :   Times |\n"
+            "\t      |------------------|\n"
+            "\t      |      0 :       1 |\n"
+            "\t      |      1 :       1 |\n"
+            "\t      |      2 :       1 |\n"
+            "\t      |------------------|\n"
+            "\t      |  Total :       3 |\n"
+            "\t      |==================|\n");
+  EXPECT_EQ(s.machine().input_size(), 3u);
+  EXPECT_EQ(s.machine().output_size(), 3u);
+  EXPECT_EQ(s.machine().space_used(), 4u);
+  EXPECT_EQ(s.machine().time_used(), 3u);
+  EXPECT_EQ(s.machine().transition_times(), (std::vector<std::uint64_t>{1, 1, 1}));
+  EXPECT_EQ(s.machine().input_no(), 1u);
+}
+
+struct NoRuleCase {
+  const char* name;
+  bool nondeterministic;
+  Definition definition;
+  std::vector<std::string> input;
+  std::string tape_lines;
+  std::string situation;
+  std::uint64_t input_size;
+};
+
+class ComputationNoRule : public ::testing::TestWithParam<NoRuleCase> {};
+
+TEST_P(ComputationNoRule, InitialConfigurationIsADeadEnd) {
+  const NoRuleCase& c = GetParam();
+  Session s(c.definition);
+  EXPECT_FALSE(s.run(c.input));
+  const std::string label = "< Run 1.1 > ";
+  const std::string long_label =
+      std::string("< ") + (c.nondeterministic ? "N" : "D") + "TM #1, Input #1 > ";
+  const std::string text = s.text();
+  const std::string trace = "\t##### < Run 1.1 > Processing #####\n"
+                            "\t----- < Run 1.1 > Initial Configuration -----\n"
+                            "\tState  : q0\n" +
+                            c.tape_lines + "\t< Run 1.1 > No Applied Rule\n\n" +
+                            failure_block(label, c.nondeterministic, c.situation, "q0") +
+                            verdict_box(long_label, "REJECTED") +
+                            resource_report(long_label, c.input_size, c.input_size, c.input_size,
+                                            0, c.nondeterministic) +
+                            statistics({0});
+  const std::size_t at = text.find("\t##### < Run 1.1 > Processing");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.substr(at), trace);
+  EXPECT_EQ(text.find("Branch : "), std::string::npos);
+  EXPECT_EQ(s.machine().time_used(), 0u);
+  EXPECT_EQ(s.machine().transition_times(), std::vector<std::uint64_t>{0});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Computation, ComputationNoRule,
+    ::testing::Values(
+        NoRuleCase{"deterministic_one_tape", false, {.rules = {"q0 x -> qf x N"}}, {"a b"},
+                   "Tape#0 : [a]  b  \n", "q0 [ a ]", 2},
+        NoRuleCase{"nondeterministic_two_tapes",
+                   true,
+                   {.tapes = 2, .rules = {"q0 x x -> qf x N x N", "q0 x x -> q1 a R a R"}},
+                   {"a", "b b"},
+                   "Tape#0 : [a] \nTape#1 : [b]  b  \n",
+                   "q0 [ a b ]",
+                   3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Computation, FirstChildDeadEndSecondChildHalts) {
+  Session s({.rules = {"q0 a -> q1 a R", "q0 a -> qf b N"}});
+  EXPECT_TRUE(s.run({"a"}));
+  const std::string text = s.text();
+  const std::size_t at = text.find("\t##### < Run 1.1 > Processing");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.substr(at),
+            "\t##### < Run 1.1 > Processing #####\n"
+            "\t----- < Run 1.1 > Initial Configuration -----\n"
+            "\tState  : q0\n"
+            "Tape#0 : [a] \n"
+            "\t< Run 1.1 > Applied Rule#   0-1 :   q0 [ a ] ---> q1 [ (a, R) ]\n"
+            "\t< Run 1.1 > Applied Rule#   0-2 :   q0 [ a ] ---> qf [ (b, N) ]\n"
+            "\n"
+            "\n"
+            "\t< Run 1.1 > Branch : 1\n"
+            "\t----- < Run 1.1 > Configuration#1 -----\n"
+            "\tState  : q1\n"
+            "Tape#0 :  a  [B] \n"
+            "\t< Run 1.1 > No Applied Rule\n"
+            "\n"
+            "\t< Run 1.1 > Failure of the Branch\n"
+            "\t  1) There exists no appropriate rule for\n"
+            "\t     q1 [ B ]\n"
+            "\t  2) Current state (q1) is not halting one\n"
+            "\n"
+            "\n"
+            "\n"
+            "\t< Run 1.1 > Branch : 2\n"
+            "\t----- < Run 1.1 > Configuration#2 -----\n"
+            "\tState  : qf\n"
+            "Tape#0 : [b] \n"
+            "\t< Run 1.1 > Success : Current state (qf) is halting one\n"
+            "\n"
+            "\n"
+            "\n"
+            "   -------------------------------------------------------------\n"
+            "   --- < NTM #1, Input #1 >  Result : Input word(s) ACCEPTED ---\n"
+            "   -------------------------------------------------------------\n"
+            "\n"
+            "   < NTM #1, Input #1 >  Resource Report\n"
+            "   -------------------------------------\n"
+            "   < NTM #1, Input #1 >  * Input size    :          1 symbols\n"
+            "   < NTM #1, Input #1 >  * Output size   :          1 symbols\n"
+            "   < NTM #1, Input #1 >  * TM-Space used :          1 cells\n"
+            "   < NTM #1, Input #1 >  * TM-Time used  :          1 (smart) transitions\n"
+            "\n"
+            "\n"
+            "\n" +
+                statistics({1}));
+  EXPECT_EQ(s.machine().time_used(), 1u);
+}
+
+TEST(Computation, VerdictLineHasSixtyOneCharacters) {
+  Session s({.rules = {"q0 a -> q1 a R", "q0 a -> qf b N"}});
+  ASSERT_TRUE(s.run({"a"}));
+  const std::string line = "   --- < NTM #1, Input #1 >  Result : Input word(s) ACCEPTED ---";
+  EXPECT_EQ(line.size(), 3u + 61u);
+  EXPECT_EQ(lines_containing(s.text(), "Result : "), std::vector<std::string>{line});
+}
+
+TEST(Computation, FirstHaltingConfigurationOfADepthDecides) {
+  // Both children halt; the first one created is taken up, the second never is. The
+  // figures still come from the configuration created last.
+  Session s({.halting = "qf qg", .rules = {"q0 a -> qf B N", "q0 a -> qg a R"}});
+  EXPECT_TRUE(s.run({"a"}));
+  const std::string text = s.text();
+  EXPECT_EQ(lines_containing(text, "Success"),
+            std::vector<std::string>{"\t< Run 1.1 > Success : Current state (qf) is halting one"});
+  EXPECT_NE(text.find("Configuration#1 -----"), std::string::npos);
+  EXPECT_EQ(text.find("Configuration#2"), std::string::npos);
+  EXPECT_EQ(text.find("Branch : 2"), std::string::npos);
+  // Configuration 1 holds only a blank on one cell; configuration 2 holds "a B".
+  EXPECT_EQ(s.machine().output_size(), 1u);
+  EXPECT_EQ(s.machine().space_used(), 2u);
+  EXPECT_NE(text.find("   < NTM #1, Input #1 >  * Output size   :          1 symbols\n"
+                      "   < NTM #1, Input #1 >  * TM-Space used :          2 cells\n"),
+            std::string::npos);
+}
+
+TEST(Computation, BranchesAreTakenUpBreadthFirstAndTimeIsTheDeepestBranch) {
+  // Depth 1: q1 (1), q2 (2). Depth 2: q3 (1-1, dead end), q4 (1-2), q5 (2-1).
+  // Depth 3: q6 (1-2-1), qf (2-1-1). Depth 4: q7 (1-2-1-1), created before qf is taken up.
+  Session s({.internal = "q1 q2 q3 q4 q5 q6 q7",
+             .rules = {"q0 a -> q1 a N", "q0 a -> q2 a N", "q1 a -> q3 a N", "q1 a -> q4 a N",
+                       "q2 a -> q5 a N", "q4 a -> q6 a N", "q5 a -> qf a N", "q6 a -> q7 a N"}});
+  EXPECT_TRUE(s.run({"a"}));
+  const std::string text = s.text();
+  EXPECT_EQ(lines_containing(text, "Branch : "),
+            (std::vector<std::string>{
+                "\t< Run 1.1 > Branch : 1", "\t< Run 1.1 > Branch : 2", "\t< Run 1.1 > Branch : 1-1",
+                "\t< Run 1.1 > Branch : 1-2", "\t< Run 1.1 > Branch : 2-1",
+                "\t< Run 1.1 > Branch : 1-2-1", "\t< Run 1.1 > Branch : 2-1-1"}));
+  EXPECT_EQ(lines_containing(text, "State  : "),
+            (std::vector<std::string>{"\tState  : q0", "\tState  : q1", "\tState  : q2",
+                                      "\tState  : q3", "\tState  : q4", "\tState  : q5",
+                                      "\tState  : q6", "\tState  : qf"}));
+  EXPECT_NE(text.find("\t< Run 1.1 > Branch : 2-1-1\n\t----- < Run 1.1 > Configuration#7 -----\n"),
+            std::string::npos);
+  EXPECT_EQ(text.find("Configuration#8"), std::string::npos);
+  EXPECT_EQ(lines_containing(text, "Failure of the Branch").size(), 1u);
+  EXPECT_EQ(s.machine().time_used(), 4u);
+  EXPECT_NE(text.find("* TM-Time used  :          4 (smart) transitions\n"), std::string::npos);
+  EXPECT_EQ(s.machine().transition_times(), (std::vector<std::uint64_t>{1, 1, 1, 1, 1, 1}));
+  EXPECT_NE(text.find(statistics({1, 1, 1, 1, 1, 1})), std::string::npos);
+}
+
+TEST(Computation, RuleCountsOnceForEveryConfigurationItExpands) {
+  // Three configurations are expanded, each along two alternatives.
+  Session s({.rules = {"q0 a -> q0 a N", "q0 a -> q0 a N"}});
+  s.machine().set_configuration_limit(6);
+  EXPECT_FALSE(s.run({"a"}));
+  EXPECT_EQ(s.machine().transition_times(), std::vector<std::uint64_t>{3});
+  EXPECT_EQ(lines_containing(s.text(), "Applied Rule#").size(), 6u);
+  EXPECT_EQ(s.machine().time_used(), 2u);
+}
+
+TEST(Computation, StopsUndecidedAtTheLimitOfCreatedConfigurations) {
+  EXPECT_EQ(Machine::MAX__CONFIGURATIONS, 10000000u);
+  Session s({.rules = {"q0 a -> q0 a N"}});
+  s.machine().set_configuration_limit(3);
+  EXPECT_FALSE(s.run({"a"}));
+  const std::string text = s.text();
+  const std::size_t at = text.find("\t##### < Run 1.1 > Processing");
+  ASSERT_NE(at, std::string::npos) << text;
+  // Configurations 0 and 1 are taken up; configuration 2 is the third one created.
+  EXPECT_EQ(text.substr(at),
+            "\t##### < Run 1.1 > Processing #####\n"
+            "\t----- < Run 1.1 > Initial Configuration -----\n"
+            "\tState  : q0\n"
+            "Tape#0 : [a] \n"
+            "\t< Run 1.1 > Applied Rule#   0 :   q0 [ a ] ---> q0 [ (a, N) ]\n"
+            "\n"
+            "\n"
+            "\t----- < Run 1.1 > Configuration#1 -----\n"
+            "\tState  : q0\n"
+            "Tape#0 : [a] \n"
+            "\t< Run 1.1 > Applied Rule#   0 :   q0 [ a ] ---> q0 [ (a, N) ]\n"
+            "\n"
+            "[ turing-m    , ### ] WARNING     : Computation stopped : limit of 3 configurations "
+            "reached\n"
+            "\n"
+            "   --------------------------------------------------------------\n"
+            "   --- < DTM #1, Input #1 >  Result : Input word(s) UNDECIDED ---\n"
+            "   --------------------------------------------------------------\n"
+            "\n" +
+                resource_report("< DTM #1, Input #1 > ", 1, 1, 1, 2, false) + statistics({2}));
+  EXPECT_EQ(s.machine().time_used(), 2u);
+  EXPECT_EQ(s.machine().transition_times(), std::vector<std::uint64_t>{2});
+}
+
+TEST(Computation, LimitCountsTheInitialConfiguration) {
+  Session s({.rules = {"q0 a -> q0 a N"}});
+  s.machine().set_configuration_limit(1);
+  EXPECT_FALSE(s.run({"a"}));
+  const std::string text = s.text();
+  EXPECT_EQ(text.find("Initial Configuration"), std::string::npos);
+  EXPECT_NE(text.find("\t##### < Run 1.1 > Processing #####\n"
+                      "[ turing-m    , ### ] WARNING     : Computation stopped : limit of 1 "
+                      "configurations reached\n\n   ---"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Result : Input word(s) UNDECIDED ---"), std::string::npos);
+  EXPECT_EQ(s.machine().time_used(), 0u);
+  EXPECT_EQ(s.machine().transition_times(), std::vector<std::uint64_t>{0});
+}
+
+TEST(Computation, RunEndingBelowTheLimitIsNotCutShort) {
+  // Two configurations are created and both are taken up before the queue runs dry.
+  Session s({.rules = {"q0 a -> q1 b R"}});
+  s.machine().set_configuration_limit(3);
+  EXPECT_FALSE(s.run({"a"}));
+  const std::string text = s.text();
+  EXPECT_EQ(text.find("WARNING"), std::string::npos);
+  EXPECT_NE(text.find("Result : Input word(s) REJECTED ---"), std::string::npos);
+}
+
+TEST(Computation, FiguresComeFromTheConfigurationCreatedLast) {
+  // The run ends at a dead end, the last configuration created: "b a" with the head on
+  // the new blank cell 2 after two moves to the right.
+  Session s({.rules = {"q0 a -> q1 b R", "q1 a -> q1 a R"}});
+  EXPECT_FALSE(s.run({"a a"}));
+  EXPECT_EQ(s.machine().output_size(), 2u);
+  EXPECT_EQ(s.machine().space_used(), 3u);
+  EXPECT_EQ(s.machine().time_used(), 2u);
+  EXPECT_NE(s.text().find(resource_report("< DTM #1, Input #1 > ", 2, 2, 3, 2, false)),
+            std::string::npos);
+}
+
+TEST(Computation, RunStartsInTheFirstInitialState) {
+  Session s({.initial = "p1 p0", .rules = {"p0 a -> qf a N", "p1 a -> qf b N"}});
+  EXPECT_TRUE(s.run({"a"}));
+  EXPECT_EQ(lines_containing(s.text(), "State  : "),
+            (std::vector<std::string>{"\tState  : p1", "\tState  : qf"}));
+}
+
+TEST(Computation, TwoSetsOnOneMachineHaveIndependentFiguresAndInputNumbers) {
+  // Rules in key order: 0 is (q0, B), 1 is (q0, a).
+  Session s({.rules = {"q0 a -> q0 b R", "q0 B -> qf B N"}});
+  EXPECT_TRUE(s.run({"a a"}));
+  EXPECT_EQ(s.machine().input_no(), 1u);
+  EXPECT_EQ(s.machine().input_size(), 2u);
+  EXPECT_EQ(s.machine().output_size(), 2u);
+  EXPECT_EQ(s.machine().space_used(), 3u);
+  EXPECT_EQ(s.machine().time_used(), 3u);
+  EXPECT_EQ(s.machine().transition_times(), (std::vector<std::uint64_t>{1, 2}));
+
+  EXPECT_TRUE(s.run({"a"}));
+  const std::string text = s.text();
+  EXPECT_EQ(s.machine().input_no(), 2u);
+  EXPECT_EQ(s.machine().input_size(), 1u);
+  EXPECT_EQ(s.machine().output_size(), 1u);
+  EXPECT_EQ(s.machine().space_used(), 2u);
+  EXPECT_EQ(s.machine().time_used(), 2u);
+  EXPECT_EQ(s.machine().transition_times(), (std::vector<std::uint64_t>{1, 1}));
+  EXPECT_EQ(s.machine().run_label(false), "< Run 1.2 > ");
+  EXPECT_EQ(s.machine().run_label(true), "< DTM #1, Input #2 > ");
+  EXPECT_NE(text.find("\t##### < Run 1.2 > Input word(s) & head start position(s) on tape(s)"),
+            std::string::npos);
+  EXPECT_NE(text.find("\t----- < Run 1.2 > Configuration#2 -----\n"), std::string::npos);
+  EXPECT_NE(text.find(verdict_box("< DTM #1, Input #2 > ", "ACCEPTED") +
+                      resource_report("< DTM #1, Input #2 > ", 1, 1, 2, 2, false) +
+                      statistics({1, 1})),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Input #1"), std::string::npos);
+}
+
+TEST(Computation, LabelsCarryTheSerialNumber) {
+  Session s({.rules = {"q0 a -> qf a N"}}, 2);
+  EXPECT_EQ(s.machine().serial_no(), 2u);
+  EXPECT_TRUE(s.run({"a"}));
+  const std::string text = s.text();
+  EXPECT_NE(text.find("\t##### < Run 2.1 > Processing #####\n"), std::string::npos);
+  EXPECT_NE(text.find("--- < DTM #2, Input #1 >  Result : Input word(s) ACCEPTED ---"),
+            std::string::npos);
+}
+
+TEST(Computation, ThreeTapesAreListedInOrder) {
+  Session s({.tapes = 3, .rules = {"q0 a b B -> qf b L a N a R"}});
+  EXPECT_TRUE(s.run({"a", "b", "B"}));
+  const std::string text = s.text();
+  EXPECT_NE(text.find("\t----- < Run 1.1 > Configuration#1 -----\n"
+                      "\tState  : qf\n"
+                      "Tape#0 : [B]  b  \n"
+                      "Tape#1 : [a] \n"
+                      "Tape#2 :  a  [B] \n"),
+            std::string::npos)
+      << text;
+  // The blank word of tape 2 counts 0.
+  EXPECT_EQ(s.machine().input_size(), 2u);
+  EXPECT_EQ(s.machine().output_size(), 3u);
+}
+
+// ---------------------------------------------------------------------------------
+// Input words
+
+Definition two_tapes() { return {.tapes = 2, .rules = {"q0 a a -> qf a N a N"}}; }
+
+struct CheckCase {
+  const char* name;
+  FileData set;
+  std::string message;  // empty for a valid set
+  FileData words_after;
+  std::vector<std::int32_t> init_pos;
+};
+
+class InputWordsCheck : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(InputWordsCheck, ReportsTheFirstProblemAndTakesOutMarkers) {
+  const CheckCase& c = GetParam();
+  Session s(two_tapes());
+  FileData edited = c.set;
+  std::vector<std::int32_t> init_pos = {7};
+  const bool ok = s.machine().check_input_words(edited, init_pos);
+  EXPECT_EQ(ok, c.message.empty());
+  EXPECT_EQ(s.text(), c.message.empty() ? "" : FATAL + c.message + "\n");
+  EXPECT_EQ(edited, c.words_after);
+  EXPECT_EQ(init_pos, c.init_pos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InputWords, InputWordsCheck,
+    ::testing::Values(
+        CheckCase{"valid_with_marker_and_blank", words({"B", "a - b"}), "", words({"B", "a b"}),
+                  {0, 1}},
+        CheckCase{"marker_first", words({"- a b", "a"}), "", words({"a b", "a"}), {0, 0}},
+        CheckCase{"no_rows", {}, "No input words", {}, {7}},
+        CheckCase{"three_rows_for_two_tapes", words({"a", "b", "a"}),
+                  "Number of input words (3) is NOT equal number of tapes (2)",
+                  words({"a", "b", "a"}), {0, 0, 0}},
+        CheckCase{"row_without_symbols", words({"a", ""}), "No input word for tape#1",
+                  words({"a", ""}), {0, 0}},
+        CheckCase{"two_markers", words({"a - b - a", "- b"}),
+                  "Tape#0, input word <a - b - a > contains more than one reserved symbol" +
+                      MARKER_NOTE,
+                  words({"a b - a", "- b"}), {1, 0}},
+        CheckCase{"marker_last", words({"a - b", "b -"}),
+                  "Tape#1, input word <b - > ends with reserved symbol" + MARKER_NOTE,
+                  words({"a b", "b"}), {1, 1}},
+        CheckCase{"marker_alone", words({"-", "a"}),
+                  "Tape#0, input word <- > ends with reserved symbol" + MARKER_NOTE,
+                  words({"", "a"}), {0, 0}},
+        CheckCase{"marker_last_checked_before_symbols", words({"a", "z -"}),
+                  "Tape#1, input word <z - > ends with reserved symbol" + MARKER_NOTE,
+                  words({"a", "z"}), {0, 1}},
+        CheckCase{"internal_symbol", words({"a", "b x"}),
+                  "Tape#1, symbol#1 : \"x\" is NOT an input symbol", words({"a", "b x"}), {0, 0}},
+        CheckCase{"unknown_symbol_counted_after_marker", words({"a - a z", "b"}),
+                  "Tape#0, symbol#2 : \"z\" is NOT an input symbol", words({"a a z", "b"}),
+                  {1, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct InvalidSetCase {
+  const char* name;
+  std::vector<std::string> input;
+  std::string messages;
+  std::string shown_words;
+};
+
+class InputWordsInvalidSet : public ::testing::TestWithParam<InvalidSetCase> {};
+
+TEST_P(InputWordsInvalidSet, ShowsTheWordsAndConsumesAnInputNumber) {
+  const InvalidSetCase& c = GetParam();
+  Session s(two_tapes());
+  EXPECT_FALSE(s.run(c.input));
+  EXPECT_EQ(s.text(), "\n" + c.messages +
+                          "\n\t##### Input word(s) & head start position(s) on tape(s) #####\n" +
+                          c.shown_words + "\n" + FATAL + "Invalid input words\n");
+  EXPECT_EQ(s.machine().input_no(), 1u);
+
+  EXPECT_TRUE(s.run({"a", "a"}));
+  EXPECT_EQ(s.machine().input_no(), 2u);
+  const std::string text = s.text();
+  EXPECT_NE(text.find("\t##### < Run 1.2 > Processing #####\n"), std::string::npos);
+  EXPECT_NE(text.find("--- < DTM #1, Input #2 >  Result : Input word(s) ACCEPTED ---"),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InputWords, InputWordsInvalidSet,
+    ::testing::Values(
+        InvalidSetCase{"no_rows", {}, FATAL + "No input words\n", ""},
+        InvalidSetCase{"three_rows_shown_with_head_zero", {"a", "b", "- a"},
+                       FATAL + "Number of input words (3) is NOT equal number of tapes (2)\n",
+                       "Tape#0 : Word = a ;  Head pos = 0\n"
+                       "Tape#1 : Word = b ;  Head pos = 0\n"
+                       "Tape#2 : Word = - a ;  Head pos = 0\n"},
+        InvalidSetCase{"row_without_symbols", {"a", ""}, FATAL + "No input word for tape#1\n",
+                       "Tape#0 : Word = a ;  Head pos = 0\n"
+                       "Tape#1 : Word = ;  Head pos = 0\n"},
+        InvalidSetCase{"two_markers", {"a - b - a", "- b"},
+                       FATAL +
+                           "Tape#0, input word <a - b - a > contains more than one reserved "
+                           "symbol" +
+                           MARKER_NOTE + "\n",
+                       "Tape#0 : Word = a b - a ;  Head pos = 1\n"
+                       "Tape#1 : Word = - b ;  Head pos = 0\n"},
+        InvalidSetCase{"marker_last", {"a", "b a -"},
+                       FATAL + "Tape#1, input word <b a - > ends with reserved symbol" +
+                           MARKER_NOTE + "\n",
+                       "Tape#0 : Word = a ;  Head pos = 0\n"
+                       "Tape#1 : Word = b a ;  Head pos = 2\n"},
+        InvalidSetCase{"not_an_input_symbol", {"x", "a"},
+                       FATAL + "Tape#0, symbol#0 : \"x\" is NOT an input symbol\n",
+                       "Tape#0 : Word = x ;  Head pos = 0\n"
+                       "Tape#1 : Word = a ;  Head pos = 0\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InputWords, InvalidSetLeavesThePreviousRunsFigures) {
+  Session s(two_tapes());
+  ASSERT_TRUE(s.run({"a b", "a"}));
+  EXPECT_FALSE(s.run({"x", "a"}));
+  EXPECT_EQ(s.machine().input_no(), 2u);
+  EXPECT_EQ(s.machine().input_size(), 3u);
+  EXPECT_EQ(s.machine().time_used(), 1u);
+  EXPECT_EQ(s.machine().transition_times(), std::vector<std::uint64_t>{1});
+}
+
+TEST(InputWords, ShowsOneLinePerRow) {
+  Session s(two_tapes());
+  s.machine().show_input_words(words({"a b", "b", "a"}), {1, 0, 0}, false);
+  EXPECT_EQ(s.text(),
+            "\n\t##### Input word(s) & head start position(s) on tape(s) #####\n"
+            "Tape#0 : Word = a b ;  Head pos = 1\n"
+            "Tape#1 : Word = b ;  Head pos = 0\n"
+            "Tape#2 : Word = a ;  Head pos = 0\n"
+            "\n");
+}
+
+TEST(InputWords, ShowsNoTapeLineForASetWithoutRows) {
+  Session s(two_tapes());
+  s.machine().init_run();
+  s.machine().show_input_words({}, {}, true);
+  EXPECT_EQ(s.text(),
+            "\n\t##### < Run 1.1 > Input word(s) & head start position(s) on tape(s) #####\n\n");
+}
+
+struct InputSizeCase {
+  const char* name;
+  std::vector<std::string> input;
+  std::uint64_t size;
+};
+
+class InputWordsSize : public ::testing::TestWithParam<InputSizeCase> {};
+
+TEST_P(InputWordsSize, CountsSymbolsAfterTheMarkerIsTakenOut) {
+  const InputSizeCase& c = GetParam();
+  // No rule applies to input symbols: every run stops at its initial configuration.
+  Session s({.tapes = 2, .input_symbols = "a b", .rules = {"q0 x x -> qf x N x N"}});
+  FileData set = words(c.input);
+  std::vector<std::int32_t> init_pos;
+  ASSERT_TRUE(s.machine().check_input_words(set, init_pos));
+  s.machine().init_run();
+  s.machine().set_initial_configuration(set, init_pos);
+  EXPECT_EQ(s.machine().input_size(), c.size);
+  EXPECT_FALSE(s.run(c.input));
+  EXPECT_EQ(s.machine().input_size(), c.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InputWords, InputWordsSize,
+    ::testing::Values(InputSizeCase{"one_blank_counts_zero", {"B", "a"}, 1},
+                      InputSizeCase{"two_blanks_count_two", {"B B", "a"}, 3},
+                      InputSizeCase{"marker_is_not_counted", {"- a b a", "b"}, 4},
+                      InputSizeCase{"marker_and_one_blank_count_zero", {"- B", "B"}, 0},
+                      InputSizeCase{"blank_among_symbols", {"a B", "- b"}, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InputWords, InitialConfigurationStartsOnTheMarkedSymbol) {
+  Session s({.rules = {"q0 b -> qf b N"}});
+  EXPECT_TRUE(s.run({"a - b a"}));
+  const std::string text = s.text();
+  EXPECT_NE(text.find("Tape#0 : Word = a b a ;  Head pos = 1\n"), std::string::npos);
+  EXPECT_NE(text.find("\t----- < Run 1.1 > Initial Configuration -----\n"
+                      "\tState  : q0\n"
+                      "Tape#0 :  a  [b]  a  \n"),
+            std::string::npos)
+      << text;
+}
+
+// ---------------------------------------------------------------------------------
+// Trace: the alignment left in force by earlier printers
+
+TEST(Trace, PaddingFollowsTheAlignmentLeftInForce) {
+  // Symbols of two widths; the definition printout leaves left alignment, the statistics
+  // table right alignment. Rule lines format on their own and do not change.
+  Session s({.input_symbols = "a bb", .rules = {"q0 a -> qf a N"}});
+  const std::string rule = "\t< Run 1.1 > Applied Rule#   0 :   q0 [ a  ] ---> qf [ (a , N) ]\n";
+
+  EXPECT_TRUE(s.run({"a bb"}));
+  std::string text = s.text();
+  EXPECT_NE(text.find("Tape#0 : Word = a  bb ;  Head pos = 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\tState  : q0\nTape#0 : [a ]  bb  \n" + rule), std::string::npos) << text;
+  EXPECT_NE(text.find("\tState  : qf\nTape#0 : [a ]  bb  \n"), std::string::npos) << text;
+
+  EXPECT_TRUE(s.run({"a bb"}));
+  text = s.text();
+  EXPECT_NE(text.find("Tape#0 : Word =  a bb ;  Head pos = 0\n"), std::string::npos) << text;
+  std::string second_rule = rule;
+  second_rule.replace(second_rule.find("1.1"), 3, "1.2");
+  EXPECT_NE(text.find("\tState  : q0\nTape#0 : [ a]  bb  \n" + second_rule), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\tState  : qf\nTape#0 : [ a]  bb  \n"), std::string::npos) << text;
+}
+
+TEST(Trace, ConfigurationNumbersHaveNoLeadingZeros) {
+  Session s({.rules = {"q0 a -> q0 a N"}});
+  s.machine().set_configuration_limit(12);
+  EXPECT_FALSE(s.run({"a"}));
+  const std::string text = s.text();
+  EXPECT_NE(text.find("\t----- < Run 1.1 > Configuration#9 -----\n"), std::string::npos);
+  EXPECT_NE(text.find("\t----- < Run 1.1 > Configuration#10 -----\n"), std::string::npos);
+  EXPECT_EQ(text.find("Configuration#11"), std::string::npos);
+}
+
+TEST(Trace, ThreeAlternativesGiveThreeAppliedLines) {
+  Session s({.halting = "qf", .internal = "q1 q2",
+             .rules = {"q0 a -> q1 a N", "q0 a -> q2 a N", "q0 a -> qf a N", "q1 a -> q1 a N"}});
+  EXPECT_TRUE(s.run({"a"}));
+  const std::string text = s.text();
+  EXPECT_NE(text.find("Tape#0 : [a] \n"
+                      "\t< Run 1.1 > Applied Rule#   0-1 :   q0 [ a ] ---> q1 [ (a, N) ]\n"
+                      "\t< Run 1.1 > Applied Rule#   0-2 :   q0 [ a ] ---> q2 [ (a, N) ]\n"
+                      "\t< Run 1.1 > Applied Rule#   0-3 :   q0 [ a ] ---> qf [ (a, N) ]\n"
+                      "\n\n\t< Run 1.1 > Branch : 1\n"),
+            std::string::npos)
+      << text;
+  // A rule with one alternative in a nondeterministic machine carries sub-number 1.
+  EXPECT_NE(text.find("\t< Run 1.1 > Applied Rule#   1-1 :   q1 [ a ] ---> q1 [ (a, N) ]\n"),
+            std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------
+// Resource report and statistics
+
+TEST(Report, ReportLayoutAndThreeEmptyLinesBeforeStatistics) {
+  Session s({.rules = {"q0 a -> qf a N"}});
+  ASSERT_TRUE(s.run({"a"}));
+  s.machine().show_resource_report();
+  s.machine().show_statistics();
+  EXPECT_EQ(s.text().substr(s.text().find("   < DTM #1, Input #1 >  Resource Report")),
+            "   < DTM #1, Input #1 >  Resource Report\n"
+            "   -------------------------------------\n"
+            "   < DTM #1, Input #1 >  * Input size    :          1 symbols\n"
+            "   < DTM #1, Input #1 >  * Output size   :          1 symbols\n"
+            "   < DTM #1, Input #1 >  * TM-Space used :          1 cells\n"
+            "   < DTM #1, Input #1 >  * TM-Time used  :          1 transitions\n"
+            "\n\n\n"
+            "\t      |==================|\n"
+            "\t      |--- Statistics ---|\n"
+            "\t      |... Transition ...|\n"
+            "\t      |------------------|\n"
+            "\t      |  Rules :   Times |\n"
+            "\t      |------------------|\n"
+            "\t      |      0 :       1 |\n"
+            "\t      |------------------|\n"
+            "\t      |  Total :       1 |\n"
+            "\t      |==================|\n"
+            // The same block again, written by the calls above.
+            "   < DTM #1, Input #1 >  Resource Report\n"
+            "   -------------------------------------\n"
+            "   < DTM #1, Input #1 >  * Input size    :          1 symbols\n"
+            "   < DTM #1, Input #1 >  * Output size   :          1 symbols\n"
+            "   < DTM #1, Input #1 >  * TM-Space used :          1 cells\n"
+            "   < DTM #1, Input #1 >  * TM-Time used  :          1 transitions\n"
+            "\n\n\n" +
+                statistics({1}));
+}
+
+TEST(Report, TitleRuleGrowsWithTheSerialNumber) {
+  Session s({.rules = {"q0 a -> qf a N"}}, 10);
+  ASSERT_TRUE(s.run({"a"}));
+  EXPECT_NE(s.text().find("   < DTM #10, Input #1 >  Resource Report\n"
+                          "   --------------------------------------\n"
+                          "   < DTM #10, Input #1 >  * Input size    :          1 symbols\n"),
+            std::string::npos);
+}
+
+TEST(Report, StatisticsNumberTenAndMoreRules) {
+  // Symbols c0 ... c10 order by bytes: c0 c1 c10 c2 ... c9; only (q0, c2) applies.
+  std::string symbols;
+  std::vector<std::string> rules;
+  for (int i = 0; i <= 10; ++i) {
+    symbols += "c" + std::to_string(i) + " ";
+    rules.push_back("q0 c" + std::to_string(i) + " -> qf c0 N");
+  }
+  Session s({.input_symbols = symbols, .rules = rules});
+  ASSERT_TRUE(s.run({"c2"}));
+  const std::string text = s.text();
+  EXPECT_NE(text.find(statistics({0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0})), std::string::npos) << text;
+  EXPECT_NE(text.find("\t      |     10 :       0 |\n"), std::string::npos);
+  EXPECT_NE(text.find("\t< Run 1.1 > Applied Rule#   3 :   q0 [ c2  ] ---> qf [ (c0 , N) ]\n"),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace
+}  // namespace tesselite
