@@ -444,6 +444,25 @@ TEST(Computation, LimitCountsTheInitialConfiguration) {
   EXPECT_EQ(s.machine().transition_times(), std::vector<std::uint64_t>{0});
 }
 
+TEST(Computation, StopsUndecidedWhenTheHeldConfigurationsHoldTooManyCells) {
+  // The initial configuration (1 cell) makes two of 2 cells each; the first of them
+  // makes two more, of 3 and 2 cells: 7 cells are then held, and the run stops.
+  Session s({.rules = {"q0 a -> q0 a R", "q0 a -> q0 a L", "q0 B -> q0 a R", "q0 B -> q0 a L"}});
+  s.machine().set_held_cells_limit(5);
+  EXPECT_FALSE(s.run({"a"}));
+  const std::string text = s.text();
+  EXPECT_EQ(lines_containing(text, "Configuration#").size(), 1u) << text;
+  EXPECT_NE(text.find("\t< Run 1.1 > Applied Rule#   0-2 :   q0 [ B ] ---> q0 [ (a, L) ]\n"
+                      "\n"
+                      "[ turing-m    , ### ] WARNING     : Computation stopped : limit of 5 tape "
+                      "cells held reached\n"
+                      "\n"
+                      "   --------------------------------------------------------------\n"
+                      "   --- < NTM #1, Input #1 >  Result : Input word(s) UNDECIDED ---\n"),
+            std::string::npos)
+      << text;
+}
+
 TEST(Computation, RunEndingBelowTheLimitIsNotCutShort) {
   // Two configurations are created and both are taken up before the queue runs dry.
   Session s({.rules = {"q0 a -> q1 b R"}});

@@ -44,9 +44,7 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
   bool cut_short = false;
   std::vector<std::uint32_t> symbols(init_tapes_.size());
   while (next_id_s < total_configurations()) {
-    if (total_configurations() >= configuration_limit_) {
-      REPORT(warning, "Computation stopped : limit of " + to_text(configuration_limit_) +
-                          " configurations reached");
+    if (reached_a_limit()) {
       cut_short = true;
       break;
     }
@@ -110,6 +108,7 @@ bool NondeterministicTuringMachine::make_step(const std::vector<std::uint32_t>& 
       child.tapes_[j].set_head_symbol_id(alternative.writes_[j].symbol_id_);
       child.tapes_[j].shift_head(alternative.writes_[j].shift_);
     }
+    held_cells_ += cells_of(child);
     if (actually_nondeterministic_) {
       child.branch_text_.reserve(parent.branch_text_.size() + 4);
       child.branch_text_ = parent.branch_text_;
@@ -121,8 +120,31 @@ bool NondeterministicTuringMachine::make_step(const std::vector<std::uint32_t>& 
   return true;
 }
 
+bool NondeterministicTuringMachine::reached_a_limit() const {
+  if (total_configurations() >= configuration_limit_) {
+    REPORT(warning, "Computation stopped : limit of " + to_text(configuration_limit_) +
+                        " configurations reached");
+    return true;
+  }
+  if (held_cells_ >= held_cells_limit_) {
+    REPORT(warning, "Computation stopped : limit of " + to_text(held_cells_limit_) +
+                        " tape cells held reached");
+    return true;
+  }
+  return false;
+}
+
+std::size_t NondeterministicTuringMachine::cells_of(const MachineStatus& status_i) {
+  std::size_t cells = 0;
+  for (const Tape& tape : status_i.tapes_) {
+    cells += tape.get_left_semi_tape_size() + tape.get_right_semi_tape_size();
+  }
+  return cells;
+}
+
 void NondeterministicTuringMachine::drop_taken_up() {
   while (cur_status_.size() > 1 && dropped_configurations_ < next_id_s) {
+    held_cells_ -= cells_of(cur_status_.front());
     cur_status_.pop_front();
     ++dropped_configurations_;
   }
