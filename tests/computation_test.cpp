@@ -122,10 +122,10 @@ std::string resource_report(const std::string& long_label, std::uint64_t input,
   const std::string title = long_label + " Resource Report";
   const std::string row = "   " + long_label + " * ";
   return "   " + title + "\n   " + std::string(title.size(), '-') + "\n" + row +
-         "Input size    : " + value(input) + " symbols\n" + row + "Output size   : " +
-         value(output) + " symbols\n" + row + "TM-Space used : " + value(space) + " cells\n" +
-         row + "TM-Time used  : " + value(time) + (smart ? " (smart)" : "") + " transitions\n" +
-         "\n\n\n";
+         "Input size    : " + value(input) + " symbols\n" + row +
+         "Output size   : " + value(output) + " symbols\n" + row +
+         "TM-Space used : " + value(space) + " cells\n" + row + "TM-Time used  : " + value(time) +
+         (smart ? " (smart)" : "") + " transitions\n" + "\n\n\n";
 }
 
 std::string statistics(const std::vector<std::uint64_t>& counts) {
@@ -141,8 +141,8 @@ std::string statistics(const std::vector<std::uint64_t>& counts) {
     box += margin + cell(std::to_string(i), 7) + " :" + cell(std::to_string(counts[i]), 8) + " |\n";
     total += counts[i];
   }
-  return box + margin + "------------------|\n" + margin + "  Total :" +
-         cell(std::to_string(total), 8) + " |\n" + margin + "==================|\n";
+  return box + margin + "------------------|\n" + margin +
+         "  Total :" + cell(std::to_string(total), 8) + " |\n" + margin + "==================|\n";
 }
 
 std::string failure_block(const std::string& label, bool nondeterministic,
@@ -156,8 +156,7 @@ std::string failure_block(const std::string& label, bool nondeterministic,
 // The breadth-first run
 
 TEST(Computation, DeterministicMachineHaltsAfterThreeSteps) {
-  Session s({.internal = "q1 q2",
-             .rules = {"q0 a -> q1 b R", "q1 a -> q2 b R", "q2 a -> qf b R"}});
+  Session s({.internal = "q1 q2", .rules = {"q0 a -> q1 b R", "q1 a -> q2 b R", "q2 a -> qf b R"}});
   EXPECT_TRUE(s.run({"a a a"}));
   EXPECT_EQ(s.text(),
             "\n"
@@ -246,15 +245,15 @@ TEST_P(ComputationNoRule, InitialConfigurationIsADeadEnd) {
   const std::string long_label =
       std::string("< ") + (c.nondeterministic ? "N" : "D") + "TM #1, Input #1 > ";
   const std::string text = s.text();
-  const std::string trace = "\t##### < Run 1.1 > Processing #####\n"
-                            "\t----- < Run 1.1 > Initial Configuration -----\n"
-                            "\tState  : q0\n" +
-                            c.tape_lines + "\t< Run 1.1 > No Applied Rule\n\n" +
-                            failure_block(label, c.nondeterministic, c.situation, "q0") +
-                            verdict_box(long_label, "REJECTED") +
-                            resource_report(long_label, c.input_size, c.input_size, c.input_size,
-                                            0, c.nondeterministic) +
-                            statistics({0});
+  const std::string trace =
+      "\t##### < Run 1.1 > Processing #####\n"
+      "\t----- < Run 1.1 > Initial Configuration -----\n"
+      "\tState  : q0\n" +
+      c.tape_lines + "\t< Run 1.1 > No Applied Rule\n\n" +
+      failure_block(label, c.nondeterministic, c.situation, "q0") +
+      verdict_box(long_label, "REJECTED") +
+      resource_report(long_label, c.input_size, c.input_size, c.input_size, 0, c.nondeterministic) +
+      statistics({0});
   const std::size_t at = text.find("\t##### < Run 1.1 > Processing");
   ASSERT_NE(at, std::string::npos) << text;
   EXPECT_EQ(text.substr(at), trace);
@@ -265,16 +264,21 @@ TEST_P(ComputationNoRule, InitialConfigurationIsADeadEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Computation, ComputationNoRule,
-    ::testing::Values(
-        NoRuleCase{"deterministic_one_tape", false, {.rules = {"q0 x -> qf x N"}}, {"a b"},
-                   "Tape#0 : [a]  b  \n", "q0 [ a ]", 2},
-        NoRuleCase{"nondeterministic_two_tapes",
-                   true,
-                   {.tapes = 2, .rules = {"q0 x x -> qf x N x N", "q0 x x -> q1 a R a R"}},
-                   {"a", "b b"},
-                   "Tape#0 : [a] \nTape#1 : [b]  b  \n",
-                   "q0 [ a b ]",
-                   3}),
+    ::testing::Values(NoRuleCase{"deterministic_one_tape",
+                                 false,
+                                 {.rules = {"q0 x -> qf x N"}},
+                                 {"a b"},
+                                 "Tape#0 : [a]  b  \n",
+                                 "q0 [ a ]",
+                                 2},
+                      NoRuleCase{
+                          "nondeterministic_two_tapes",
+                          true,
+                          {.tapes = 2, .rules = {"q0 x x -> qf x N x N", "q0 x x -> q1 a R a R"}},
+                          {"a", "b b"},
+                          "Tape#0 : [a] \nTape#1 : [b]  b  \n",
+                          "q0 [ a b ]",
+                          3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Computation, FirstChildDeadEndSecondChildHalts) {
@@ -366,10 +370,10 @@ TEST(Computation, BranchesAreTakenUpBreadthFirstAndTimeIsTheDeepestBranch) {
   EXPECT_TRUE(s.run({"a"}));
   const std::string text = s.text();
   EXPECT_EQ(lines_containing(text, "Branch : "),
-            (std::vector<std::string>{
-                "\t< Run 1.1 > Branch : 1", "\t< Run 1.1 > Branch : 2", "\t< Run 1.1 > Branch : 1-1",
-                "\t< Run 1.1 > Branch : 1-2", "\t< Run 1.1 > Branch : 2-1",
-                "\t< Run 1.1 > Branch : 1-2-1", "\t< Run 1.1 > Branch : 2-1-1"}));
+            (std::vector<std::string>{"\t< Run 1.1 > Branch : 1", "\t< Run 1.1 > Branch : 2",
+                                      "\t< Run 1.1 > Branch : 1-1", "\t< Run 1.1 > Branch : 1-2",
+                                      "\t< Run 1.1 > Branch : 2-1", "\t< Run 1.1 > Branch : 1-2-1",
+                                      "\t< Run 1.1 > Branch : 2-1-1"}));
   EXPECT_EQ(lines_containing(text, "State  : "),
             (std::vector<std::string>{"\tState  : q0", "\tState  : q1", "\tState  : q2",
                                       "\tState  : q3", "\tState  : q4", "\tState  : q5",
@@ -516,10 +520,10 @@ TEST(Computation, TwoSetsOnOneMachineHaveIndependentFiguresAndInputNumbers) {
   EXPECT_NE(text.find("\t##### < Run 1.2 > Input word(s) & head start position(s) on tape(s)"),
             std::string::npos);
   EXPECT_NE(text.find("\t----- < Run 1.2 > Configuration#2 -----\n"), std::string::npos);
-  EXPECT_NE(text.find(verdict_box("< DTM #1, Input #2 > ", "ACCEPTED") +
-                      resource_report("< DTM #1, Input #2 > ", 1, 1, 2, 2, false) +
-                      statistics({1, 1})),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(verdict_box("< DTM #1, Input #2 > ", "ACCEPTED") +
+                resource_report("< DTM #1, Input #2 > ", 1, 1, 2, 2, false) + statistics({1, 1})),
+      std::string::npos)
       << text;
   EXPECT_EQ(text.find("Input #1"), std::string::npos);
 }
@@ -553,7 +557,9 @@ TEST(Computation, ThreeTapesAreListedInOrder) {
 // ---------------------------------------------------------------------------------
 // Input words
 
-Definition two_tapes() { return {.tapes = 2, .rules = {"q0 a a -> qf a N a N"}}; }
+Definition two_tapes() {
+  return {.tapes = 2, .rules = {"q0 a a -> qf a N a N"}};
+}
 
 struct CheckCase {
   const char* name;
@@ -580,32 +586,50 @@ TEST_P(InputWordsCheck, ReportsTheFirstProblemAndTakesOutMarkers) {
 INSTANTIATE_TEST_SUITE_P(
     InputWords, InputWordsCheck,
     ::testing::Values(
-        CheckCase{"valid_with_marker_and_blank", words({"B", "a - b"}), "", words({"B", "a b"}),
-                  {0, 1}},
+        CheckCase{
+            "valid_with_marker_and_blank", words({"B", "a - b"}), "", words({"B", "a b"}), {0, 1}},
         CheckCase{"marker_first", words({"- a b", "a"}), "", words({"a b", "a"}), {0, 0}},
         CheckCase{"no_rows", {}, "No input words", {}, {7}},
-        CheckCase{"three_rows_for_two_tapes", words({"a", "b", "a"}),
+        CheckCase{"three_rows_for_two_tapes",
+                  words({"a", "b", "a"}),
                   "Number of input words (3) is NOT equal number of tapes (2)",
-                  words({"a", "b", "a"}), {0, 0, 0}},
-        CheckCase{"row_without_symbols", words({"a", ""}), "No input word for tape#1",
-                  words({"a", ""}), {0, 0}},
-        CheckCase{"two_markers", words({"a - b - a", "- b"}),
-                  "Tape#0, input word <a - b - a > contains more than one reserved symbol" +
-                      MARKER_NOTE,
-                  words({"a b - a", "- b"}), {1, 0}},
-        CheckCase{"marker_last", words({"a - b", "b -"}),
+                  words({"a", "b", "a"}),
+                  {0, 0, 0}},
+        CheckCase{"row_without_symbols",
+                  words({"a", ""}),
+                  "No input word for tape#1",
+                  words({"a", ""}),
+                  {0, 0}},
+        CheckCase{
+            "two_markers",
+            words({"a - b - a", "- b"}),
+            "Tape#0, input word <a - b - a > contains more than one reserved symbol" + MARKER_NOTE,
+            words({"a b - a", "- b"}),
+            {1, 0}},
+        CheckCase{"marker_last",
+                  words({"a - b", "b -"}),
                   "Tape#1, input word <b - > ends with reserved symbol" + MARKER_NOTE,
-                  words({"a b", "b"}), {1, 1}},
-        CheckCase{"marker_alone", words({"-", "a"}),
+                  words({"a b", "b"}),
+                  {1, 1}},
+        CheckCase{"marker_alone",
+                  words({"-", "a"}),
                   "Tape#0, input word <- > ends with reserved symbol" + MARKER_NOTE,
-                  words({"", "a"}), {0, 0}},
-        CheckCase{"marker_last_checked_before_symbols", words({"a", "z -"}),
+                  words({"", "a"}),
+                  {0, 0}},
+        CheckCase{"marker_last_checked_before_symbols",
+                  words({"a", "z -"}),
                   "Tape#1, input word <z - > ends with reserved symbol" + MARKER_NOTE,
-                  words({"a", "z"}), {0, 1}},
-        CheckCase{"internal_symbol", words({"a", "b x"}),
-                  "Tape#1, symbol#1 : \"x\" is NOT an input symbol", words({"a", "b x"}), {0, 0}},
-        CheckCase{"unknown_symbol_counted_after_marker", words({"a - a z", "b"}),
-                  "Tape#0, symbol#2 : \"z\" is NOT an input symbol", words({"a a z", "b"}),
+                  words({"a", "z"}),
+                  {0, 1}},
+        CheckCase{"internal_symbol",
+                  words({"a", "b x"}),
+                  "Tape#1, symbol#1 : \"x\" is NOT an input symbol",
+                  words({"a", "b x"}),
+                  {0, 0}},
+        CheckCase{"unknown_symbol_counted_after_marker",
+                  words({"a - a z", "b"}),
+                  "Tape#0, symbol#2 : \"z\" is NOT an input symbol",
+                  words({"a a z", "b"}),
                   {1, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -639,27 +663,33 @@ INSTANTIATE_TEST_SUITE_P(
     InputWords, InputWordsInvalidSet,
     ::testing::Values(
         InvalidSetCase{"no_rows", {}, FATAL + "No input words\n", ""},
-        InvalidSetCase{"three_rows_shown_with_head_zero", {"a", "b", "- a"},
+        InvalidSetCase{"three_rows_shown_with_head_zero",
+                       {"a", "b", "- a"},
                        FATAL + "Number of input words (3) is NOT equal number of tapes (2)\n",
                        "Tape#0 : Word = a ;  Head pos = 0\n"
                        "Tape#1 : Word = b ;  Head pos = 0\n"
                        "Tape#2 : Word = - a ;  Head pos = 0\n"},
-        InvalidSetCase{"row_without_symbols", {"a", ""}, FATAL + "No input word for tape#1\n",
+        InvalidSetCase{"row_without_symbols",
+                       {"a", ""},
+                       FATAL + "No input word for tape#1\n",
                        "Tape#0 : Word = a ;  Head pos = 0\n"
                        "Tape#1 : Word = ;  Head pos = 0\n"},
-        InvalidSetCase{"two_markers", {"a - b - a", "- b"},
+        InvalidSetCase{"two_markers",
+                       {"a - b - a", "- b"},
                        FATAL +
                            "Tape#0, input word <a - b - a > contains more than one reserved "
                            "symbol" +
                            MARKER_NOTE + "\n",
                        "Tape#0 : Word = a b - a ;  Head pos = 1\n"
                        "Tape#1 : Word = - b ;  Head pos = 0\n"},
-        InvalidSetCase{"marker_last", {"a", "b a -"},
-                       FATAL + "Tape#1, input word <b a - > ends with reserved symbol" +
-                           MARKER_NOTE + "\n",
-                       "Tape#0 : Word = a ;  Head pos = 0\n"
-                       "Tape#1 : Word = b a ;  Head pos = 2\n"},
-        InvalidSetCase{"not_an_input_symbol", {"x", "a"},
+        InvalidSetCase{
+            "marker_last",
+            {"a", "b a -"},
+            FATAL + "Tape#1, input word <b a - > ends with reserved symbol" + MARKER_NOTE + "\n",
+            "Tape#0 : Word = a ;  Head pos = 0\n"
+            "Tape#1 : Word = b a ;  Head pos = 2\n"},
+        InvalidSetCase{"not_an_input_symbol",
+                       {"x", "a"},
                        FATAL + "Tape#0, symbol#0 : \"x\" is NOT an input symbol\n",
                        "Tape#0 : Word = x ;  Head pos = 0\n"
                        "Tape#1 : Word = a ;  Head pos = 0\n"}),
@@ -773,7 +803,8 @@ TEST(Trace, ConfigurationNumbersHaveNoLeadingZeros) {
 }
 
 TEST(Trace, ThreeAlternativesGiveThreeAppliedLines) {
-  Session s({.halting = "qf", .internal = "q1 q2",
+  Session s({.halting = "qf",
+             .internal = "q1 q2",
              .rules = {"q0 a -> q1 a N", "q0 a -> q2 a N", "q0 a -> qf a N", "q1 a -> q1 a N"}});
   EXPECT_TRUE(s.run({"a"}));
   const std::string text = s.text();

@@ -46,14 +46,16 @@ struct Row {
 Transitions table_of(std::initializer_list<Row> rows) {
   Transitions table;
   for (const Row& row : rows) {
-    table[CurSituation(row.state, row.symbols)].push_back(NextSituation(row.next_state, row.writes));
+    table[CurSituation(row.state, row.symbols)].push_back(
+        NextSituation(row.next_state, row.writes));
   }
   return table;
 }
 
 // One rule for every tape: in q0 reading a everywhere, halt.
 Transitions one_rule_table(std::size_t tapes) {
-  return table_of({{"q0", Symbols(tapes, "a"), "qf", std::vector<SymbolAndShift>(tapes, {"a", "N"})}});
+  return table_of(
+      {{"q0", Symbols(tapes, "a"), "qf", std::vector<SymbolAndShift>(tapes, {"a", "N"})}});
 }
 
 // A valid one-tape machine: q1 reads a symbol that is only blank and goes to a halting state.
@@ -79,8 +81,7 @@ struct Definition {
 
 std::unique_ptr<Machine> build(const Definition& d, const std::string& caption = "") {
   return std::make_unique<Machine>(d.tapes, d.descr, d.initial, d.halting, d.internal,
-                                   d.empty_symbols, d.internal_alphabet, d.input, d.rules,
-                                   caption);
+                                   d.empty_symbols, d.internal_alphabet, d.input, d.rules, caption);
 }
 
 std::string fatal(const std::string& text) {
@@ -119,36 +120,52 @@ struct CheckCase {
 
 TEST(MachineChecks, ReportEachProblemOfTheDefinition) {
   const CheckCase cases[] = {
-      {"a valid machine: a halting next state and a blank-only symbol are accepted", {}, "",
-       true, false},
-      {"a hundred tapes: no warning", {.tapes = 100, .rules = one_rule_table(100)}, "", true,
+      {"a valid machine: a halting next state and a blank-only symbol are accepted",
+       {},
+       "",
+       true,
+       false},
+      {"a hundred tapes: no warning",
+       {.tapes = 100, .rules = one_rule_table(100)},
+       "",
+       true,
        false},
       {"a hundred and one tapes: a warning only",
        {.tapes = 101, .rules = one_rule_table(101)},
-       warning("Unbelievable number of tapes : 101"), true, false},
+       warning("Unbelievable number of tapes : 101"),
+       true,
+       false},
       {"a tape with problems: no further tapes, no further checks",
        {.tapes = 3, .input = {"a", "-"}, .rules = {}},
        tape_fatal("Sorry. Input alphabet -> symbol#1 is reserved symbol (for machine head) : "
                   "<->") +
            fatal("Tape#0 has problems"),
-       false, false},
+       false,
+       false},
       {"empty state names: the first of each list, then the repeats",
        {.initial = {""}, .halting = {"qf", "", ""}, .internal = {"", "q1"}},
        fatal("Initial state#0 is empty : <>") + fatal("Halting state#1 is empty : <>") +
            fatal("Internal state#0 is empty : <>") + fatal("State <> occurs more than once") +
            fatal("State <> occurs more than once") + fatal("State <> occurs more than once"),
-       false, false},
-      {"a state both initial and halting", {.halting = {"qf", "q0"}},
-       fatal("State <q0> occurs more than once"), false, false},
+       false,
+       false},
+      {"a state both initial and halting",
+       {.halting = {"qf", "q0"}},
+       fatal("State <q0> occurs more than once"),
+       false,
+       false},
       {"repeats reported at each occurrence but the last",
        {.halting = {"qf", "q1"}, .internal = {"q1", "q0", "q1"}},
        fatal("State <q0> occurs more than once") + fatal("State <q1> occurs more than once") +
            fatal("State <q1> occurs more than once"),
-       false, false},
+       false,
+       false},
       {"failed state check: rule errors go unreported, nondeterminism is still detected",
        {.halting = {"qf", "qf"},
         .rules = table_of({{"qf", {"z"}, "qq", {{"z", "X"}}}, {"qf", {"z"}, "q0", {{"a", "N"}}}})},
-       fatal("State <qf> occurs more than once"), false, true},
+       fatal("State <qf> occurs more than once"),
+       false,
+       true},
       {"no rules", {.rules = {}}, fatal("No transition function"), false, false},
   };
   for (const CheckCase& c : cases) {
@@ -198,9 +215,9 @@ TEST(MachineChecks, ReportEveryRuleProblemInTableOrder) {
 
 TEST(MachineChecks, ZeroTapesEndTheConstructionAtOnce) {
   CapturedOutput captured;
-  const auto machine = build({.tapes = 0,
-                              .rules = table_of({{"q0", {"a"}, "q0", {{"a", "R"}}},
-                                                 {"q0", {"a"}, "q1", {{"a", "L"}}}})});
+  const auto machine = build(
+      {.tapes = 0,
+       .rules = table_of({{"q0", {"a"}, "q0", {{"a", "R"}}}, {"q0", {"a"}, "q1", {{"a", "L"}}}})});
   EXPECT_EQ(mask_line_numbers(captured.text()), fatal("Illegal number of tapes : 0"));
   EXPECT_FALSE(machine->get_check_results());
   EXPECT_FALSE(machine->is_actually_nondeterministic());
@@ -290,38 +307,38 @@ TEST(MachinePrintout, DeterministicMachine) {
   CapturedOutput captured;
   const auto machine = build(deterministic_two_tapes());
   out() << field("7", 3) << "|" << line_end;  // the printout leaves left alignment in force
-  const std::string expected =
-      std::string("\n"
-                  "\t###### Nondeterministic Turing Machine Definition ######\n"
-                  "\t###### This Machine is actually Deterministic!!!  ######\n"
-                  "\n"
-                  "\t   ====== Description ======\n"
-                  "A small machine \n"
-                  "of two tapes \n"
-                  "\n"
-                  "\n"
-                  "\t   ====== States Definition ======\n"
-                  "Initial states  : q0 \n"
-                  "Halting states  : qf \n"
-                  "Internal states : q1 \n"
-                  "\n"
-                  "\n"
-                  "\t   ====== Alphabet Definition ======\n"
-                  "\t      ------ Tape# 0 ------\n") +
-      DETERMINISTIC__ALPHABETS +
-      "\n"
-      "\t      ------ Tape# 1 ------\n" +
-      DETERMINISTIC__ALPHABETS +
-      "\n"
-      "\n"
-      "\n"
-      "\t   ====== Transition Rules Definition ======\n"
-      "Rule#   0 :   q0 [ B B ] ---> qf [ (B, N) (B, N) ]\n"
-      "Rule#   1 :   q0 [ B a ] ---> q0 [ (a, L) (B, R) ]\n"
-      "Rule#   2 :   q0 [ a B ] ---> q0 [ (B, N) (b, R) ]\n"
-      "Rule#   3 :   q0 [ a b ] ---> q1 [ (x, R) (y, L) ]\n"
-      "Rule#   4 :   q1 [ x y ] ---> qf [ (x, N) (y, N) ]\n"
-      "\n";
+  const std::string expected = std::string(
+                                   "\n"
+                                   "\t###### Nondeterministic Turing Machine Definition ######\n"
+                                   "\t###### This Machine is actually Deterministic!!!  ######\n"
+                                   "\n"
+                                   "\t   ====== Description ======\n"
+                                   "A small machine \n"
+                                   "of two tapes \n"
+                                   "\n"
+                                   "\n"
+                                   "\t   ====== States Definition ======\n"
+                                   "Initial states  : q0 \n"
+                                   "Halting states  : qf \n"
+                                   "Internal states : q1 \n"
+                                   "\n"
+                                   "\n"
+                                   "\t   ====== Alphabet Definition ======\n"
+                                   "\t      ------ Tape# 0 ------\n") +
+                               DETERMINISTIC__ALPHABETS +
+                               "\n"
+                               "\t      ------ Tape# 1 ------\n" +
+                               DETERMINISTIC__ALPHABETS +
+                               "\n"
+                               "\n"
+                               "\n"
+                               "\t   ====== Transition Rules Definition ======\n"
+                               "Rule#   0 :   q0 [ B B ] ---> qf [ (B, N) (B, N) ]\n"
+                               "Rule#   1 :   q0 [ B a ] ---> q0 [ (a, L) (B, R) ]\n"
+                               "Rule#   2 :   q0 [ a B ] ---> q0 [ (B, N) (b, R) ]\n"
+                               "Rule#   3 :   q0 [ a b ] ---> q1 [ (x, R) (y, L) ]\n"
+                               "Rule#   4 :   q1 [ x y ] ---> qf [ (x, N) (y, N) ]\n"
+                               "\n";
   EXPECT_EQ(captured.text(), expected + "7  |\n");
   EXPECT_TRUE(machine->get_check_results());
   EXPECT_FALSE(machine->is_actually_nondeterministic());
