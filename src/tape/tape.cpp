@@ -83,6 +83,18 @@ Tape::Tape(const std::vector<symbol_t>& empty_symbols_alphabet_i,
   set_max_symbol_size();
 }
 
+Tape::Tape(const Tape& other_i)
+    : alphabets_(other_i.alphabets_),
+      origin_(other_i.origin_),
+      logical_position_(other_i.logical_position_),
+      first_visited_cell_(other_i.first_visited_cell_),
+      last_visited_cell_(other_i.last_visited_cell_),
+      max_symbol_size_(other_i.max_symbol_size_),
+      check_results_(other_i.check_results_) {
+  cells_.reserve(other_i.cells_.size() + 1);
+  cells_.assign(other_i.cells_.begin(), other_i.cells_.end());
+}
+
 void Tape::clear_tape() {
   cells_.clear();
   origin_ = 0;

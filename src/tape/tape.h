@@ -69,6 +69,11 @@ class Tape {
   Tape(const std::vector<symbol_t>& empty_symbols_alphabet_i,
        const std::vector<symbol_t>& internal_alphabet_i,
        const std::vector<symbol_t>& input_alphabet_i);
+  // A copy keeps room for one more cell: the next move of its head often adds one.
+  Tape(const Tape& other_i);
+  Tape& operator=(const Tape& other_i) = default;
+  Tape(Tape&& other_i) noexcept = default;
+  Tape& operator=(Tape&& other_i) noexcept = default;
 
   bool get_check_results() const { return check_results_; }
   std::size_t get_max_symbol_size() const { return max_symbol_size_; }
