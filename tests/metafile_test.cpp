@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,11 @@ struct MetafileCase {
   std::string content;
   std::string message;  // the whole message line; empty for a metafile that passes
 };
+
+// Test names carry the case name, not the bytes of the case.
+void PrintTo(const MetafileCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ReadMetafileTest : public ::testing::TestWithParam<MetafileCase> {};
 
