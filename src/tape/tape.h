@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/check.h"
 #include "common/types.h"
 
 namespace tesselite {
@@ -98,10 +99,16 @@ class Tape {
   void shift_head(Shift shift_i);
 
   symbol_t get_head_symbol() const;
-  std::uint32_t get_head_symbol_id() const { return cells_[head_index()]; }
+  std::uint32_t get_head_symbol_id() const {
+    TM_ASSERT(head_index() < cells_.size());
+    return cells_[head_index()];
+  }
   void set_head_symbol(const symbol_t& symbol_i);
   // REQUIRES: symbol_id_i is the id of a symbol of this tape.
-  void set_head_symbol_id(std::uint32_t symbol_id_i) { cells_[head_index()] = symbol_id_i; }
+  void set_head_symbol_id(std::uint32_t symbol_id_i) {
+    TM_ASSERT(head_index() < cells_.size());
+    cells_[head_index()] = symbol_id_i;
+  }
 
   // The content without its blank ends.
   std::vector<symbol_t> get_output_word() const;
