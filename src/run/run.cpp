@@ -20,7 +20,7 @@ constexpr std::string_view SOURCE_UNIT_NAME = "run";
 // The label columns of the states and alphabet echoes, as wide as their longest labels.
 constexpr std::size_t STATES_ECHO__LABEL_WIDTH = 15;
 constexpr std::size_t ALPHABET_ECHO__LABEL_WIDTH = 16;
-// The rows of the transitions file start with "Rule" in the echo.
+// The set and tape numbers of the input-words echo.
 constexpr std::size_t INPUT_WORDS_ECHO__NUMBER_WIDTH = 3;
 
 const std::string RULE_LINE = std::string(MARGIN__8) + "%%" + std::string(43, '=');
@@ -58,7 +58,8 @@ void show_fields(const FileRow& row) {
 }
 
 // Help after a rejected file: its structure and sample, framed by line ends.
-void show_file_help(void (*structure)(), void (*sample)()) {
+template <typename ShowStructure, typename ShowSample>
+void show_file_help(ShowStructure structure, ShowSample sample) {
   out() << line_end;
   structure();
   sample();
@@ -255,10 +256,8 @@ bool Run::load_transitions_file(const std::string& filename_i) {
   }
   if (!ok) {
     transitions_file_data_.clear();
-    out() << line_end;
-    show_transitions_file_structure_for_tapes(number_of_tapes_);
-    show_transitions_file_sample();
-    out() << line_end;
+    show_file_help([this] { show_transitions_file_structure_for_tapes(number_of_tapes_); },
+                   show_transitions_file_sample);
     return false;
   }
   show_transitions_file_data();
