@@ -125,9 +125,7 @@ void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
   {
     const Run run(machine_no_i, number_of_tapes_i, descr_file_name_i, states_file_name_i,
                   alphabet_file_name_i, transitions_file_name_i, input_words_files_names_i);
-    if (!run.data_is_valid())
-      o << MARGIN__5 << "---> "
-        << "Invalid Data !!!" << line_end;
+    if (!run.data_is_valid()) o << MARGIN__5 << "---> Invalid Data !!!" << line_end;
   }
   o << line_end << line_end;
   o << framed(opening, " END ", closing) << line_end;
