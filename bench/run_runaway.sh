@@ -16,27 +16,28 @@ bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-mkfifo "$tmp/lines"
-
-# The trace goes to a byte counter; a side copy keeps the lines that tell how the run ended.
-grep -F -e 'Computation stopped' -e ' Result : Input word(s) ' <"$tmp/lines" >"$tmp/ending" &
-grep_pid=$!
-
 cd "$bench_dir/runaway"
 set +e
+
+# The timed run writes its trace to /dev/null, so that no reader slows the writer down.
+TIMEFORMAT=%R
 if [ -x /usr/bin/time ]; then
-  /usr/bin/time -v -o "$tmp/time" "$bin" metafile | tee "$tmp/lines" | wc -c >"$tmp/bytes"
-  status=${PIPESTATUS[0]}
+  /usr/bin/time -v -o "$tmp/time" "$bin" metafile >/dev/null
+  status=$?
   wall="$(sed -n 's/^[[:space:]]*Elapsed (wall clock) time.*: //p' "$tmp/time") (m:ss or h:mm:ss)"
   rss_kb=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$tmp/time")
 else
   echo "/usr/bin/time is missing: no peak memory figure, wall time from bash's time"
-  TIMEFORMAT=%R
-  { time { "$bin" metafile | tee "$tmp/lines" | wc -c >"$tmp/bytes"; status=${PIPESTATUS[0]}; }; } 2>"$tmp/time"
+  { time "$bin" metafile >/dev/null; } 2>"$tmp/time"
+  status=$?
   wall="$(tail -n 1 "$tmp/time") s"
   rss_kb=
 fi
-wait "$grep_pid"
+
+# A second, untimed run counts the bytes and keeps the lines that tell how the run ended.
+"$bin" metafile | tee >(grep -F -e 'Computation stopped' -e ' Result : Input word(s) ' \
+  >"$tmp/ending") | wc -c >"$tmp/bytes"
+sleep 1  # lets the side copy's grep finish writing
 set -e
 
 echo "program exit status : $status"
