@@ -455,23 +455,30 @@ TEST(Computation, LimitCountsTheInitialConfiguration) {
   EXPECT_EQ(s.machine().transition_times(), std::vector<std::uint64_t>{0});
 }
 
-TEST(Computation, StopsUndecidedWhenTheHeldConfigurationsHoldTooManyCells) {
-  // The initial configuration (1 cell) makes two of 2 cells each; the first of them
-  // makes two more, of 3 and 2 cells: 7 cells are then held, and the run stops.
-  Session s({.rules = {"q0 a -> q0 a R", "q0 a -> q0 a L", "q0 B -> q0 a R", "q0 B -> q0 a L"}});
-  s.machine().set_held_cells_limit(5);
+TEST(Computation, StopsUndecidedWhenTheHeldConfigurationsTakeTooMuchMemory) {
+  EXPECT_EQ(Machine::MAX__HELD_BYTES, std::size_t(1) << 31);
+  Session s({.rules = {"q0 a -> q0 a R", "q0 a -> q0 a L"}});
+  // Even the initial configuration takes more than one byte.
+  s.machine().set_held_bytes_limit(1);
   EXPECT_FALSE(s.run({"a"}));
   const std::string text = s.text();
-  EXPECT_EQ(lines_containing(text, "Configuration#").size(), 1u) << text;
-  EXPECT_NE(text.find("\t< Run 1.1 > Applied Rule#   0-2 :   q0 [ B ] ---> q0 [ (a, L) ]\n"
-                      "\n"
-                      "[ turing-m    , ### ] WARNING     : Computation stopped : limit of 5 tape "
-                      "cells held reached\n"
+  EXPECT_EQ(text.find("Initial Configuration"), std::string::npos);
+  EXPECT_NE(text.find("\t##### < Run 1.1 > Processing #####\n"
+                      "[ turing-m    , ### ] WARNING     : Computation stopped : limit of 1 bytes "
+                      "held by configurations reached\n"
                       "\n"
                       "   --------------------------------------------------------------\n"
                       "   --- < NTM #1, Input #1 >  Result : Input word(s) UNDECIDED ---\n"),
             std::string::npos)
       << text;
+
+  // Configurations taken up are let go: a deterministic run holds two at a time, so a
+  // limit above what two take lets it go on to the configuration limit.
+  Session chain({.rules = {"q0 a -> q0 a N"}});
+  chain.machine().set_held_bytes_limit(4096);
+  chain.machine().set_configuration_limit(1000);
+  EXPECT_FALSE(chain.run({"a"}));
+  EXPECT_NE(chain.text().find("limit of 1000 configurations reached"), std::string::npos);
 }
 
 TEST(Computation, RunEndingBelowTheLimitIsNotCutShort) {

@@ -108,13 +108,13 @@ bool NondeterministicTuringMachine::make_step(const std::vector<std::uint32_t>& 
       child.tapes_[j].set_head_symbol_id(alternative.writes_[j].symbol_id_);
       child.tapes_[j].shift_head(alternative.writes_[j].shift_);
     }
-    held_cells_ += cells_of(child);
     if (actually_nondeterministic_) {
       child.branch_text_.reserve(parent.branch_text_.size() + 4);
       child.branch_text_ = parent.branch_text_;
       if (!child.branch_text_.empty()) child.branch_text_ += '-';
       child.branch_text_ += decimal(k).view();
     }
+    held_bytes_ += bytes_of(child);
   }
   ++next_id_s;
   return true;
@@ -126,25 +126,29 @@ bool NondeterministicTuringMachine::reached_a_limit() const {
                         " configurations reached");
     return true;
   }
-  if (held_cells_ >= held_cells_limit_) {
-    REPORT(warning, "Computation stopped : limit of " + to_text(held_cells_limit_) +
-                        " tape cells held reached");
+  if (held_bytes_ >= held_bytes_limit_) {
+    REPORT(warning, "Computation stopped : limit of " + to_text(held_bytes_limit_) +
+                        " bytes held by configurations reached");
     return true;
   }
   return false;
 }
 
-std::size_t NondeterministicTuringMachine::cells_of(const MachineStatus& status_i) {
-  std::size_t cells = 0;
+std::size_t NondeterministicTuringMachine::bytes_of(const MachineStatus& status_i) {
+  // What the allocator keeps beside each block it hands out.
+  constexpr std::size_t ALLOCATION__OVERHEAD = 16;
+  std::size_t bytes =
+      sizeof(MachineStatus) + ALLOCATION__OVERHEAD + status_i.branch_text_.capacity();
   for (const Tape& tape : status_i.tapes_) {
-    cells += tape.get_left_semi_tape_size() + tape.get_right_semi_tape_size();
+    const std::size_t cells = tape.get_left_semi_tape_size() + tape.get_right_semi_tape_size();
+    bytes += sizeof(Tape) + 2 * ALLOCATION__OVERHEAD + (cells + 1) * sizeof(std::uint32_t);
   }
-  return cells;
+  return bytes;
 }
 
 void NondeterministicTuringMachine::drop_taken_up() {
   while (cur_status_.size() > 1 && dropped_configurations_ < next_id_s) {
-    held_cells_ -= cells_of(cur_status_.front());
+    held_bytes_ -= bytes_of(cur_status_.front());
     cur_status_.pop_front();
     ++dropped_configurations_;
   }

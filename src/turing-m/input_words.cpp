@@ -93,7 +93,7 @@ void NondeterministicTuringMachine::show_input_words(const FileData& input_words
 void NondeterministicTuringMachine::init_run() {
   cur_status_.clear();
   dropped_configurations_ = 0;
-  held_cells_ = 0;
+  held_bytes_ = 0;
   next_id_s = 0;
   cur_status_.emplace_back();
   ++input_no_;
@@ -121,7 +121,7 @@ void NondeterministicTuringMachine::set_initial_configuration(
         input_words_i[i].size() == 1 && tape.is_empty_symbol(input_words_i[i][0]);
     if (!empty_input) input_size_ += input_words_i[i].size();
   }
-  held_cells_ = cells_of(initial);
+  held_bytes_ = bytes_of(initial);
 }
 
 }  // namespace tesselite

@@ -42,10 +42,10 @@ class NondeterministicTuringMachine {
   // A run stops undecided once it has created this many configurations, so that a
   // machine that never halts cannot exhaust memory.
   static constexpr std::size_t MAX__CONFIGURATIONS = 10000000;
-  // A run also stops undecided once the configurations it holds have this many tape
-  // cells between them (1 GiB of cells): long tapes in a wide search would otherwise
-  // exhaust memory before the configuration limit is reached.
-  static constexpr std::size_t MAX__HELD_CELLS = std::size_t(1) << 28;
+  // A run also stops undecided once the configurations it holds take about this much
+  // memory (2 GiB): long tapes, many tapes or long branches in a wide search would
+  // otherwise exhaust memory before the configuration limit is reached.
+  static constexpr std::size_t MAX__HELD_BYTES = std::size_t(1) << 31;
 
   NondeterministicTuringMachine(std::uint32_t number_of_tapes_i, const FileData& descr_i,
                                 const std::vector<symbol_t>& initial_states_i,
@@ -102,7 +102,7 @@ class NondeterministicTuringMachine {
   bool get_next_id(std::uint32_t& next_id_o) const;
   // Lowers the bound on created configurations, so tests can reach it.
   void set_configuration_limit(std::size_t limit_i) { configuration_limit_ = limit_i; }
-  void set_held_cells_limit(std::size_t limit_i) { held_cells_limit_ = limit_i; }
+  void set_held_bytes_limit(std::size_t limit_i) { held_bytes_limit_ = limit_i; }
 
   // Machines constructed in this process.
   static std::uint32_t machine_counter_s;
@@ -138,7 +138,8 @@ class NondeterministicTuringMachine {
   const MachineStatus& status_at_next_id() const;
   const MachineStatus& last_status() const;
   std::size_t total_configurations() const { return dropped_configurations_ + cur_status_.size(); }
-  static std::size_t cells_of(const MachineStatus& status_i);
+  // The memory a configuration takes, near enough to bound a run by.
+  static std::size_t bytes_of(const MachineStatus& status_i);
   // Writes the warning of a run cut short when it has reached a limit; false otherwise.
   bool reached_a_limit() const;
   // Expands the configuration at next_id_s along every alternative of its rule; false
@@ -181,9 +182,9 @@ class NondeterministicTuringMachine {
   std::uint64_t space_used_ = 0;
   std::uint64_t time_used_ = 0;
   std::size_t configuration_limit_ = MAX__CONFIGURATIONS;
-  std::size_t held_cells_limit_ = MAX__HELD_CELLS;
-  // The tape cells of all configurations in cur_status_.
-  std::size_t held_cells_ = 0;
+  std::size_t held_bytes_limit_ = MAX__HELD_BYTES;
+  // The memory taken by all configurations in cur_status_, as bytes_of counts it.
+  std::size_t held_bytes_ = 0;
 
   // Look-ups built once from the definition.
   std::vector<symbol_t> all_states_;
