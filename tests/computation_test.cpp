@@ -481,6 +481,26 @@ TEST(Computation, StopsUndecidedWhenTheHeldConfigurationsTakeTooMuchMemory) {
   EXPECT_NE(chain.text().find("limit of 1000 configurations reached"), std::string::npos);
 }
 
+TEST(Computation, StopsBeforeAnExpansionThatWouldTakeTooMuchMemory) {
+  // The initial configuration takes a few hundred bytes, its hundred children far more.
+  Session s({.rules = std::vector<std::string>(100, "q0 a -> q0 a R")});
+  s.machine().set_held_bytes_limit(5000);
+  EXPECT_FALSE(s.run({"a"}));
+  const std::string text = s.text();
+  EXPECT_NE(
+      text.find("\t----- < Run 1.1 > Initial Configuration -----\n"
+                "\tState  : q0\n"
+                "Tape#0 : [a] \n"
+                "[ turing-m    , ### ] WARNING     : Computation stopped : limit of 5000 bytes "
+                "held by configurations reached\n"
+                "\n"
+                "   -"),
+      std::string::npos)
+      << text;
+  EXPECT_EQ(s.machine().transition_times(), std::vector<std::uint64_t>{0});
+  EXPECT_EQ(s.machine().time_used(), 0u);
+}
+
 TEST(Computation, RunEndingBelowTheLimitIsNotCutShort) {
   // Two configurations are created and both are taken up before the queue runs dry.
   Session s({.rules = {"q0 a -> q1 b R"}});

@@ -59,7 +59,12 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
       accepted = true;
       break;
     }
-    const bool expanded = make_step(symbols, found);
+    found = find_rule(symbols);
+    if (found != MachineStatus::NO__RULE && !expansion_fits(found)) {
+      cut_short = true;
+      break;
+    }
+    const bool expanded = make_step(found);
     show_applied_rules(label, found);
     if (!expanded) {
       show_dead_end(label, symbols);
@@ -78,22 +83,33 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
   return accepted;
 }
 
-bool NondeterministicTuringMachine::make_step(const std::vector<std::uint32_t>& symbols_i,
-                                              std::uint32_t& found_o) {
+std::uint32_t NondeterministicTuringMachine::find_rule(
+    const std::vector<std::uint32_t>& symbols_i) {
+  pack_key(lookup_key_, status_at_next_id().state_, symbols_i);
+  const auto rule = rule_of_key_.find(lookup_key_);
+  return rule == rule_of_key_.end() ? MachineStatus::NO__RULE : rule->second;
+}
+
+bool NondeterministicTuringMachine::expansion_fits(std::uint32_t found_i) const {
+  // A child takes what its parent takes, and a cell and an alternative number more.
+  const MachineStatus& parent = status_at_next_id();
+  const std::size_t child_bytes =
+      bytes_of(parent) + parent.tapes_.size() * sizeof(std::uint32_t) + 8;
+  if (held_bytes_ + compiled_rules_[found_i].size() * child_bytes <= held_bytes_limit_) return true;
+  REPORT(warning, "Computation stopped : limit of " + to_text(held_bytes_limit_) +
+                      " bytes held by configurations reached");
+  return false;
+}
+
+bool NondeterministicTuringMachine::make_step(std::uint32_t found_i) {
+  if (found_i == MachineStatus::NO__RULE) return false;
+  TM_ASSERT(found_i < transition_times_.size());
+  ++transition_times_[found_i];
+
   // Appending to a deque leaves references to its elements valid.
   const MachineStatus& parent = status_at_next_id();
-  pack_key(lookup_key_, parent.state_, symbols_i);
-  const auto rule = rule_of_key_.find(lookup_key_);
-  if (rule == rule_of_key_.end()) {
-    found_o = MachineStatus::NO__RULE;
-    return false;
-  }
-  found_o = rule->second;
-  TM_ASSERT(found_o < transition_times_.size());
-  ++transition_times_[found_o];
-
   const std::uint32_t step_no = last_status().step_no_ + 1;
-  const std::vector<CompiledAlternative>& alternatives = compiled_rules_[found_o];
+  const std::vector<CompiledAlternative>& alternatives = compiled_rules_[found_i];
   for (std::uint32_t k = 1; k <= alternatives.size(); ++k) {
     const CompiledAlternative& alternative = alternatives[k - 1];
     MachineStatus& child = cur_status_.emplace_back();
@@ -101,7 +117,7 @@ bool NondeterministicTuringMachine::make_step(const std::vector<std::uint32_t>& 
     time_used_ = std::max<std::uint64_t>(time_used_, child.depth_);
     child.step_no_ = step_no;
     child.tapes_ = parent.tapes_;
-    child.applied_rule_ = found_o;
+    child.applied_rule_ = found_i;
     child.alternative_no_ = k;
     child.state_ = alternative.next_state_;
     for (std::size_t j = 0; j < child.tapes_.size(); ++j) {

@@ -142,9 +142,15 @@ class NondeterministicTuringMachine {
   static std::size_t bytes_of(const MachineStatus& status_i);
   // Writes the warning of a run cut short when it has reached a limit; false otherwise.
   bool reached_a_limit() const;
-  // Expands the configuration at next_id_s along every alternative of its rule; false
-  // when no rule matches. Sets found_o to the rule number, or NO__RULE.
-  bool make_step(const std::vector<std::uint32_t>& symbols_i, std::uint32_t& found_o);
+  // The rule number for the configuration at next_id_s and the symbols under its heads,
+  // or NO__RULE.
+  std::uint32_t find_rule(const std::vector<std::uint32_t>& symbols_i);
+  // Whether expanding along rule `found_i` stays within the memory bound; writes the
+  // warning when it does not.
+  bool expansion_fits(std::uint32_t found_i) const;
+  // Expands the configuration at next_id_s along every alternative of rule `found_i`;
+  // false, changing nothing, when found_i is NO__RULE.
+  bool make_step(std::uint32_t found_i);
   // Forgets the configurations already taken up, but never the one created last.
   void drop_taken_up();
   std::uint64_t compute_output_size() const;
