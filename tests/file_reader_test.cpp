@@ -78,8 +78,10 @@ TEST(ReadFile, RowNumbersOfFourDigitsAreWrittenInFull) {
   std::remove(path.c_str());
 }
 
-TEST(ReadFile, MissingOrUnnamedFileLeavesDataUntouched) {
-  for (const std::string name : {"no-such-file.txt", ""}) {
+TEST(ReadFile, MissingUnnamedOrNulNamedFileLeavesDataUntouched) {
+  const std::string existing = write_temp_file("q0\n");
+  for (const std::string& name :
+       {std::string("no-such-file.txt"), std::string(), existing + std::string(1, '\0') + "rest"}) {
     FileData data;
     CapturedOutput captured;
     EXPECT_FALSE(read_file(name, data));
@@ -87,6 +89,7 @@ TEST(ReadFile, MissingOrUnnamedFileLeavesDataUntouched) {
     EXPECT_EQ(mask_line_numbers(captured.text()),
               "\n[ run         , ### ] ----------- : Unable to open file <" + name + ">\n");
   }
+  std::remove(existing.c_str());
 }
 
 TEST(ReadFile, DirectoryReadsAsEmptyFile) {

@@ -32,7 +32,9 @@ void split_fields(std::string_view line, FileRow& row_o) {
 
 bool read_file(const std::string& filename_i, FileData& file_data_o) {
   std::ifstream file;
-  if (!filename_i.empty()) file.open(filename_i, std::ios::in | std::ios::binary);
+  // A name with a NUL byte would open the file named by its part before the NUL.
+  const bool nameable = !filename_i.empty() && filename_i.find('\0') == std::string::npos;
+  if (nameable) file.open(filename_i, std::ios::in | std::ios::binary);
   Output& o = out();
   if (!file.is_open()) {
     o << line_end;

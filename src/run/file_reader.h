@@ -8,7 +8,7 @@ namespace tesselite {
 
 // Reads a text file of rows of whitespace-separated fields into `file_data_o`, listing it
 // on standard output as it goes. Returns false, with `file_data_o` untouched, when the
-// file cannot be opened; an empty name is such a file.
+// file cannot be opened; an empty name, or one with a NUL byte, is such a file.
 bool read_file(const std::string& filename_i, FileData& file_data_o);
 
 }  // namespace tesselite
