@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/output.h"
 
@@ -38,4 +39,19 @@ inline std::string mask_line_numbers(const std::string& text) {
     pos = end;
   }
   return masked;
+}
+
+// A pattern that matches `text` literally; a blank may also be missing or doubled, since
+// an assertion text is the condition as written in the source.
+inline std::string literally(std::string_view text) {
+  std::string pattern;
+  for (char c : text) {
+    if (c == ' ') {
+      pattern += " *";
+      continue;
+    }
+    if (std::string_view(".[]()*+?{}|^$\\").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
 }

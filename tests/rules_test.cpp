@@ -11,21 +11,6 @@
 namespace tesselite {
 namespace {
 
-// A pattern that matches `text` literally; a blank may also be missing or doubled, since
-// an assertion text is the condition as written in the source.
-std::string literally(std::string_view text) {
-  std::string pattern;
-  for (char c : text) {
-    if (c == ' ') {
-      pattern += " *";
-      continue;
-    }
-    if (std::string_view(".[]()*+?{}|^$\\").find(c) != std::string_view::npos) pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
-}
-
 struct KeyOrderCase {
   const char* what;
   CurSituation less;

@@ -14,21 +14,6 @@ namespace {
 
 using Symbols = std::vector<symbol_t>;
 
-// A pattern that matches `text` literally; a blank may also be missing or doubled, since
-// an assertion text is the condition as written in the source.
-std::string literally(std::string_view text) {
-  std::string pattern;
-  for (char c : text) {
-    if (c == ' ') {
-      pattern += " *";
-      continue;
-    }
-    if (std::string_view(".[]()*+?{}|^$\\").find(c) != std::string_view::npos) pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
-}
-
 // One fatal message of the tape, with the empty line before it.
 std::string tape_fatal(const std::string& text) {
   return "\n[ tape        , ### ] FATAL ERROR : " + text + "\n";
