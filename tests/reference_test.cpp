@@ -1,0 +1,606 @@
+// Cross-checks the machine against a small, plainly written reference engine on many
+// random machines and input words: verdict, configurations taken up, time used, input and
+// output size, space used and the per-rule expansion counts must all agree.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "capture.h"
+#include "rules/rules.h"
+#include "turing-m/machine.h"
+
+namespace tesselite {
+namespace {
+
+// ---------------------------------------------------------------------------------
+// A machine definition and what one run reports
+
+struct MachineDefinition {
+  std::uint32_t tapes = 1;
+  std::vector<symbol_t> initial_states;
+  std::vector<symbol_t> halting_states;
+  std::vector<symbol_t> internal_states;
+  std::vector<symbol_t> empty_symbols;
+  std::vector<symbol_t> internal_symbols;
+  std::vector<symbol_t> input_symbols;
+  Transitions rules;
+};
+
+struct Figures {
+  std::string verdict;  // ACCEPTED, REJECTED or UNDECIDED
+  std::size_t taken_up = 0;
+  std::uint64_t input_size = 0;
+  std::uint64_t output_size = 0;
+  std::uint64_t space_used = 0;
+  std::uint64_t time_used = 0;
+  std::vector<std::uint64_t> rule_counts;  // by rule number, in table order
+
+  bool operator==(const Figures&) const = default;
+};
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : " ") + item;
+  return text;
+}
+
+std::string describe(const Figures& f) {
+  std::ostringstream text;
+  text << "verdict " << f.verdict << ", taken up " << f.taken_up << ", input size " << f.input_size
+       << ", output size " << f.output_size << ", space used " << f.space_used << ", time used "
+       << f.time_used << ", rule counts";
+  for (std::uint64_t count : f.rule_counts) text << ' ' << count;
+  return text.str();
+}
+
+// The definition, its rules written as rules_of() below reads them, one per alternative
+// and each with its rule number.
+std::string describe(const MachineDefinition& m) {
+  std::ostringstream text;
+  text << "tapes " << m.tapes << "\ninitial states  : " << joined(m.initial_states)
+       << "\nhalting states  : " << joined(m.halting_states)
+       << "\ninternal states : " << joined(m.internal_states)
+       << "\nempty symbols   : " << joined(m.empty_symbols)
+       << "\ninternal symbols: " << joined(m.internal_symbols)
+       << "\ninput symbols   : " << joined(m.input_symbols) << '\n';
+  std::size_t rule_no = 0;
+  for (const auto& [lhs, alternatives] : m.rules) {
+    for (const NextSituation& rhs : alternatives) {
+      text << "  \"" << lhs.get_state();
+      for (std::size_t j = 0; j < lhs.get_total_symbols(); ++j) {
+        text << ' ' << lhs.get_cur_symbol(j);
+      }
+      text << " -> " << rhs.get_state();
+      for (std::size_t j = 0; j < rhs.get_total_symbols(); ++j) {
+        text << ' ' << rhs.get_next_symbol(j) << ' ' << rhs.get_shift(j);
+      }
+      text << "\",  // Rule#" << rule_no << '\n';
+    }
+    ++rule_no;
+  }
+  return text.str();
+}
+
+std::string describe(const FileData& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    text += "Tape#" + std::to_string(i) + " : " + joined(words[i]) + "\n";
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------------------------
+// The reference engine
+
+bool contains(const std::vector<symbol_t>& list, const symbol_t& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// One tape: the cells that exist on either side of the origin, the head's cell, and
+// every cell that counts as used.
+class ReferenceTape {
+ public:
+  ReferenceTape(const std::vector<symbol_t>& empty_symbols, const std::vector<symbol_t>& word,
+                long start)
+      : empty_symbols_(&empty_symbols), right_(word), head_(start) {
+    for (std::size_t k = 0; k < word.size(); ++k) mark_used(long(k));
+    mark_used(head_);
+  }
+
+  const symbol_t& read() const { return cell(head_); }
+  void write(const symbol_t& symbol) { cell(head_) = symbol; }
+
+  void move(const std::string& shift) {
+    if (shift == "R") {
+      ++head_;
+      if (head_ < 0) {
+        drop_blank_end(left_);  // back towards the origin
+      } else if (std::size_t(head_) == right_.size()) {
+        right_.push_back(empty_symbols_->front());
+      }
+    } else if (shift == "L") {
+      --head_;
+      if (head_ >= 0) {
+        drop_blank_end(right_);  // back towards the origin
+      } else if (std::size_t(-head_ - 1) == left_.size()) {
+        left_.push_back(empty_symbols_->front());
+      }
+    }
+    mark_used(head_);
+  }
+
+  // The symbols from the leftmost cell to the rightmost, without blanks at either end.
+  std::size_t output_length() const {
+    std::vector<symbol_t> word(left_.rbegin(), left_.rend());
+    word.insert(word.end(), right_.begin(), right_.end());
+    auto first = word.begin();
+    auto last = word.end();
+    while (first != last && is_blank(*first)) ++first;
+    while (last != first && is_blank(*(last - 1))) --last;
+    return std::size_t(last - first);
+  }
+
+  std::size_t space_used() const { return used_.size(); }
+
+ private:
+  // Cell p >= 0 is right_[p]; cell p < 0 is left_[-p - 1].
+  symbol_t& cell(long p) {
+    return p >= 0 ? right_.at(std::size_t(p)) : left_.at(std::size_t(-p - 1));
+  }
+  const symbol_t& cell(long p) const {
+    return p >= 0 ? right_.at(std::size_t(p)) : left_.at(std::size_t(-p - 1));
+  }
+
+  bool is_blank(const symbol_t& symbol) const { return contains(*empty_symbols_, symbol); }
+
+  // Removes the farthest cell of the head's side when it is blank.
+  void drop_blank_end(std::vector<symbol_t>& side) {
+    if (is_blank(side.back())) side.pop_back();
+  }
+
+  // used_ stays sorted and holds every cell once.
+  void mark_used(long p) {
+    const auto at = std::lower_bound(used_.begin(), used_.end(), p);
+    if (at == used_.end() || *at != p) used_.insert(at, p);
+  }
+
+  const std::vector<symbol_t>* empty_symbols_;
+  std::vector<symbol_t> left_;
+  std::vector<symbol_t> right_;
+  long head_;
+  std::vector<long> used_;
+};
+
+struct ReferenceConfiguration {
+  symbol_t state;
+  std::vector<ReferenceTape> tapes;
+  std::uint64_t depth = 0;
+};
+
+// Breadth-first over the configurations in the order they were created.
+Figures reference_run(const MachineDefinition& m, const FileData& input_words,
+                      std::size_t configuration_limit) {
+  Figures figures;
+  figures.rule_counts.assign(m.rules.size(), 0);
+
+  ReferenceConfiguration initial;
+  initial.state = m.initial_states.front();
+  for (std::vector<symbol_t> word : input_words) {
+    long start = 0;
+    const auto marker = std::find(word.begin(), word.end(), "-");
+    if (marker != word.end()) {
+      start = long(marker - word.begin());
+      word.erase(marker);
+    }
+    const bool one_blank = word.size() == 1 && contains(m.empty_symbols, word[0]);
+    figures.input_size += one_blank ? 0 : word.size();
+    initial.tapes.emplace_back(m.empty_symbols, word, start);
+  }
+
+  std::vector<ReferenceConfiguration> configurations{initial};
+  std::size_t next = 0;
+  while (true) {
+    if (next >= configurations.size()) {
+      figures.verdict = "REJECTED";
+      break;
+    }
+    if (configurations.size() >= configuration_limit) {
+      figures.verdict = "UNDECIDED";
+      break;
+    }
+    ++figures.taken_up;
+    if (contains(m.halting_states, configurations[next].state)) {
+      figures.verdict = "ACCEPTED";
+      break;
+    }
+    std::vector<symbol_t> read;
+    for (const ReferenceTape& tape : configurations[next].tapes) read.push_back(tape.read());
+    const auto rule = m.rules.find(CurSituation(configurations[next].state, read));
+    if (rule != m.rules.end()) {
+      ++figures.rule_counts[std::size_t(std::distance(m.rules.begin(), rule))];
+      for (const NextSituation& alternative : rule->second) {
+        ReferenceConfiguration child = configurations[next];
+        ++child.depth;
+        figures.time_used = std::max(figures.time_used, child.depth);
+        child.state = alternative.get_state();
+        for (std::size_t j = 0; j < child.tapes.size(); ++j) {
+          child.tapes[j].write(alternative.get_next_symbol(j));
+          child.tapes[j].move(alternative.get_shift(j));
+        }
+        configurations.push_back(std::move(child));
+      }
+    }
+    // Only the configuration created last is read once it has been taken up.
+    if (next + 1 < configurations.size()) configurations[next].tapes.clear();
+    ++next;
+  }
+
+  for (const ReferenceTape& tape : configurations.back().tapes) {
+    figures.output_size += tape.output_length();
+    figures.space_used += tape.space_used();
+  }
+  return figures;
+}
+
+// ---------------------------------------------------------------------------------
+// The machine under test
+
+struct MachineRun {
+  Figures figures;
+  bool accepted = false;
+  bool limit_warning = false;
+};
+
+// The configurations taken up are the ones whose header the trace shows.
+std::size_t count_taken_up(std::string_view text) {
+  std::size_t count = 0;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    if (line.starts_with("\t----- ") && (line.ends_with(" Initial Configuration -----") ||
+                                         line.find(" Configuration#") != std::string::npos)) {
+      ++count;
+    }
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return count;
+}
+
+// The verdict box comes after the trace, near the end of a run's output.
+std::string verdict_of(const std::string& text) {
+  const std::string lead = " Result : Input word(s) ";
+  const std::size_t at = text.rfind(lead);
+  if (at == std::string::npos) return "(no verdict)";
+  const std::size_t begin = at + lead.size();
+  return text.substr(begin, text.find(' ', begin) - begin);
+}
+
+MachineRun machine_run(NondeterministicTuringMachine& machine, const FileData& input_words,
+                       std::size_t configuration_limit) {
+  MachineRun run;
+  CapturedOutput captured;
+  machine.set_configuration_limit(configuration_limit);
+  run.accepted = machine.process_input_words(input_words, "");
+  const std::string& text = captured.text();
+  run.figures.verdict = verdict_of(text);
+  run.figures.taken_up = count_taken_up(text);
+  run.figures.input_size = machine.input_size();
+  run.figures.output_size = machine.output_size();
+  run.figures.space_used = machine.space_used();
+  run.figures.time_used = machine.time_used();
+  run.figures.rule_counts = machine.transition_times();
+  run.limit_warning = text.rfind("Computation stopped : limit of") != std::string::npos;
+  return run;
+}
+
+// Runs both engines and reports where they disagree; returns the reference's figures.
+Figures cross_check(NondeterministicTuringMachine& machine, const MachineDefinition& m,
+                    const FileData& input_words, std::size_t configuration_limit, bool& same) {
+  const Figures expected = reference_run(m, input_words, configuration_limit);
+  const MachineRun actual = machine_run(machine, input_words, configuration_limit);
+  same = actual.figures == expected && actual.accepted == (expected.verdict == "ACCEPTED") &&
+         actual.limit_warning == (expected.verdict == "UNDECIDED");
+  if (!same) {
+    ADD_FAILURE() << "The machine and the reference disagree.\n"
+                  << describe(m) << "input words:\n"
+                  << describe(input_words) << "configuration limit " << configuration_limit
+                  << "\nreference: " << describe(expected)
+                  << "\nmachine  : " << describe(actual.figures) << ", returned " << actual.accepted
+                  << (actual.limit_warning ? ", limit warning" : "");
+  }
+  return expected;
+}
+
+// Builds the machine with its definition printout kept out of the test's output.
+std::unique_ptr<NondeterministicTuringMachine> build(const MachineDefinition& m) {
+  CapturedOutput definition_printout;
+  return std::make_unique<NondeterministicTuringMachine>(
+      m.tapes, FileData{}, m.initial_states, m.halting_states, m.internal_states, m.empty_symbols,
+      m.internal_symbols, m.input_symbols, m.rules, "");
+}
+
+// ---------------------------------------------------------------------------------
+// Random machines and input words
+
+class Generator {
+  using names = std::vector<symbol_t>;
+
+ public:
+  explicit Generator(std::uint32_t seed) : random_(seed) {}
+
+  MachineDefinition machine() {
+    MachineDefinition m;
+    m.tapes = std::uint32_t(between(1, 3));
+    // Half of the machines have names where one is a prefix of another or where byte
+    // order differs from number order.
+    const bool plain = between(0, 1) == 0;
+    m.empty_symbols = first_of(plain ? names{"B", "C"} : names{"B", "BB"}, between(1, 2));
+    m.input_symbols = first_of(plain ? names{"a", "b", "c"} : names{"a", "ab", "A"}, between(1, 3));
+    m.internal_symbols = first_of(plain ? names{"x", "y"} : names{"x1", "x"}, between(0, 2));
+    m.initial_states = first_of(plain ? names{"s0", "s1"} : names{"q10", "q2"}, between(1, 2));
+    m.halting_states = {plain ? "h" : "Q"};
+    m.internal_states =
+        first_of(plain ? names{"p0", "p1", "p2"} : names{"q", "q1", "qq"}, between(1, 3));
+    const symbol_t& halt = m.halting_states.front();
+
+    std::vector<symbol_t> tape_symbols = m.empty_symbols;
+    tape_symbols.insert(tape_symbols.end(), m.input_symbols.begin(), m.input_symbols.end());
+    tape_symbols.insert(tape_symbols.end(), m.internal_symbols.begin(), m.internal_symbols.end());
+    std::vector<symbol_t> from_states = m.initial_states;
+    from_states.insert(from_states.end(), m.internal_states.begin(), m.internal_states.end());
+
+    // The share of left-hand sides that get a rule (the others are dead ends), how often
+    // a rule has more than one alternative, and how often an alternative halts.
+    const int coverage = pick<int>({30, 60, 85, 100});
+    const int nondeterminism = pick<int>({0, 0, 10, 25, 50});
+    const int halting = pick<int>({3, 10, 25});
+    const std::vector<std::string> shifts = {"L", "N", "R"};
+    std::size_t left_hand_sides = from_states.size();
+    for (std::uint32_t j = 0; j < m.tapes; ++j) left_hand_sides *= tape_symbols.size();
+    for (std::size_t n = 0; n < left_hand_sides; ++n) {
+      if (between(1, 100) > coverage) continue;
+      // n counts through every state and every combination of symbols read.
+      const symbol_t state = from_states[n % from_states.size()];
+      std::vector<symbol_t> read;
+      for (std::size_t rest = n / from_states.size(); read.size() < m.tapes;
+           rest /= tape_symbols.size()) {
+        read.push_back(tape_symbols[rest % tape_symbols.size()]);
+      }
+      const int alternatives = between(1, 100) <= nondeterminism ? between(2, 3) : 1;
+      std::vector<NextSituation>& rule = m.rules[CurSituation(state, read)];
+      for (int k = 0; k < alternatives; ++k) {
+        std::vector<SymbolAndShift> writes;
+        for (std::uint32_t j = 0; j < m.tapes; ++j) {
+          writes.emplace_back(pick(tape_symbols), pick(shifts));
+        }
+        rule.push_back(
+            NextSituation(between(1, 100) <= halting ? halt : pick(from_states), writes));
+      }
+    }
+    // A machine needs at least one rule.
+    if (m.rules.empty()) {
+      m.rules[CurSituation(m.initial_states.front(), std::vector<symbol_t>(m.tapes, "B"))]
+          .push_back(NextSituation(halt, std::vector<SymbolAndShift>(m.tapes, {"B", "N"})));
+    }
+    return m;
+  }
+
+  FileData input_words(const MachineDefinition& m) {
+    std::vector<symbol_t> word_symbols = m.input_symbols;
+    word_symbols.insert(word_symbols.end(), m.empty_symbols.begin(), m.empty_symbols.end());
+    FileData words;
+    for (std::uint32_t i = 0; i < m.tapes; ++i) {
+      FileRow word;
+      const int length = between(1, 5);
+      for (int k = 0; k < length; ++k) word.push_back(pick(word_symbols));
+      if (between(1, 3) == 1) word.insert(word.begin() + between(0, length - 1), "-");
+      words.push_back(word);
+    }
+    return words;
+  }
+
+  std::size_t configuration_limit() { return std::size_t(between(200, 2000)); }
+
+ private:
+  int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  template <typename T>
+  T pick(const std::vector<T>& items) {
+    return items[std::size_t(between(0, int(items.size()) - 1))];
+  }
+
+  static names first_of(const names& items, int count) {
+    return {items.begin(), items.begin() + count};
+  }
+
+  std::mt19937 random_;
+};
+
+// ---------------------------------------------------------------------------------
+// Small machines with figures worked out by hand: they hold the reference to account
+// before it holds the machine to account.
+
+std::vector<std::string> fields_of(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> fields;
+  for (std::string field; in >> field;) fields.push_back(field);
+  return fields;
+}
+
+// One text per alternative, "state symbols -> next symbol shift ...".
+Transitions rules_of(const std::vector<std::string>& texts) {
+  Transitions rules;
+  for (const std::string& text : texts) {
+    const std::vector<std::string> fields = fields_of(text);
+    const auto arrow = std::find(fields.begin(), fields.end(), "->");
+    std::vector<SymbolAndShift> writes;
+    for (auto field = arrow + 2; field + 1 < fields.end(); field += 2) {
+      writes.emplace_back(*field, *(field + 1));
+    }
+    rules[CurSituation(fields[0], {fields.begin() + 1, arrow})].push_back(
+        NextSituation(*(arrow + 1), writes));
+  }
+  return rules;
+}
+
+MachineDefinition one_tape_machine(const std::vector<std::string>& rules) {
+  return {.tapes = 1,
+          .initial_states = {"s0"},
+          .halting_states = {"h"},
+          .internal_states = {"p0"},
+          .empty_symbols = {"B", "C"},
+          .internal_symbols = {"x"},
+          .input_symbols = {"a", "b", "c"},
+          .rules = rules_of(rules)};
+}
+
+// The reference gives the expected figures, and the machine agrees with it.
+void expect_figures(const MachineDefinition& m, const std::string& word, std::size_t limit,
+                    const Figures& expected) {
+  const FileData words{fields_of(word)};
+  EXPECT_EQ(describe(reference_run(m, words, limit)), describe(expected));
+  const auto machine = build(m);
+  ASSERT_TRUE(machine->get_check_results());
+  bool same = true;
+  cross_check(*machine, m, words, limit, same);
+}
+
+TEST(ReferenceTape, DropsOneLeftBehindBlankPerInwardStepAndNoneAtTheOrigin) {
+  const std::vector<symbol_t> blanks = {"B", "C"};
+  ReferenceTape tape(blanks, {"a", "b", "C", "C"}, 2);
+  tape.move("L");  // cell 3 goes
+  tape.move("L");  // cell 2 goes
+  tape.move("L");  // a new cell -1
+  EXPECT_EQ(tape.read(), "B");
+  tape.write("C");
+  tape.move("R");  // crossing the origin keeps cell -1
+  tape.move("L");
+  EXPECT_EQ(tape.read(), "C");
+  tape.move("R");
+  tape.move("R");
+  tape.move("R");  // cell 2 comes back with the first blank
+  EXPECT_EQ(tape.read(), "B");
+  EXPECT_EQ(tape.output_length(), 2u);  // C a b B
+  EXPECT_EQ(tape.space_used(), 5u);     // cells -1 to 3
+}
+
+TEST(ReferenceTape, SpaceCountsTheWordsCellsWhereverTheHeadStarts) {
+  const std::vector<symbol_t> blanks = {"B"};
+  ReferenceTape tape(blanks, {"a", "b", "c"}, 2);
+  EXPECT_EQ(tape.space_used(), 3u);
+  tape.move("N");
+  EXPECT_EQ(tape.space_used(), 3u);
+  tape.move("R");
+  EXPECT_EQ(tape.space_used(), 4u);
+}
+
+TEST(Reference, HaltingAfterOneStepFromAMarkedStart) {
+  expect_figures(one_tape_machine({"s0 c -> h c R"}), "a b - c", 1000,
+                 {.verdict = "ACCEPTED",
+                  .taken_up = 2,
+                  .input_size = 3,
+                  .output_size = 3,
+                  .space_used = 4,
+                  .time_used = 1,
+                  .rule_counts = {1}});
+}
+
+TEST(Reference, TheLimitStopsARunawayBeforeTheNextTakeUp) {
+  // Five configurations created: the initial one and four steps; four taken up.
+  expect_figures(one_tape_machine({"s0 B -> s0 B R"}), "B", 5,
+                 {.verdict = "UNDECIDED",
+                  .taken_up = 4,
+                  .input_size = 0,
+                  .output_size = 0,
+                  .space_used = 5,
+                  .time_used = 4,
+                  .rule_counts = {4}});
+}
+
+TEST(Reference, ADeadEndEndsOnlyItsOwnBranch) {
+  // p0 reads the blank beyond the word and has no rule; the second branch halts.
+  expect_figures(one_tape_machine({"s0 a -> p0 a R", "s0 a -> p0 b N", "p0 b -> h b N"}), "a", 1000,
+                 {.verdict = "ACCEPTED",
+                  .taken_up = 4,
+                  .input_size = 1,
+                  .output_size = 1,
+                  .space_used = 1,
+                  .time_used = 2,
+                  .rule_counts = {1, 1}});
+}
+
+TEST(Reference, TimeUsedIsTheDeepestConfigurationCreated) {
+  // The halting configuration has depth 1, but its sibling was expanded first.
+  expect_figures(one_tape_machine({"s0 a -> p0 a N", "s0 a -> h a N", "p0 a -> p0 a R"}), "a", 1000,
+                 {.verdict = "ACCEPTED",
+                  .taken_up = 3,
+                  .input_size = 1,
+                  .output_size = 1,
+                  .space_used = 2,
+                  .time_used = 2,
+                  .rule_counts = {1, 1}});
+}
+
+TEST(Reference, RejectedWhenTheQueueRunsDry) {
+  // The last configuration reads x x in p0, which has no rule for x.
+  expect_figures(one_tape_machine({"s0 a -> p0 x R", "p0 b -> p0 x L"}), "a b", 1000,
+                 {.verdict = "REJECTED",
+                  .taken_up = 3,
+                  .input_size = 2,
+                  .output_size = 2,
+                  .space_used = 2,
+                  .time_used = 2,
+                  .rule_counts = {1, 1}});
+}
+
+// ---------------------------------------------------------------------------------
+// The cross-check
+
+constexpr int MACHINES_PER_SEED = 150;
+constexpr int INPUTS_PER_MACHINE = 5;
+// A run of mismatches rarely needs more than a few examples to be understood.
+constexpr int MISMATCHES_SHOWN = 5;
+
+class RandomMachines : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(RandomMachines, AgreeWithTheReference) {
+  Generator generate(GetParam());
+  int mismatches = 0;
+  std::map<std::string, int> verdicts;
+  for (int n = 0; n < MACHINES_PER_SEED && mismatches < MISMATCHES_SHOWN; ++n) {
+    const MachineDefinition m = generate.machine();
+    const auto machine = build(m);
+    ASSERT_TRUE(machine->get_check_results()) << describe(m);
+    for (int k = 0; k < INPUTS_PER_MACHINE && mismatches < MISMATCHES_SHOWN; ++k) {
+      const FileData words = generate.input_words(m);
+      const std::size_t limit = generate.configuration_limit();
+      bool same = true;
+      ++verdicts[cross_check(*machine, m, words, limit, same).verdict];
+      if (!same) ++mismatches;
+    }
+  }
+  // The random machines exercise every way a run can end.
+  EXPECT_GT(verdicts["ACCEPTED"], 0);
+  EXPECT_GT(verdicts["REJECTED"], 0);
+  EXPECT_GT(verdicts["UNDECIDED"], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reference, RandomMachines, ::testing::Values(1u, 7u, 2024u, 31337u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                           return "seed_" + std::to_string(info.param);
+                         });
+
+}  // namespace
+}  // namespace tesselite
