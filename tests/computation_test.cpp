@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "rule_texts.h"
 #include "rules/rules.h"
 #include "turing-m/machine.h"
 
@@ -17,38 +18,12 @@ namespace {
 
 using Machine = NondeterministicTuringMachine;
 
-// ---------------------------------------------------------------------------------
 // Building machines and input words
-
-std::vector<std::string> split(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> fields;
-  for (std::string field; in >> field;) fields.push_back(field);
-  return fields;
-}
-
-// One rule per text, "state symbols... -> next (symbol shift)...", for example
-// "q0 a b -> q1 x R y L" for two tapes. Rules of one left-hand side keep their order.
-Transitions table(const std::vector<std::string>& rules) {
-  Transitions transitions;
-  for (const std::string& rule : rules) {
-    const std::vector<std::string> fields = split(rule);
-    std::size_t arrow = 0;
-    while (fields[arrow] != "->") ++arrow;
-    const std::vector<symbol_t> read(fields.begin() + 1, fields.begin() + std::ptrdiff_t(arrow));
-    std::vector<SymbolAndShift> writes;
-    for (std::size_t k = arrow + 2; k + 1 < fields.size(); k += 2) {
-      writes.emplace_back(fields[k], fields[k + 1]);
-    }
-    transitions[CurSituation(fields[0], read)].push_back(NextSituation(fields[arrow + 1], writes));
-  }
-  return transitions;
-}
 
 // An input-words set, one text per row (tape), symbols separated by blanks.
 FileData words(const std::vector<std::string>& rows) {
   FileData data;
-  for (const std::string& row : rows) data.push_back(split(row));
+  for (const std::string& row : rows) data.push_back(fields_of(row));
   return data;
 }
 
@@ -69,10 +44,10 @@ class Session {
  public:
   explicit Session(const Definition& d, std::uint32_t serial_no = 1) {
     Machine::machine_counter_s = serial_no - 1;
-    machine_ = std::make_unique<Machine>(d.tapes, FileData{}, split(d.initial), split(d.halting),
-                                         split(d.internal), split(d.empty_symbols),
-                                         split(d.internal_symbols), split(d.input_symbols),
-                                         table(d.rules), "");
+    machine_ = std::make_unique<Machine>(d.tapes, FileData{}, fields_of(d.initial),
+                                         fields_of(d.halting), fields_of(d.internal),
+                                         fields_of(d.empty_symbols), fields_of(d.internal_symbols),
+                                         fields_of(d.input_symbols), transitions_of(d.rules), "");
     EXPECT_TRUE(machine_->get_check_results());
     start_ = captured_.text().size();
   }
@@ -101,7 +76,6 @@ std::vector<std::string> lines_containing(const std::string& text, const std::st
   return found;
 }
 
-// ---------------------------------------------------------------------------------
 // Expected texts
 
 const std::string FATAL = "\n[ turing-m    , ### ] FATAL ERROR : ";
@@ -154,7 +128,6 @@ std::string failure_block(const std::string& label, bool nondeterministic,
          "\n\t  2) Current state (" + state + ") is not halting one\n\n\n";
 }
 
-// ---------------------------------------------------------------------------------
 // The breadth-first run
 
 TEST(Computation, DeterministicMachineHaltsAfterThreeSteps) {
@@ -588,7 +561,6 @@ TEST(Computation, ThreeTapesAreListedInOrder) {
   EXPECT_EQ(s.machine().output_size(), 3u);
 }
 
-// ---------------------------------------------------------------------------------
 // Input words
 
 Definition two_tapes() {
@@ -816,7 +788,6 @@ TEST(InputWords, InitialConfigurationStartsOnTheMarkedSymbol) {
       << text;
 }
 
-// ---------------------------------------------------------------------------------
 // Trace: the alignment left in force by earlier printers
 
 TEST(Trace, PaddingFollowsTheAlignmentLeftInForce) {
@@ -869,7 +840,6 @@ TEST(Trace, ThreeAlternativesGiveThreeAppliedLines) {
             std::string::npos);
 }
 
-// ---------------------------------------------------------------------------------
 // Resource report and statistics
 
 TEST(Report, ReportLayoutAndThreeEmptyLinesBeforeStatistics) {

@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "capture.h"
+#include "rule_texts.h"
 #include "rules/rules.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
 namespace {
 
-// ---------------------------------------------------------------------------------
 // A machine definition and what one run reports
 
 struct MachineDefinition {
@@ -65,7 +65,7 @@ std::string describe(const Figures& f) {
   return text.str();
 }
 
-// The definition, its rules written as rules_of() below reads them, one per alternative
+// The definition, its rules written as transitions_of() reads them, one per alternative
 // and each with its rule number.
 std::string describe(const MachineDefinition& m) {
   std::ostringstream text;
@@ -101,7 +101,6 @@ std::string describe(const FileData& words) {
   return text;
 }
 
-// ---------------------------------------------------------------------------------
 // The reference engine
 
 bool contains(const std::vector<symbol_t>& list, const symbol_t& item) {
@@ -254,7 +253,6 @@ Figures reference_run(const MachineDefinition& m, const FileData& input_words,
   return figures;
 }
 
-// ---------------------------------------------------------------------------------
 // The machine under test
 
 struct MachineRun {
@@ -331,7 +329,6 @@ std::unique_ptr<NondeterministicTuringMachine> build(const MachineDefinition& m)
       m.internal_symbols, m.input_symbols, m.rules, "");
 }
 
-// ---------------------------------------------------------------------------------
 // Random machines and input words
 
 class Generator {
@@ -428,32 +425,8 @@ class Generator {
   std::mt19937 random_;
 };
 
-// ---------------------------------------------------------------------------------
 // Small machines with figures worked out by hand: they hold the reference to account
 // before it holds the machine to account.
-
-std::vector<std::string> fields_of(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> fields;
-  for (std::string field; in >> field;) fields.push_back(field);
-  return fields;
-}
-
-// One text per alternative, "state symbols -> next symbol shift ...".
-Transitions rules_of(const std::vector<std::string>& texts) {
-  Transitions rules;
-  for (const std::string& text : texts) {
-    const std::vector<std::string> fields = fields_of(text);
-    const auto arrow = std::find(fields.begin(), fields.end(), "->");
-    std::vector<SymbolAndShift> writes;
-    for (auto field = arrow + 2; field + 1 < fields.end(); field += 2) {
-      writes.emplace_back(*field, *(field + 1));
-    }
-    rules[CurSituation(fields[0], {fields.begin() + 1, arrow})].push_back(
-        NextSituation(*(arrow + 1), writes));
-  }
-  return rules;
-}
 
 MachineDefinition one_tape_machine(const std::vector<std::string>& rules) {
   return {.tapes = 1,
@@ -463,7 +436,7 @@ MachineDefinition one_tape_machine(const std::vector<std::string>& rules) {
           .empty_symbols = {"B", "C"},
           .internal_symbols = {"x"},
           .input_symbols = {"a", "b", "c"},
-          .rules = rules_of(rules)};
+          .rules = transitions_of(rules)};
 }
 
 // The reference gives the expected figures, and the machine agrees with it.
@@ -565,7 +538,6 @@ TEST(Reference, RejectedWhenTheQueueRunsDry) {
                   .rule_counts = {1, 1}});
 }
 
-// ---------------------------------------------------------------------------------
 // The cross-check
 
 constexpr int MACHINES_PER_SEED = 150;

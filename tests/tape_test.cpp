@@ -396,7 +396,6 @@ TEST(TapeDeathTest, AnUnknownShiftCodeEndsTheProgram) {
   EXPECT_DEATH(tape.shift_head("X"), literally("is_valid_shift (shift_i)"));
 }
 
-// ---------------------------------------------------------------------------------------
 // Alphabets
 
 struct AlphabetFaultCase {
