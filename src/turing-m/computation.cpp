@@ -106,17 +106,21 @@ bool NondeterministicTuringMachine::make_step(std::uint32_t found_i) {
   TM_ASSERT(found_i < transition_times_.size());
   ++transition_times_[found_i];
 
-  // Appending to a deque leaves references to its elements valid.
-  const MachineStatus& parent = status_at_next_id();
+  // Appending to a deque leaves references to its elements valid. The parent is not
+  // read again once expanded, so its last child takes over its tapes and branch text.
+  MachineStatus& parent = cur_status_[next_id_s - dropped_configurations_];
+  TM_ASSERT(&parent == &status_at_next_id());
+  held_bytes_ -= bytes_of(parent);
   const std::uint32_t step_no = last_status().step_no_ + 1;
   const std::vector<CompiledAlternative>& alternatives = compiled_rules_[found_i];
   for (std::uint32_t k = 1; k <= alternatives.size(); ++k) {
     const CompiledAlternative& alternative = alternatives[k - 1];
+    const bool last_child = k == alternatives.size();
     MachineStatus& child = cur_status_.emplace_back();
     child.depth_ = parent.depth_ + 1;
     time_used_ = std::max<std::uint64_t>(time_used_, child.depth_);
     child.step_no_ = step_no;
-    child.tapes_ = parent.tapes_;
+    child.tapes_ = last_child ? std::move(parent.tapes_) : parent.tapes_;
     child.applied_rule_ = found_i;
     child.alternative_no_ = k;
     child.state_ = alternative.next_state_;
@@ -125,13 +129,19 @@ bool NondeterministicTuringMachine::make_step(std::uint32_t found_i) {
       child.tapes_[j].shift_head(alternative.writes_[j].shift_);
     }
     if (actually_nondeterministic_) {
-      child.branch_text_.reserve(parent.branch_text_.size() + 4);
-      child.branch_text_ = parent.branch_text_;
+      if (last_child) {
+        child.branch_text_ = std::move(parent.branch_text_);
+      } else {
+        child.branch_text_.reserve(parent.branch_text_.size() + 4);
+        child.branch_text_ = parent.branch_text_;
+      }
       if (!child.branch_text_.empty()) child.branch_text_ += '-';
       child.branch_text_ += decimal(k).view();
     }
     held_bytes_ += bytes_of(child);
   }
+  // What is left of the parent until it is dropped.
+  held_bytes_ += bytes_of(parent);
   ++next_id_s;
   return true;
 }
