@@ -29,6 +29,7 @@ struct MachineStatus {
   std::uint32_t depth_ = 0;
   // Position of its state in get_all_states().
   std::uint32_t state_ = 0;
+  // Its own tapes; empty once it has been expanded, as its last child took them over.
   std::vector<Tape> tapes_;
   // The alternative numbers chosen from the initial configuration on, joined by "-"
   // (for example 1-2-1); kept only by a nondeterministic machine, whose trace shows it.
