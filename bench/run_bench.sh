@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Runs the runaway machine of runaway/ until the program stops it at its configuration
-# limit, and prints the wall time, the peak memory and the number of output bytes.
-# Builds nothing. Usage: run_runaway.sh [BINARY]
+# Runs one workload of this folder (runaway or bounce) and prints the wall time, the peak
+# memory and the number of output bytes, with the lines that tell how its runs ended.
+# Builds nothing. Usage: run_bench.sh WORKLOAD [BINARY]
 # BINARY defaults to ../build/src/run/tesselite, taken relative to this script's folder;
 # a path given as argument is taken relative to the current directory.
 set -euo pipefail
 
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-bin=${1:-$bench_dir/../build/src/run/tesselite}
+workload=${1:?usage: run_bench.sh WORKLOAD [BINARY]}
+if [ ! -f "$bench_dir/$workload/metafile" ]; then
+  echo "no workload $workload in $bench_dir" >&2
+  exit 1
+fi
+bin=${2:-$bench_dir/../build/src/run/tesselite}
 if [ ! -x "$bin" ]; then
   echo "no executable program at $bin (build it first, or pass its path)" >&2
   exit 1
@@ -16,7 +21,7 @@ bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-cd "$bench_dir/runaway"
+cd "$bench_dir/$workload"
 set +e
 
 # The timed run writes its trace to /dev/null, so that no reader slows the writer down.
