@@ -60,15 +60,15 @@ Alphabets::Alphabets(std::vector<symbol_t> empty_symbols, std::vector<symbol_t> 
 
   for (const bool left : {true, false}) {
     for (const bool under_head : {false, true}) {
-      std::vector<std::string>& texts = cell_texts_[left ? 0 : 1][under_head ? 1 : 0];
-      texts.reserve(full_.size());
+      std::string& texts = cell_texts_[left ? 0 : 1][under_head ? 1 : 0];
+      texts.reserve(full_.size() * (max_symbol_size_ + 3));
       for (const symbol_t& symbol : full_) {
         const std::size_t padding = max_symbol_size_ - symbol.size();
-        std::string& text = texts.emplace_back(under_head ? "[" : " ");
-        if (!left) text.append(padding, ' ');
-        text += symbol;
-        if (left) text.append(padding, ' ');
-        text += under_head ? "] " : "  ";
+        texts += under_head ? '[' : ' ';
+        if (!left) texts.append(padding, ' ');
+        texts += symbol;
+        if (left) texts.append(padding, ' ');
+        texts += under_head ? "] " : "  ";
       }
     }
   }
@@ -235,19 +235,26 @@ std::size_t Tape::get_total_visited_cells() const {
 void Tape::show_tape() const {
   Output& o = out();
   // The cells pad on the side the output chose last.
-  const auto& texts = alphabets_->cell_texts_[o.align() == Align::left ? 0 : 1];
+  const std::string(&texts)[2] = alphabets_->cell_texts_[o.align() == Align::left ? 0 : 1];
   const std::size_t head = head_index();
-  // Every cell text has the same width, so a line of cells can be copied in place.
   const std::size_t width = alphabets_->max_symbol_size_ + 3;
+  const auto cell_text = [&](std::size_t i) {
+    return texts[i == head ? 1 : 0].data() + std::size_t(cells_[i]) * width;
+  };
   const std::size_t line_size = cells_.size() * width;
   if (line_size <= Output::CAPACITY) {
     char* text = o.room(line_size);
-    for (std::size_t i = 0; i < cells_.size(); ++i, text += width) {
-      std::memcpy(text, texts[i == head ? 1 : 0][cells_[i]].data(), width);
+    // One-character symbols are the common case; a copy of known size is a move.
+    if (width == 4) {
+      for (std::size_t i = 0; i < cells_.size(); ++i, text += 4) std::memcpy(text, cell_text(i), 4);
+    } else {
+      for (std::size_t i = 0; i < cells_.size(); ++i, text += width) {
+        std::memcpy(text, cell_text(i), width);
+      }
     }
     o.advance(line_size);
   } else {
-    for (std::size_t i = 0; i < cells_.size(); ++i) o << texts[i == head ? 1 : 0][cells_[i]];
+    for (std::size_t i = 0; i < cells_.size(); ++i) o << std::string_view(cell_text(i), width);
   }
   o << line_end;
 }

@@ -52,8 +52,9 @@ struct Alphabets {
   // The symbol that fills every new cell: the first empty symbol.
   std::uint32_t blank_id_ = 0;
   // Every printed cell, made once: by alignment (left, right), then whether the head is
-  // on it, then symbol id. A tape line is then one copy per cell.
-  std::vector<std::string> cell_texts_[2][2];
+  // on it, the texts of all symbols one after another, max_symbol_size_ + 3 characters
+  // each, in symbol id order. A tape line is then one fixed-size copy per cell.
+  std::string cell_texts_[2][2];
 };
 
 // One tape of a machine: cells on both sides of the origin, a head, and the cells the
