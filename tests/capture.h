@@ -1,5 +1,7 @@
 #pragma once
 
+#include <concepts>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -55,3 +57,18 @@ inline std::string literally(std::string_view text) {
   }
   return pattern;
 }
+
+namespace tesselite {
+namespace {
+
+// Names a parameterised test by its case's name, not by the bytes of the case.
+template <typename Case>
+requires requires(const Case& c) {
+  { c.name } -> std::convertible_to<const char*>;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+}  // namespace
+}  // namespace tesselite

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -209,11 +207,6 @@ struct NoRuleCase {
   std::string situation;
   std::uint64_t input_size;
 };
-
-// Test names carry the case name, not the bytes of the case.
-void PrintTo(const NoRuleCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ComputationNoRule : public ::testing::TestWithParam<NoRuleCase> {};
 
@@ -575,11 +568,6 @@ struct CheckCase {
   std::vector<std::int32_t> init_pos;
 };
 
-// Test names carry the case name, not the bytes of the case.
-void PrintTo(const CheckCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class InputWordsCheck : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(InputWordsCheck, ReportsTheFirstProblemAndTakesOutMarkers) {
@@ -650,11 +638,6 @@ struct InvalidSetCase {
   std::string messages;
   std::string shown_words;
 };
-
-// Test names carry the case name, not the bytes of the case.
-void PrintTo(const InvalidSetCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class InputWordsInvalidSet : public ::testing::TestWithParam<InvalidSetCase> {};
 
@@ -745,11 +728,6 @@ struct InputSizeCase {
   std::vector<std::string> input;
   std::uint64_t size;
 };
-
-// Test names carry the case name, not the bytes of the case.
-void PrintTo(const InputSizeCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class InputWordsSize : public ::testing::TestWithParam<InputSizeCase> {};
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,11 +16,6 @@ struct ReaderCase {
   FileData rows;
   std::string listing_rows;
 };
-
-// Test names carry the case name, not the bytes of the case.
-void PrintTo(const ReaderCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ReadFileTest : public ::testing::TestWithParam<ReaderCase> {};
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,11 +24,6 @@ struct MetafileCase {
   std::string content;
   std::string message;  // the whole message line; empty for a metafile that passes
 };
-
-// Test names carry the case name, not the bytes of the case.
-void PrintTo(const MetafileCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ReadMetafileTest : public ::testing::TestWithParam<MetafileCase> {};
 
