@@ -96,9 +96,13 @@ bool NondeterministicTuringMachine::expansion_fits(std::uint32_t found_i) const 
   const std::size_t child_bytes =
       bytes_of(parent) + parent.tapes_.size() * sizeof(std::uint32_t) + 8;
   if (held_bytes_ + compiled_rules_[found_i].size() * child_bytes <= held_bytes_limit_) return true;
+  report_memory_limit();
+  return false;
+}
+
+void NondeterministicTuringMachine::report_memory_limit() const {
   REPORT(warning, "Computation stopped : limit of " + to_text(held_bytes_limit_) +
                       " bytes held by configurations reached");
-  return false;
 }
 
 bool NondeterministicTuringMachine::make_step(std::uint32_t found_i) {
@@ -153,8 +157,7 @@ bool NondeterministicTuringMachine::reached_a_limit() const {
     return true;
   }
   if (held_bytes_ >= held_bytes_limit_) {
-    REPORT(warning, "Computation stopped : limit of " + to_text(held_bytes_limit_) +
-                        " bytes held by configurations reached");
+    report_memory_limit();
     return true;
   }
   return false;

@@ -149,6 +149,7 @@ class NondeterministicTuringMachine {
   // Whether expanding along rule `found_i` stays within the memory bound; writes the
   // warning when it does not.
   bool expansion_fits(std::uint32_t found_i) const;
+  void report_memory_limit() const;
   // Expands the configuration at next_id_s along every alternative of rule `found_i`;
   // false, changing nothing, when found_i is NO__RULE.
   bool make_step(std::uint32_t found_i);
