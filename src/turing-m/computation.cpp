@@ -108,20 +108,21 @@ std::uint32_t NondeterministicTuringMachine::find_rule(
 
 template <typename Cell>
 std::size_t NondeterministicTuringMachine::block_bytes(const MachineStatus& parent_i,
-                                                       std::size_t room_i) const {
+                                                       std::size_t room_i,
+                                                       std::size_t branch_room_i) const {
   std::size_t bytes = sizeof(MachineStatus) + init_tapes_.size() * sizeof(TapeLayout);
   const TapeLayout* tapes = parent_i.tapes();
   for (std::size_t j = 0; j < init_tapes_.size(); ++j) {
     bytes += region_bytes((tapes[j].size_ + 2 * room_i) * sizeof(Cell));
   }
-  return ConfigurationQueue::aligned(bytes);
+  return ConfigurationQueue::aligned(bytes + parent_i.branch_bytes_ + branch_room_i);
 }
 
 template <typename Cell>
 bool NondeterministicTuringMachine::expansion_fits(std::uint32_t found_i) const {
   const std::size_t children = first_alternative_[found_i + 1] - first_alternative_[found_i];
   const std::size_t child_bytes =
-      block_bytes<Cell>(status_at_next_id(), CHILD__ROOM) + sizeof(BranchLink);
+      block_bytes<Cell>(status_at_next_id(), CHILD__ROOM, branch_room());
   if (held_bytes() + children * child_bytes <= held_bytes_limit_) return true;
   report_memory_limit();
   return false;
@@ -138,42 +139,34 @@ bool NondeterministicTuringMachine::make_step(std::uint32_t found_i) {
   TM_ASSERT(found_i < transition_times_.size());
   ++transition_times_[found_i];
 
-  const std::uint32_t parent_no = next_id_s;
   const std::uint32_t first = first_alternative_[found_i];
   const std::uint32_t count = first_alternative_[found_i + 1] - first;
   TM_ASSERT(count > 0);
   time_used_ = std::max<std::uint64_t>(time_used_, status_at_next_id().depth_ + 1);
   if (count == 1 && configurations_.size() == 1) {
     // The parent is the only configuration and is not read again: its one child takes
-    // its block, moving to a larger one only when a tape has no room left.
+    // its block, moving to a larger one only when it has no room left.
     MachineStatus* status = reinterpret_cast<MachineStatus*>(configurations_.front());
-    const TapeLayout* tapes = status->tapes();
-    bool needs_room = false;
-    for (std::size_t j = 0; j < init_tapes_.size(); ++j) {
-      needs_room =
-          needs_room || tapes[j].needs_room_for(writes_[first * init_tapes_.size() + j].shift_);
-    }
-    if (needs_room) {
-      std::size_t room = 0;
-      for (std::size_t j = 0; j < init_tapes_.size(); ++j)
-        room = std::max<std::size_t>(room, tapes[j].size_);
-      // Room in proportion to the tapes keeps a long walk outwards at a constant cost per cell.
-      MachineStatus& moved = push_copy<Cell>(*status, room / 2 + 8);
+    if (!has_room_for<Cell>(*status, first)) {
+      std::size_t cells = 0;
+      for (std::size_t j = 0; j < init_tapes_.size(); ++j) {
+        cells = std::max<std::size_t>(cells, status->tapes()[j].size_);
+      }
+      // Room in proportion to what the block holds keeps a long walk outwards, or a long
+      // branch, at a constant cost per step.
+      MachineStatus& moved = push_copy<Cell>(*status, cells / 2 + 8,
+                                             branch_room() == 0 ? 0 : status->branch_bytes_ + 64);
       configurations_.pop_front(status->bytes_);
       status = &moved;
     }
-    ++status->depth_;
-    apply<Cell>(*status, first);
+    apply<Cell>(*status, first, 1);
     ++dropped_configurations_;
-    if (actually_nondeterministic_) branch_links_.push_back({parent_no, 1});
   } else {
     // Blocks already in the queue stay where they are while children are appended.
     const MachineStatus& parent = status_at_next_id();
     for (std::uint32_t k = 1; k <= count; ++k) {
-      MachineStatus& child = push_copy<Cell>(parent, CHILD__ROOM);
-      ++child.depth_;
-      apply<Cell>(child, first + k - 1);
-      if (actually_nondeterministic_) branch_links_.push_back({parent_no, k});
+      MachineStatus& child = push_copy<Cell>(parent, CHILD__ROOM, branch_room());
+      apply<Cell>(child, first + k - 1, k);
     }
   }
   ++next_id_s;
@@ -181,13 +174,25 @@ bool NondeterministicTuringMachine::make_step(std::uint32_t found_i) {
 }
 
 template <typename Cell>
+bool NondeterministicTuringMachine::has_room_for(const MachineStatus& status_i,
+                                                 std::uint32_t alternative_i) const {
+  const TapeLayout* tapes = status_i.tapes();
+  const TapeWrite* writes = &writes_[std::size_t(alternative_i) * init_tapes_.size()];
+  for (std::size_t j = 0; j < init_tapes_.size(); ++j) {
+    if (tapes[j].needs_room_for(writes[j].shift_)) return false;
+  }
+  return status_i.bytes_ - branch_offset<Cell>(status_i) - status_i.branch_bytes_ >= branch_room();
+}
+
+template <typename Cell>
 MachineStatus& NondeterministicTuringMachine::push_copy(const MachineStatus& parent_i,
-                                                        std::size_t room_i) {
-  const std::size_t bytes = block_bytes<Cell>(parent_i, room_i);
+                                                        std::size_t room_i,
+                                                        std::size_t branch_room_i) {
+  const std::size_t bytes = block_bytes<Cell>(parent_i, room_i, branch_room_i);
+  TM_ASSERT(bytes <= UINT32_MAX);
   std::byte* block = configurations_.push_back(bytes);
   MachineStatus& child = *new (block) MachineStatus(parent_i);
   child.bytes_ = std::uint32_t(bytes);
-  TM_ASSERT(child.bytes_ == bytes);
   const std::size_t tapes = init_tapes_.size();
   TapeLayout* child_tapes = new (child.tapes()) TapeLayout[tapes];
   const TapeLayout* parent_tapes = parent_i.tapes();
@@ -202,15 +207,19 @@ MachineStatus& NondeterministicTuringMachine::push_copy(const MachineStatus& par
                 t.size_ * sizeof(Cell));
     offset += region_bytes(t.capacity_ * sizeof(Cell));
   }
+  std::memcpy(block + offset,
+              reinterpret_cast<const std::byte*>(&parent_i) + branch_offset<Cell>(parent_i),
+              parent_i.branch_bytes_);
   return child;
 }
 
 template <typename Cell>
-void NondeterministicTuringMachine::apply(MachineStatus& status_io,
-                                          std::uint32_t alternative_i) const {
+void NondeterministicTuringMachine::apply(MachineStatus& status_io, std::uint32_t alternative_i,
+                                          std::uint32_t k_i) const {
   const Alphabets& alphabets = init_tapes_.front().alphabets();
   const BlankCells<Cell> blanks{Cell(alphabets.blank_id_), alphabets.is_blank_.data()};
   status_io.state_ = next_states_[alternative_i];
+  ++status_io.depth_;
   const TapeWrite* writes = &writes_[std::size_t(alternative_i) * init_tapes_.size()];
   TapeLayout* tapes = status_io.tapes();
   for (std::size_t j = 0; j < init_tapes_.size(); ++j) {
@@ -219,6 +228,13 @@ void NondeterministicTuringMachine::apply(MachineStatus& status_io,
     region[t.head_index()] = Cell(writes[j].symbol_id_);
     move_head(t, region, writes[j].shift_, blanks);
   }
+  if (!actually_nondeterministic_) return;
+  const std::size_t offset = branch_offset<Cell>(status_io);
+  auto* branch = reinterpret_cast<std::uint8_t*>(&status_io) + offset;
+  std::uint32_t& size = status_io.branch_bytes_;
+  TM_ASSERT(status_io.bytes_ - offset - size >= BRANCH__NUMBER_BYTES);
+  for (; k_i >= 0x80; k_i >>= 7) branch[size++] = std::uint8_t(k_i | 0x80);
+  branch[size++] = std::uint8_t(k_i);
 }
 
 bool NondeterministicTuringMachine::reached_a_limit() const {

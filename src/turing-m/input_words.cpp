@@ -93,7 +93,6 @@ void NondeterministicTuringMachine::show_input_words(const FileData& input_words
 
 void NondeterministicTuringMachine::init_run() {
   configurations_.clear();
-  branch_links_.clear();
   dropped_configurations_ = 0;
   next_id_s = 0;
   ++input_no_;
@@ -110,6 +109,8 @@ void NondeterministicTuringMachine::push_initial_configuration(
   const std::size_t tapes = init_tapes_.size();
   std::size_t bytes = sizeof(MachineStatus) + tapes * sizeof(TapeLayout);
   for (const FileRow& word : input_words_i) bytes += region_bytes((word.size() + 2) * sizeof(Cell));
+  // Room for the first steps of a branch.
+  if (actually_nondeterministic_) bytes += 8;
   bytes = ConfigurationQueue::aligned(bytes);
   TM_ASSERT(bytes <= UINT32_MAX);
   MachineStatus& initial = *new (configurations_.push_back(bytes)) MachineStatus{};
@@ -142,7 +143,6 @@ void NondeterministicTuringMachine::push_initial_configuration(
     const bool empty_input = word.size() == 1 && tape.is_empty_symbol(word[0]);
     if (!empty_input) input_size_ += word.size();
   }
-  if (actually_nondeterministic_) branch_links_.push_back({0, 0});
 }
 
 void NondeterministicTuringMachine::set_initial_configuration(

@@ -18,7 +18,7 @@ namespace tesselite {
 
 // One configuration of a run, packed in one block of a ConfigurationQueue: this record,
 // then one TapeLayout per tape, then the cells of every tape, each cell a symbol id of
-// the machine's cell width.
+// the machine's cell width, then its branch and room for it to grow up to the block's end.
 struct MachineStatus {
   // The size of the whole block.
   std::uint32_t bytes_ = 0;
@@ -26,6 +26,10 @@ struct MachineStatus {
   std::uint32_t state_ = 0;
   // The length of its branch: the steps from the initial configuration.
   std::uint32_t depth_ = 0;
+  // The bytes of its branch: the alternative numbers chosen from the initial
+  // configuration on, each in 7-bit groups, low first, the high bit set on all groups but
+  // a number's last. Kept only by a nondeterministic machine, whose trace shows it.
+  std::uint32_t branch_bytes_ = 0;
 
   TapeLayout* tapes() { return reinterpret_cast<TapeLayout*>(this + 1); }
   const TapeLayout* tapes() const { return reinterpret_cast<const TapeLayout*>(this + 1); }
@@ -46,14 +50,6 @@ struct MachineStatus {
 constexpr std::size_t region_bytes(std::size_t cell_bytes_i) {
   return (cell_bytes_i + 3) / 4 * 4;
 }
-
-// How a configuration was reached: the configuration it was created from, and the
-// alternative of the rule applied there, from 1. Its branch text is that of its parent
-// followed by "-" and the alternative.
-struct BranchLink {
-  std::uint32_t parent_;
-  std::uint32_t alternative_;
-};
 
 // A multi-tape nondeterministic Turing machine: its definition, checked and printed when
 // it is built, and the breadth-first computation on one input-words set at a time.
@@ -130,6 +126,8 @@ class NondeterministicTuringMachine {
   static std::uint32_t next_id_s;
 
  private:
+  // The most bytes an alternative number takes in a branch: 32 bits in 7-bit groups.
+  static constexpr std::size_t BRANCH__NUMBER_BYTES = 5;
   // Marks a look-up that found no rule.
   static constexpr std::uint32_t NO__RULE = UINT32_MAX;
   // A dense table of rules, one entry per state and symbols under the heads, is used while
@@ -176,13 +174,23 @@ class NondeterministicTuringMachine {
     return dropped_configurations_ + configurations_.size();
   }
   // The memory the configurations of the run take, their branch links included.
-  std::size_t held_bytes() const {
-    return configurations_.held_bytes() + branch_links_.size() * sizeof(BranchLink);
-  }
-  // The block size of a configuration with tapes of these many cells, each with a cell
-  // of room on both sides.
+  std::size_t held_bytes() const { return configurations_.held_bytes(); }
+  // The block size of a copy of `parent_i` with `room_i` more cells on each side of every
+  // tape and room for `branch_room_i` more bytes of branch.
   template <typename Cell>
-  std::size_t block_bytes(const MachineStatus& parent_i, std::size_t room_i) const;
+  std::size_t block_bytes(const MachineStatus& parent_i, std::size_t room_i,
+                          std::size_t branch_room_i) const;
+  // The room a step needs for its branch to grow.
+  std::size_t branch_room() const { return actually_nondeterministic_ ? BRANCH__NUMBER_BYTES : 0; }
+  // Whether `status_i` can take a step along `alternative_i` within its own block.
+  template <typename Cell>
+  bool has_room_for(const MachineStatus& status_i, std::uint32_t alternative_i) const;
+  // Where the branch of a configuration starts in its block.
+  template <typename Cell>
+  std::size_t branch_offset(const MachineStatus& status_i) const {
+    const TapeLayout& last = status_i.tapes()[init_tapes_.size() - 1];
+    return last.region_offset_ + region_bytes(last.capacity_ * sizeof(Cell));
+  }
   // Writes the warning of a run cut short when it has reached a limit; false otherwise.
   bool reached_a_limit() const;
   template <typename Cell>
@@ -199,12 +207,14 @@ class NondeterministicTuringMachine {
   template <typename Cell>
   bool make_step(std::uint32_t found_i);
   // Appends a copy of `parent_i` with room for `room_i` more cells on each side of every
-  // tape.
+  // tape and for `branch_room_i` more bytes of branch.
   template <typename Cell>
-  MachineStatus& push_copy(const MachineStatus& parent_i, std::size_t room_i);
-  // Writes and moves every tape of `status_io` along alternative `alternative_i`.
+  MachineStatus& push_copy(const MachineStatus& parent_i, std::size_t room_i,
+                           std::size_t branch_room_i);
+  // Takes `status_io` one step along alternative `alternative_i`, number k_i of its rule:
+  // the next state, every tape written and moved, and k_i added to its branch.
   template <typename Cell>
-  void apply(MachineStatus& status_io, std::uint32_t alternative_i) const;
+  void apply(MachineStatus& status_io, std::uint32_t alternative_i, std::uint32_t k_i) const;
   template <typename Cell>
   void push_initial_configuration(const FileData& input_words_i,
                                   const std::vector<std::int32_t>& init_pos_i);
@@ -220,7 +230,8 @@ class NondeterministicTuringMachine {
   void make_trace_texts(const std::string& label_i);
   template <typename Cell>
   void show_configuration(std::size_t number_i, const MachineStatus& status_i) const;
-  void show_branch(std::size_t number_i) const;
+  template <typename Cell>
+  void show_branch(const MachineStatus& status_i) const;
   void show_applied_rules(std::uint32_t found_i) const;
   void show_dead_end(const std::string& label_i, const MachineStatus& status_i,
                      const std::vector<std::uint32_t>& symbols_i) const;
@@ -238,8 +249,6 @@ class NondeterministicTuringMachine {
   ConfigurationQueue configurations_;
   // Configurations created before the front of configurations_.
   std::size_t dropped_configurations_ = 0;
-  // By configuration number, for a nondeterministic machine, whose trace shows branches.
-  std::deque<BranchLink> branch_links_;
   std::uint32_t input_no_ = 0;
   std::vector<Tape> init_tapes_;
   std::vector<std::uint64_t> transition_times_;
@@ -277,10 +286,9 @@ class NondeterministicTuringMachine {
   std::size_t cell_bytes_ = 4;
   std::optional<CellTexts> cell_texts_;
   TraceTexts trace_;
-  // Reused by every step, to save building a key or a branch per look-up.
+  // Reused by every step, to save building a key per look-up.
   std::string lookup_key_;
   std::vector<std::uint32_t> head_symbols_;
-  mutable std::vector<std::uint32_t> branch_;
 };
 
 }  // namespace tesselite

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <numeric>
 
 #include "common/check.h"
@@ -127,7 +128,7 @@ void NondeterministicTuringMachine::show_configuration(std::size_t number_i,
   } else {
     if (actually_nondeterministic_) {
       o << trace_.branch_heading_;
-      show_branch(number_i);
+      show_branch<Cell>(status_i);
       o << line_end;
     } else {
       o << line_end;
@@ -151,17 +152,42 @@ template void NondeterministicTuringMachine::show_configuration<std::uint16_t>(
 template void NondeterministicTuringMachine::show_configuration<std::uint32_t>(
     std::size_t, const MachineStatus&) const;
 
-void NondeterministicTuringMachine::show_branch(std::size_t number_i) const {
-  // The links lead from the configuration back to the initial one.
-  branch_.clear();
-  for (std::size_t c = number_i; c != 0; c = branch_links_[c].parent_) {
-    branch_.push_back(branch_links_[c].alternative_);
-  }
+template <typename Cell>
+void NondeterministicTuringMachine::show_branch(const MachineStatus& status_i) const {
+  const auto* bytes =
+      reinterpret_cast<const std::uint8_t*>(&status_i) + branch_offset<Cell>(status_i);
+  const std::uint8_t* const end = bytes + status_i.branch_bytes_;
   Output& o = out();
-  for (std::size_t i = branch_.size(); i-- > 0;) {
-    o << decimal(branch_[i]).view();
-    if (i != 0) o << '-';
+  // At most 10 characters of a 32-bit number and its "-" for every byte of the branch.
+  const std::size_t most = std::size_t(status_i.branch_bytes_) * 11;
+  if (most > Output::CAPACITY) {
+    for (bool first = true; bytes != end; first = false) {
+      std::uint32_t k = 0;
+      for (int shift = 0;; shift += 7) {
+        k |= std::uint32_t(*bytes & 0x7F) << shift;
+        if ((*bytes++ & 0x80) == 0) break;
+      }
+      if (!first) o << '-';
+      o << decimal(k).view();
+    }
+    return;
   }
+  char* const text = o.room(most);
+  char* t = text;
+  while (bytes != end) {
+    std::uint32_t k = *bytes++;
+    if (k < 10) {
+      // Most alternatives are one digit.
+      *t++ = char('0' + k);
+    } else {
+      k &= 0x7F;
+      for (int shift = 7; (bytes[-1] & 0x80) != 0; shift += 7)
+        k |= std::uint32_t(*bytes++ & 0x7F) << shift;
+      t = std::to_chars(t, t + 10, k).ptr;
+    }
+    *t++ = '-';
+  }
+  o.advance(std::size_t(t - text) - (t == text ? 0 : 1));
 }
 
 void NondeterministicTuringMachine::show_applied_rules(std::uint32_t found_i) const {
