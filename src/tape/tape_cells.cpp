@@ -7,19 +7,20 @@ CellTexts::CellTexts(const std::vector<symbol_t>& symbols_i, std::size_t max_sym
       width_(max_symbol_size_i + 3),
       tabled_(symbols_i.size() * (max_symbol_size_i + 3) <= TABLE__MAX_BYTES) {}
 
-const std::string& CellTexts::table(Align align_i, bool under_head_i) const {
-  std::string& texts = tables_[align_i == Align::left ? 0 : 1][under_head_i ? 1 : 0];
-  if (!texts.empty() || symbols_->empty()) return texts;
-  texts.reserve(symbols_->size() * width_);
-  for (const symbol_t& symbol : *symbols_) {
-    const std::size_t padding = width_ - 3 - symbol.size();
-    texts += under_head_i ? '[' : ' ';
-    if (align_i == Align::right) texts.append(padding, ' ');
-    texts += symbol;
-    if (align_i == Align::left) texts.append(padding, ' ');
-    texts += under_head_i ? "] " : "  ";
+void CellTexts::make_tables(Align align_i) const {
+  for (const bool under_head : {false, true}) {
+    std::string& texts = tables_[align_i == Align::left ? 0 : 1][under_head ? 1 : 0];
+    texts.clear();
+    texts.reserve(symbols_->size() * width_);
+    for (const symbol_t& symbol : *symbols_) {
+      const std::size_t padding = width_ - 3 - symbol.size();
+      texts += under_head ? '[' : ' ';
+      if (align_i == Align::right) texts.append(padding, ' ');
+      texts += symbol;
+      if (align_i == Align::left) texts.append(padding, ' ');
+      texts += under_head ? "] " : "  ";
+    }
   }
-  return texts;
 }
 
 void CellTexts::write_cell(Output& o, std::uint32_t symbol_i, bool under_head_i) const {

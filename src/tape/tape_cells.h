@@ -129,7 +129,8 @@ class CellTexts {
   // A table larger than this is not made; its cells are written one by one instead.
   static constexpr std::size_t TABLE__MAX_BYTES = std::size_t(1) << 20;
 
-  const std::string& table(Align align_i, bool under_head_i) const;
+  // Makes the tables of one alignment.
+  void make_tables(Align align_i) const;
   void write_cell(Output& o, std::uint32_t symbol_i, bool under_head_i) const;
 
   const std::vector<symbol_t>* symbols_;
@@ -140,6 +141,23 @@ class CellTexts {
   mutable std::string tables_[2][2];
 };
 
+// Copies the text of every cell, `width_i` characters each, from `texts_i`.
+template <typename Cell>
+inline void copy_cell_texts(char* __restrict text_o, const char* __restrict texts_i,
+                            const Cell* __restrict cells_i, std::size_t size_i,
+                            std::size_t width_i) {
+  // One-character symbols are the common case: a copy of known size is a single move.
+  if (width_i == 4) {
+    for (std::size_t i = 0; i < size_i; ++i) {
+      std::memcpy(text_o + 4 * i, texts_i + 4 * std::size_t(cells_i[i]), 4);
+    }
+  } else {
+    for (std::size_t i = 0; i < size_i; ++i) {
+      std::memcpy(text_o + width_i * i, texts_i + width_i * std::size_t(cells_i[i]), width_i);
+    }
+  }
+}
+
 template <typename Cell>
 void CellTexts::show_cells(Output& o, const Cell* cells_i, std::size_t size_i,
                            std::size_t head_i) const {
@@ -149,20 +167,12 @@ void CellTexts::show_cells(Output& o, const Cell* cells_i, std::size_t size_i,
     for (std::size_t i = 0; i < size_i; ++i) write_cell(o, cells_i[i], i == head_i);
     return;
   }
-  const char* plain = table(o.align(), false).data();
+  const std::size_t side = o.align() == Align::left ? 0 : 1;
+  if (tables_[side][0].empty()) make_tables(o.align());
   char* text = o.room(line_size);
-  // One-character symbols are the common case: a copy of known size is a single move.
-  if (width_ == 4) {
-    for (std::size_t i = 0; i < size_i; ++i) {
-      std::memcpy(text + 4 * i, plain + 4 * std::size_t(cells_i[i]), 4);
-    }
-  } else {
-    for (std::size_t i = 0; i < size_i; ++i) {
-      std::memcpy(text + width_ * i, plain + width_ * std::size_t(cells_i[i]), width_);
-    }
-  }
+  copy_cell_texts(text, tables_[side][0].data(), cells_i, size_i, width_);
   std::memcpy(text + width_ * head_i,
-              table(o.align(), true).data() + width_ * std::size_t(cells_i[head_i]), width_);
+              tables_[side][1].data() + width_ * std::size_t(cells_i[head_i]), width_);
   o.advance(line_size);
 }
 

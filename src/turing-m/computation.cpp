@@ -63,14 +63,18 @@ template <typename Cell>
 NondeterministicTuringMachine::Outcome NondeterministicTuringMachine::compute() {
   Output& o = out();
   std::size_t number = 0;
+  DecimalCounter number_text;
   while (next_id_s < total_configurations()) {
-    if (reached_a_limit()) return Outcome::cut_short;
+    if (total_configurations() >= configuration_limit_ || held_bytes() >= held_bytes_limit_) {
+      report_limit();
+      return Outcome::cut_short;
+    }
     const MachineStatus& current = status_at_next_id();
     const TapeLayout* tapes = current.tapes();
     for (std::size_t j = 0; j < head_symbols_.size(); ++j) {
       head_symbols_[j] = current.cells<Cell>(tapes[j])[tapes[j].head_index() - tapes[j].begin_];
     }
-    show_configuration<Cell>(number, current);
+    show_configuration<Cell>(number, number_text.view(), current);
     if ((state_kinds_[current.state_] & HALTING__KIND) != 0) {
       o << '\t' << run_label(false) << "Success : Current state (" << all_states_[current.state_]
         << ") is halting one" << line_end << line_end << line_end;
@@ -89,6 +93,7 @@ NondeterministicTuringMachine::Outcome NondeterministicTuringMachine::compute() 
     }
     drop_taken_up();
     ++number;
+    number_text.increment();
   }
   return Outcome::rejected;
 }
@@ -96,9 +101,8 @@ NondeterministicTuringMachine::Outcome NondeterministicTuringMachine::compute() 
 std::uint32_t NondeterministicTuringMachine::find_rule(
     std::uint32_t state_i, const std::vector<std::uint32_t>& symbols_i) {
   if (!dense_rules_.empty()) {
-    const std::size_t symbols = init_tapes_.front().alphabets().full_.size();
     std::size_t key = 0;
-    for (std::size_t j = symbols_i.size(); j-- > 0;) key = key * symbols + symbols_i[j];
+    for (std::size_t j = symbols_i.size(); j-- > 0;) key = key * symbol_count_ + symbols_i[j];
     return dense_rules_[std::size_t(state_i) * dense_stride_ + key];
   }
   pack_key(lookup_key_, state_i, symbols_i);
@@ -237,17 +241,13 @@ void NondeterministicTuringMachine::apply(MachineStatus& status_io, std::uint32_
   branch[size++] = std::uint8_t(k_i);
 }
 
-bool NondeterministicTuringMachine::reached_a_limit() const {
+void NondeterministicTuringMachine::report_limit() const {
   if (total_configurations() >= configuration_limit_) {
     REPORT(warning, "Computation stopped : limit of " + to_text(configuration_limit_) +
                         " configurations reached");
-    return true;
-  }
-  if (held_bytes() >= held_bytes_limit_) {
+  } else {
     report_memory_limit();
-    return true;
   }
-  return false;
 }
 
 void NondeterministicTuringMachine::drop_taken_up() {

@@ -293,6 +293,7 @@ void NondeterministicTuringMachine::compile_rules() {
 
 void NondeterministicTuringMachine::build_dense_rules() {
   const std::size_t symbols = init_tapes_.front().alphabets().full_.size();
+  symbol_count_ = symbols;
   std::size_t stride = 1;
   for (std::size_t i = 0; i < init_tapes_.size(); ++i) {
     if (stride > DENSE_RULES__MAX_ENTRIES / symbols) return;

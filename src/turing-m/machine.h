@@ -143,13 +143,16 @@ class NondeterministicTuringMachine {
   enum class Outcome { accepted, rejected, cut_short };
   // The fixed texts of a run's trace, made once per run around its label.
   struct TraceTexts {
-    std::string initial_heading_;           // "\t----- <label>Initial Configuration -----\n"
-    std::string branch_heading_;            // "\n\t<label>Branch : "
-    std::string configuration_heading_;     // "\t----- <label>Configuration#", after a line end
-    std::string applied_;                   // "\t<label>Applied "
-    std::string no_applied_;                // "\t<label>No Applied Rule\n\n"
-    std::vector<std::string> tape_labels_;  // "Tape#k : "
-    std::vector<std::string> state_lines_;  // "\tState  : <state>\n", by state id
+    std::string initial_heading_;        // "\t----- <label>Initial Configuration -----\n"
+    std::string branch_heading_;         // "\n\t<label>Branch : "
+    std::string configuration_heading_;  // "\t----- <label>Configuration#", after a line end
+    std::string applied_;                // "\t<label>Applied "
+    std::string no_applied_;             // "\t<label>No Applied Rule\n\n"
+    // "\nTape#k : " for k from 1: a tape's line end and the next tape's label.
+    std::vector<std::string> tape_labels_;
+    // " -----\n\tState  : <state>\nTape#0 : ", by state id: the end of a heading line,
+    // the state and the first tape's label.
+    std::vector<std::string> state_lines_;
   };
 
   // Packs a state id and symbol ids into the key of rule_of_key_.
@@ -191,8 +194,8 @@ class NondeterministicTuringMachine {
     const TapeLayout& last = status_i.tapes()[init_tapes_.size() - 1];
     return last.region_offset_ + region_bytes(last.capacity_ * sizeof(Cell));
   }
-  // Writes the warning of a run cut short when it has reached a limit; false otherwise.
-  bool reached_a_limit() const;
+  // Writes the warning of a run cut short by the limit it has reached.
+  void report_limit() const;
   template <typename Cell>
   Outcome compute();
   // The rule number for state `state_i` and the symbols under its heads, or NO__RULE.
@@ -229,7 +232,8 @@ class NondeterministicTuringMachine {
   void show_transitions() const;
   void make_trace_texts(const std::string& label_i);
   template <typename Cell>
-  void show_configuration(std::size_t number_i, const MachineStatus& status_i) const;
+  void show_configuration(std::size_t number_i, std::string_view number_text_i,
+                          const MachineStatus& status_i) const;
   template <typename Cell>
   void show_branch(const MachineStatus& status_i) const;
   void show_applied_rules(std::uint32_t found_i) const;
@@ -280,6 +284,7 @@ class NondeterministicTuringMachine {
   // large for the machine.
   std::vector<std::uint32_t> dense_rules_;
   std::size_t dense_stride_ = 0;  // symbols^tapes: the entries of one state
+  std::size_t symbol_count_ = 0;  // the size of the full alphabet
   // The text after "Applied " of every alternative, by rule number and alternative.
   std::vector<std::vector<std::string>> applied_rule_texts_;
   // Bytes of a cell in a configuration: 1, 2 or 4, as the alphabet's size needs.

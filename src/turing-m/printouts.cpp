@@ -102,25 +102,26 @@ std::string NondeterministicTuringMachine::get_rule_text(std::size_t rule_no_i, 
 }
 
 void NondeterministicTuringMachine::make_trace_texts(const std::string& label_i) {
-  trace_.initial_heading_ = "\t----- " + label_i + "Initial Configuration -----\n";
+  trace_.initial_heading_ = "\t----- " + label_i + "Initial Configuration";
   trace_.branch_heading_ = "\n\t" + label_i + "Branch : ";
   trace_.configuration_heading_ = "\t----- " + label_i + "Configuration#";
   trace_.applied_ = "\t" + label_i + "Applied ";
   trace_.no_applied_ = "\t" + label_i + "No Applied Rule\n\n";
   trace_.tape_labels_.resize(init_tapes_.size());
-  for (std::size_t k = 0; k < init_tapes_.size(); ++k) {
-    trace_.tape_labels_[k] = "Tape#" + to_text(k) + " : ";
+  for (std::size_t k = 1; k < init_tapes_.size(); ++k) {
+    trace_.tape_labels_[k] = "\nTape#" + to_text(k) + " : ";
   }
   if (trace_.state_lines_.empty()) {
     trace_.state_lines_.reserve(all_states_.size());
     for (const symbol_t& state : all_states_) {
-      trace_.state_lines_.push_back("\tState  : " + state + "\n");
+      trace_.state_lines_.push_back(" -----\n\tState  : " + state + "\nTape#0 : ");
     }
   }
 }
 
 template <typename Cell>
 void NondeterministicTuringMachine::show_configuration(std::size_t number_i,
+                                                       std::string_view number_text_i,
                                                        const MachineStatus& status_i) const {
   Output& o = out();
   if (number_i == 0) {
@@ -129,28 +130,25 @@ void NondeterministicTuringMachine::show_configuration(std::size_t number_i,
     if (actually_nondeterministic_) {
       o << trace_.branch_heading_;
       show_branch<Cell>(status_i);
-      o << line_end;
-    } else {
-      o << line_end;
     }
-    o << trace_.configuration_heading_ << decimal(number_i).view() << " -----" << line_end;
+    o << line_end << trace_.configuration_heading_ << number_text_i;
   }
   o << trace_.state_lines_[status_i.state_];
   const TapeLayout* tapes = status_i.tapes();
   for (std::size_t k = 0; k < init_tapes_.size(); ++k) {
     const TapeLayout& t = tapes[k];
-    o << trace_.tape_labels_[k];
+    if (k != 0) o << trace_.tape_labels_[k];
     cell_texts_->show_cells(o, status_i.cells<Cell>(t), t.size_, t.head_index() - t.begin_);
-    o << line_end;
   }
+  o << line_end;
 }
 
 template void NondeterministicTuringMachine::show_configuration<std::uint8_t>(
-    std::size_t, const MachineStatus&) const;
+    std::size_t, std::string_view, const MachineStatus&) const;
 template void NondeterministicTuringMachine::show_configuration<std::uint16_t>(
-    std::size_t, const MachineStatus&) const;
+    std::size_t, std::string_view, const MachineStatus&) const;
 template void NondeterministicTuringMachine::show_configuration<std::uint32_t>(
-    std::size_t, const MachineStatus&) const;
+    std::size_t, std::string_view, const MachineStatus&) const;
 
 template <typename Cell>
 void NondeterministicTuringMachine::show_branch(const MachineStatus& status_i) const {
