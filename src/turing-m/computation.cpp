@@ -69,6 +69,11 @@ NondeterministicTuringMachine::Outcome NondeterministicTuringMachine::compute() 
       report_limit();
       return Outcome::cut_short;
     }
+    if (next_id_s == next_level_start_) {
+      // Every configuration of the level just begun exists, and none deeper.
+      if (next_id_s != 0) ++depth_;
+      next_level_start_ = total_configurations();
+    }
     const MachineStatus& current = status_at_next_id();
     const TapeLayout* tapes = current.tapes();
     for (std::size_t j = 0; j < head_symbols_.size(); ++j) {
@@ -126,7 +131,7 @@ template <typename Cell>
 bool NondeterministicTuringMachine::expansion_fits(std::uint32_t found_i) const {
   const std::size_t children = first_alternative_[found_i + 1] - first_alternative_[found_i];
   const std::size_t child_bytes =
-      block_bytes<Cell>(status_at_next_id(), CHILD__ROOM, branch_room());
+      block_bytes<Cell>(status_at_next_id(), CHILD__ROOM, branch_room(std::uint32_t(children)));
   if (held_bytes() + children * child_bytes <= held_bytes_limit_) return true;
   report_memory_limit();
   return false;
@@ -146,7 +151,7 @@ bool NondeterministicTuringMachine::make_step(std::uint32_t found_i) {
   const std::uint32_t first = first_alternative_[found_i];
   const std::uint32_t count = first_alternative_[found_i + 1] - first;
   TM_ASSERT(count > 0);
-  time_used_ = std::max<std::uint64_t>(time_used_, status_at_next_id().depth_ + 1);
+  time_used_ = std::max<std::uint64_t>(time_used_, depth_ + 1);
   if (count == 1 && configurations_.size() == 1) {
     // The parent is the only configuration and is not read again: its one child takes
     // its block, moving to a larger one only when it has no room left.
@@ -158,8 +163,8 @@ bool NondeterministicTuringMachine::make_step(std::uint32_t found_i) {
       }
       // Room in proportion to what the block holds keeps a long walk outwards, or a long
       // branch, at a constant cost per step.
-      MachineStatus& moved = push_copy<Cell>(*status, cells / 2 + 8,
-                                             branch_room() == 0 ? 0 : status->branch_bytes_ + 64);
+      MachineStatus& moved = push_copy<Cell>(
+          *status, cells / 2 + 8, actually_nondeterministic_ ? status->branch_bytes_ + 64 : 0);
       configurations_.pop_front(status->bytes_);
       status = &moved;
     }
@@ -169,7 +174,7 @@ bool NondeterministicTuringMachine::make_step(std::uint32_t found_i) {
     // Blocks already in the queue stay where they are while children are appended.
     const MachineStatus& parent = status_at_next_id();
     for (std::uint32_t k = 1; k <= count; ++k) {
-      MachineStatus& child = push_copy<Cell>(parent, CHILD__ROOM, branch_room());
+      MachineStatus& child = push_copy<Cell>(parent, CHILD__ROOM, branch_room(k));
       apply<Cell>(child, first + k - 1, k);
     }
   }
@@ -185,7 +190,7 @@ bool NondeterministicTuringMachine::has_room_for(const MachineStatus& status_i,
   for (std::size_t j = 0; j < init_tapes_.size(); ++j) {
     if (tapes[j].needs_room_for(writes[j].shift_)) return false;
   }
-  return status_i.bytes_ - branch_offset<Cell>(status_i) - status_i.branch_bytes_ >= branch_room();
+  return status_i.bytes_ - branch_offset<Cell>(status_i) - status_i.branch_bytes_ >= branch_room(1);
 }
 
 template <typename Cell>
@@ -223,7 +228,6 @@ void NondeterministicTuringMachine::apply(MachineStatus& status_io, std::uint32_
   const Alphabets& alphabets = init_tapes_.front().alphabets();
   const BlankCells<Cell> blanks{Cell(alphabets.blank_id_), alphabets.is_blank_.data()};
   status_io.state_ = next_states_[alternative_i];
-  ++status_io.depth_;
   const TapeWrite* writes = &writes_[std::size_t(alternative_i) * init_tapes_.size()];
   TapeLayout* tapes = status_io.tapes();
   for (std::size_t j = 0; j < init_tapes_.size(); ++j) {
@@ -236,7 +240,7 @@ void NondeterministicTuringMachine::apply(MachineStatus& status_io, std::uint32_
   const std::size_t offset = branch_offset<Cell>(status_io);
   auto* branch = reinterpret_cast<std::uint8_t*>(&status_io) + offset;
   std::uint32_t& size = status_io.branch_bytes_;
-  TM_ASSERT(status_io.bytes_ - offset - size >= BRANCH__NUMBER_BYTES);
+  TM_ASSERT(status_io.bytes_ - offset - size >= branch_room(k_i));
   for (; k_i >= 0x80; k_i >>= 7) branch[size++] = std::uint8_t(k_i | 0x80);
   branch[size++] = std::uint8_t(k_i);
 }

@@ -94,6 +94,8 @@ void NondeterministicTuringMachine::show_input_words(const FileData& input_words
 void NondeterministicTuringMachine::init_run() {
   configurations_.clear();
   dropped_configurations_ = 0;
+  depth_ = 0;
+  next_level_start_ = 0;
   next_id_s = 0;
   ++input_no_;
   input_size_ = 0;

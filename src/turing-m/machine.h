@@ -24,8 +24,6 @@ struct MachineStatus {
   std::uint32_t bytes_ = 0;
   // Position of its state in get_all_states().
   std::uint32_t state_ = 0;
-  // The length of its branch: the steps from the initial configuration.
-  std::uint32_t depth_ = 0;
   // The bytes of its branch: the alternative numbers chosen from the initial
   // configuration on, each in 7-bit groups, low first, the high bit set on all groups but
   // a number's last. Kept only by a nondeterministic machine, whose trace shows it.
@@ -126,8 +124,6 @@ class NondeterministicTuringMachine {
   static std::uint32_t next_id_s;
 
  private:
-  // The most bytes an alternative number takes in a branch: 32 bits in 7-bit groups.
-  static constexpr std::size_t BRANCH__NUMBER_BYTES = 5;
   // Marks a look-up that found no rule.
   static constexpr std::uint32_t NO__RULE = UINT32_MAX;
   // A dense table of rules, one entry per state and symbols under the heads, is used while
@@ -183,8 +179,13 @@ class NondeterministicTuringMachine {
   template <typename Cell>
   std::size_t block_bytes(const MachineStatus& parent_i, std::size_t room_i,
                           std::size_t branch_room_i) const;
-  // The room a step needs for its branch to grow.
-  std::size_t branch_room() const { return actually_nondeterministic_ ? BRANCH__NUMBER_BYTES : 0; }
+  // The room alternative number k_i takes in a branch.
+  std::size_t branch_room(std::uint32_t k_i) const {
+    if (!actually_nondeterministic_) return 0;
+    std::size_t bytes = 1;
+    for (; k_i >= 0x80; k_i >>= 7) ++bytes;
+    return bytes;
+  }
   // Whether `status_i` can take a step along `alternative_i` within its own block.
   template <typename Cell>
   bool has_room_for(const MachineStatus& status_i, std::uint32_t alternative_i) const;
@@ -253,6 +254,10 @@ class NondeterministicTuringMachine {
   ConfigurationQueue configurations_;
   // Configurations created before the front of configurations_.
   std::size_t dropped_configurations_ = 0;
+  // The depth of the configuration taken up last, and the number of the first
+  // configuration one level deeper: the queue holds the levels one after the other.
+  std::uint32_t depth_ = 0;
+  std::size_t next_level_start_ = 0;
   std::uint32_t input_no_ = 0;
   std::vector<Tape> init_tapes_;
   std::vector<std::uint64_t> transition_times_;
