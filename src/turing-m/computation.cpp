@@ -37,23 +37,31 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
   }
   init_run();
   show_input_words(input_words, init_pos, true);
-  set_initial_configuration(input_words, init_pos);
-
-  const std::string label = run_label(false);
-  o << line_end << line_end << "\t##### " << label << "Processing #####" << line_end;
-  make_trace_texts(label);
-
-  // Cells are as wide as the alphabet needs; each width has its own loop.
-  const Outcome outcome = cell_bytes_ == 1   ? compute<std::uint8_t>()
-                          : cell_bytes_ == 2 ? compute<std::uint16_t>()
-                                             : compute<std::uint32_t>();
+  Outcome outcome = Outcome::cut_short;
+  bool out_of_memory = false;
+  try {
+    set_initial_configuration(input_words, init_pos);
+    const std::string label = run_label(false);
+    o << line_end << line_end << "\t##### " << label << "Processing #####" << line_end;
+    make_trace_texts(label);
+    // Cells are as wide as the alphabet needs; each width has its own loop.
+    outcome = cell_bytes_ == 1   ? compute<std::uint8_t>()
+              : cell_bytes_ == 2 ? compute<std::uint16_t>()
+                                 : compute<std::uint32_t>();
+  } catch (const std::bad_alloc&) {
+    // The queue is left as it was before the allocation that failed.
+    out_of_memory = true;
+    REPORT(warning, "Computation stopped : the system ran out of memory");
+  }
 
   // A search cut short has not shown that the words are rejected.
   show_verdict(outcome == Outcome::accepted   ? "ACCEPTED"
                : outcome == Outcome::rejected ? "REJECTED"
                                               : "UNDECIDED");
-  output_size_ = compute_output_size();
-  space_used_ = compute_space_used();
+  output_size_ = configurations_.empty() ? 0 : compute_output_size();
+  space_used_ = configurations_.empty() ? 0 : compute_space_used();
+  // What a run that exhausted memory holds goes at once, so that the next one can run.
+  if (out_of_memory) configurations_.clear();
   show_resource_report();
   show_statistics();
   return outcome == Outcome::accepted;
