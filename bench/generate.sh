@@ -53,8 +53,8 @@ alphabet_with_long_symbol() {
     print substr(s, 1, len) }' >>machine.abt
 }
 
-# A state name of LENGTH characters from which RULES - 1 rules lead to the halting state,
-# one for each symbol a0 .. a(RULES-2); q0 leads to it.
+# A state name of LENGTH characters among RULES rules: q0 reading a0 goes to the long-named
+# state, which goes on to the halting state; q0 reading any other of a1 .. a(RULES-2) halts.
 long_state_name() {
   local length=$1 rules=$2
   local name
@@ -63,9 +63,8 @@ long_state_name() {
   printf 'q0\nhalt\n%s\n' "$name" >machine.sta
   printf 'b\n\n' >machine.abt
   awk -v n="$rules" 'BEGIN { for (k = 0; k + 1 < n; ++k) printf "a%d ", k; print "" }' >>machine.abt
-  printf 'q0 a0 %s a0 N\n' "$name" >machine.rul
-  awk -v n="$rules" -v s="$name" 'BEGIN {
-    for (k = 0; k + 1 < n; ++k) printf "%s a%d halt a%d N\n", s, k, k }' >>machine.rul
+  printf 'q0 a0 %s a0 N\n%s a0 halt a0 N\n' "$name" "$name" >machine.rul
+  awk -v n="$rules" 'BEGIN { for (k = 1; k + 1 < n; ++k) printf "q0 a%d halt a%d N\n", k, k }' >>machine.rul
 }
 
 # An input word of BYTES bytes on one tape: the symbols 0 and 1 in turn, each followed by a
