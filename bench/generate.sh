@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Generators of the large machine files, sourced by run_all.sh. Each writes its files into
 # the current folder; the workload's workload.conf says which one to call and with what.
 

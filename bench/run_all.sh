@@ -84,6 +84,9 @@ median() {
     else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+# The seconds since $1, a value of EPOCHREALTIME.
+elapsed() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f\n", b - a }'; }
+
 # Runs "$@" once in the current folder with its output to /dev/null; appends the wall time
 # in seconds to $1.times, the peak RSS in kB to $1.rss and the exit status to $1.status.
 timed_run() {
@@ -98,8 +101,7 @@ timed_run() {
     "$@" >/dev/null 2>>"$work/stderr"
     status=$?
   fi
-  local end=$EPOCHREALTIME
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }' >>"$record_to.times"
+  elapsed "$start" >>"$record_to.times"
   echo "$status" >>"$record_to.status"
 }
 
@@ -143,15 +145,20 @@ as_tesselite() (
 # output goes to a file in the page cache first and cat copies it to /dev/null, timed.
 checking_run() {
   local program=$1 tag=$2 sum status
-  if [ "$floor" = cat ] && [ "$tag" = 0 ]; then
+  if { [ "$floor" = cat ] && [ "$tag" = 0 ]; } || [ -n "$expect" ]; then
     as_tesselite "$program" >"$work/trace" 2>>"$work/stderr"
     status=$?
     sum=$("$work/outsum" <"$work/trace")
-    for ((r = 0; r < runs; ++r)); do
-      local start=$EPOCHREALTIME
-      cat "$work/trace" >/dev/null
-      awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f\n", b - a }' >>"$work/cat.times"
-    done
+    if [ -n "$expect" ]; then
+      grep -qF -- "$expect" "$work/trace" && echo found >"$work/$tag.expect"
+    fi
+    if [ "$floor" = cat ] && [ "$tag" = 0 ]; then
+      for ((r = 0; r < runs; ++r)); do
+        local start=$EPOCHREALTIME
+        cat "$work/trace" >/dev/null
+        elapsed "$start" >>"$work/floor.times"
+      done
+    fi
     rm -f "$work/trace"
   else
     sum=$(as_tesselite "$program" 2>>"$work/stderr" | "$work/outsum"; exit "${PIPESTATUS[0]}")
@@ -172,6 +179,51 @@ check_text() {
 
 mib() { awk -v k="$1" 'BEGIN { if (k == "-") print "-"; else printf "%.0f", k / 1024 }'; }
 
+# Figures of each program: "X" for one, "X / Y" for two; $1 is an awk expression of t (the
+# median time) and b (the output bytes).
+per_program() {
+  local i t b values=()
+  for i in "${!binaries[@]}"; do
+    t=$(median "$work/$i.times")
+    b=$( [ -f "$work/$i.sum" ] && cut -d' ' -f1 "$work/$i.sum")
+    if [ -z "$t" ]; then values+=("-"); continue; fi
+    values+=("$(awk -v t="$t" -v b="${b:-0}" -v f="$floor_time" -v s="${steps:-1}" \
+      "BEGIN { printf \"%.${2:-2}f\", $1 }")")
+  done
+  local IFS=/
+  echo "${values[*]}"
+}
+
+# The note column: floors and ratios to them, rates per step, and what did not run.
+workload_note() {
+  local parts=() i
+  floor_time=$(median "$work/floor.times")
+  for i in "${!binaries[@]}"; do
+    [ "${usable[i]}" = 1 ] || parts+=("$((i + 1)): skipped, the program has no TESSELITE_TRACE")
+  done
+  local timed=0
+  [ -n "$(ls "$work"/[0-9].times 2>/dev/null)" ] && timed=1
+  if [ -n "$floor_time" ] && [ "$floor" = cat ] && [ $timed = 1 ]; then
+    parts+=("cat of the same bytes $floor_time s" "program/cat $(per_program 't / f')"
+      "GB/s $(per_program 'b / t / 1e9')")
+  fi
+  if [ -n "$floor_time" ] && [ "$floor" = bb5 ]; then
+    parts+=("C floor $floor_time s ($(cat "$work/floor.out") steps, ones)")
+    [ $timed = 1 ] && parts+=("program/floor $(per_program 't / f')")
+  fi
+  [ -n "$steps" ] && [ $timed = 1 ] && parts+=("ns/step $(per_program 't / s * 1e9' 1)")
+  if [ -n "$expect" ]; then
+    for i in "${!binaries[@]}"; do
+      [ -f "$work/$i.sum" ] || continue
+      [ -f "$work/$i.expect" ] && parts+=("$((i + 1)): has \"$expect\"") ||
+        parts+=("$((i + 1)): LACKS \"$expect\"")
+    done
+  fi
+  [ -s "$work/stderr" ] && parts+=("stderr: $(head -c 60 "$work/stderr" | tr '\n' ' ')")
+  local IFS=';'
+  echo "${parts[*]}" | sed 's/;/; /g'
+}
+
 print_header() {
   if [ ${#binaries[@]} -eq 1 ]; then
     printf '%-18s %4s %9s %8s %14s %6s %8s  %s\n' workload runs "wall s" "RSS MiB" \
@@ -184,12 +236,13 @@ print_header() {
 
 bench_workload() {
   local w=$1 dir=$bench_dir/$1
-  long=0 needs= floor= steps= env=()
+  long=0 needs='' floor='' steps='' expect='' env=()
   unset -f generate
   [ -f "$dir/workload.conf" ] && . "$dir/workload.conf"
   runs=$short_runs
   [ "$long" = 1 ] && runs=$long_runs
-  rm -f "$work"/*.times "$work"/*.rss "$work"/*.status "$work"/*.sum "$work/stderr"
+  rm -f "$work"/*.times "$work"/*.rss "$work"/*.status "$work"/*.sum "$work"/*.expect \
+    "$work/floor.out" "$work/stderr"
 
   local usable=() i
   for i in "${!binaries[@]}"; do
@@ -222,41 +275,30 @@ bench_workload() {
   )
   [ "$run_dir" = "$dir" ] || rm -rf "$run_dir"
 
-  local note=
   if [ "$floor" = bb5 ]; then
     cc -O2 -o "$work/bb5" "$bench_dir/tools/bb5.c" || die "cannot compile tools/bb5.c"
-    local floor_out
     for ((r = 0; r < runs; ++r)); do
       local start=$EPOCHREALTIME
-      floor_out=$("$work/bb5")
-      awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f\n", b - a }' >>"$work/floor.times"
+      "$work/bb5" >"$work/floor.out"
+      elapsed "$start" >>"$work/floor.times"
     done
-    note="C floor $(median "$work/floor.times") s ($floor_out steps ones)"
   fi
 
-  local expected time0 rss0 status0= sum0=
+  local expected time0 rss0 status0='' sum0=''
   expected=$(saved_checksum "$w")
   time0=$(median "$work/0.times")
   rss0=$(median "$work/0.rss")
   [ -f "$work/0.status" ] && status0=$(sort -u "$work/0.status" | paste -sd/)
   [ -f "$work/0.sum" ] && sum0=$(cut -d' ' -f1 "$work/0.sum")
-  if [ "${usable[0]}" = 0 ]; then
-    note="skipped: the program has no TESSELITE_TRACE${note:+; $note}"
-  elif [ "$floor" = cat ] && [ -f "$work/cat.times" ]; then
-    local cat_time
-    cat_time=$(median "$work/cat.times")
-    note=$(awk -v t="$time0" -v c="$cat_time" -v b="$sum0" 'BEGIN {
-      printf "cat of the same bytes %.3f s; program/cat %.2f; %.2f GB/s", c, t / c, b / t / 1e9 }')
-  elif [ -n "$steps" ]; then
-    note=$(awk -v t="$time0" -v s="$steps" 'BEGIN { printf "%.1f ns/step", t / s * 1e9 }')${note:+; $note}
-  fi
-  [ -s "$work/stderr" ] && note="${note:+$note; }stderr: $(head -c 60 "$work/stderr" | tr '\n' ' ')"
+  local note
+  note=$(workload_note)
 
   if [ ${#binaries[@]} -eq 1 ]; then
     printf '%-18s %4s %9s %8s %14s %6s %8s  %s\n' "$w" "$runs" "${time0:--}" "$(mib "${rss0:--}")" \
       "${sum0:--}" "${status0:--}" "$(check_text 0 "$expected")" "$note"
   else
     local time1 rss1 ratio
+    [ -n "$sum0" ] || { [ -f "$work/1.sum" ] && sum0=$(cut -d' ' -f1 "$work/1.sum"); }
     time1=$(median "$work/1.times")
     rss1=$(median "$work/1.rss")
     ratio=$(awk -v a="${time0:-}" -v b="${time1:-}" 'BEGIN {
