@@ -49,19 +49,29 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
               : cell_bytes_ == 2 ? compute<std::uint16_t>()
                                  : compute<std::uint32_t>();
   } catch (const std::bad_alloc&) {
-    // The queue is left as it was before the allocation that failed.
+    // The queue is left as it was before the allocation that failed. All but the
+    // configuration created last, which the figures need, go at once.
     out_of_memory = true;
+    while (configurations_.size() > 1) {
+      configurations_.pop_front(
+          reinterpret_cast<const MachineStatus*>(configurations_.front())->bytes_);
+      ++dropped_configurations_;
+    }
+  }
+  if (options_.trace_ == TraceMode::last && !configurations_.empty()) show_last(outcome);
+  if (out_of_memory) {
     REPORT(warning, "Computation stopped : the system ran out of memory");
+    report_.stop_ = StopReason::memory;
+  } else if (outcome == Outcome::cut_short) {
+    report_limit();
   }
 
   // A search cut short has not shown that the words are rejected.
-  show_verdict(outcome == Outcome::accepted   ? "ACCEPTED"
-               : outcome == Outcome::rejected ? "REJECTED"
-                                              : "UNDECIDED");
-  output_size_ = configurations_.empty() ? 0 : compute_output_size();
-  space_used_ = configurations_.empty() ? 0 : compute_space_used();
-  // What a run that exhausted memory holds goes at once, so that the next one can run.
-  if (out_of_memory) configurations_.clear();
+  report_.verdict_ = outcome == Outcome::accepted   ? "ACCEPTED"
+                     : outcome == Outcome::rejected ? "REJECTED"
+                                                    : "UNDECIDED";
+  show_verdict(report_.verdict_);
+  finish_report();
   show_resource_report();
   show_statistics();
   return outcome == Outcome::accepted;
@@ -69,12 +79,15 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
 
 template <typename Cell>
 NondeterministicTuringMachine::Outcome NondeterministicTuringMachine::compute() {
-  Output& o = out();
-  std::size_t number = 0;
+  const bool show_all = options_.trace_ == TraceMode::full;
   DecimalCounter number_text;
   while (next_id_s < total_configurations()) {
-    if (total_configurations() >= configuration_limit_ || held_bytes() >= held_bytes_limit_) {
-      report_limit();
+    if (total_configurations() >= options_.configuration_limit_) {
+      report_.stop_ = StopReason::configurations;
+      return Outcome::cut_short;
+    }
+    if (held_bytes() >= options_.held_bytes_limit_) {
+      report_.stop_ = StopReason::memory;
       return Outcome::cut_short;
     }
     if (next_id_s == next_level_start_) {
@@ -83,32 +96,87 @@ NondeterministicTuringMachine::Outcome NondeterministicTuringMachine::compute() 
       next_level_start_ = total_configurations();
     }
     const MachineStatus& current = status_at_next_id();
-    const TapeLayout* tapes = current.tapes();
-    for (std::size_t j = 0; j < head_symbols_.size(); ++j) {
-      head_symbols_[j] = current.cells<Cell>(tapes[j])[tapes[j].head_index() - tapes[j].begin_];
-    }
-    show_configuration<Cell>(number, number_text.view(), current);
+    read_head_symbols<Cell>(current);
+    ++taken_up_;
+    if (show_all) show_configuration<Cell>(next_id_s, number_text.view(), current);
     if ((state_kinds_[current.state_] & HALTING__KIND) != 0) {
-      o << '\t' << run_label(false) << "Success : Current state (" << all_states_[current.state_]
-        << ") is halting one" << line_end << line_end << line_end;
+      if (show_all) show_success(current);
+      if (keeps_tree()) report_.tree_[next_id_s].fate_ = NodeFate::accepted;
       return Outcome::accepted;
     }
     const std::uint32_t found = find_rule(current.state_, head_symbols_);
-    if (found != NO__RULE && !expansion_fits<Cell>(found)) return Outcome::cut_short;
+    if (found != NO__RULE && !expansion_fits<Cell>(found)) {
+      report_.stop_ = StopReason::memory;
+      return Outcome::cut_short;
+    }
     if (found == NO__RULE) {
-      show_applied_rules(found);
-      show_dead_end(run_label(false), current, head_symbols_);
+      if (show_all) {
+        show_applied_rules(found);
+        show_dead_end(current, head_symbols_);
+      }
+      if (keeps_tree()) report_.tree_[next_id_s].fate_ = NodeFate::dead_end;
       ++next_id_s;
     } else {
       // The expansion may reuse the block of `current`: it is not read again.
       make_step<Cell>(found);
-      show_applied_rules(found);
+      if (show_all) show_applied_rules(found);
     }
     drop_taken_up();
-    ++number;
     number_text.increment();
   }
   return Outcome::rejected;
+}
+
+void NondeterministicTuringMachine::show_last(Outcome outcome_i) {
+  // The configuration taken up last, or the one at which a bound stopped the run, is
+  // the front of the queue: a rejected run ends on the one created last.
+  const MachineStatus& status = *reinterpret_cast<const MachineStatus*>(configurations_.front());
+  const std::size_t number = dropped_configurations_;
+  const Decimal number_text = decimal(number);
+  if (cell_bytes_ == 1) {
+    read_head_symbols<std::uint8_t>(status);
+    show_configuration<std::uint8_t>(number, number_text.view(), status);
+  } else if (cell_bytes_ == 2) {
+    read_head_symbols<std::uint16_t>(status);
+    show_configuration<std::uint16_t>(number, number_text.view(), status);
+  } else {
+    read_head_symbols<std::uint32_t>(status);
+    show_configuration<std::uint32_t>(number, number_text.view(), status);
+  }
+  if (outcome_i == Outcome::accepted) show_success(status);
+  if (outcome_i == Outcome::rejected) {
+    show_applied_rules(NO__RULE);
+    show_dead_end(status, head_symbols_);
+  }
+}
+
+void NondeterministicTuringMachine::finish_report() {
+  report_.created_ = total_configurations();
+  report_.taken_up_ = taken_up_;
+  output_size_ = configurations_.empty() ? 0 : compute_output_size();
+  space_used_ = configurations_.empty() ? 0 : compute_space_used();
+  report_.output_words_.assign(init_tapes_.size(), {});
+  if (configurations_.empty()) return;
+  const MachineStatus& last = last_status();
+  for (std::size_t j = 0; j < init_tapes_.size(); ++j) {
+    const TapeLayout& t = last.tapes()[j];
+    std::vector<symbol_t>& word = report_.output_words_[j];
+    const auto add = [&](const auto* cells) {
+      const std::uint8_t* is_blank = init_tapes_.front().alphabets().is_blank_.data();
+      std::size_t first = 0;
+      std::size_t end = t.size_;
+      while (first != end && is_blank[cells[first]] != 0) ++first;
+      while (end != first && is_blank[cells[end - 1]] != 0) --end;
+      for (std::size_t i = first; i < end; ++i) word.push_back(symbol_text(cells[i]));
+    };
+    if (cell_bytes_ == 1) add(last.cells<std::uint8_t>(t));
+    if (cell_bytes_ == 2) add(last.cells<std::uint16_t>(t));
+    if (cell_bytes_ == 4) add(last.cells<std::uint32_t>(t));
+  }
+  if (keeps_tree() && report_.stop_ != StopReason::none && next_id_s < report_.tree_.size()) {
+    report_.tree_[next_id_s].fate_ = NodeFate::stopped;
+  }
+  if (!keeps_tree()) report_.tree_.clear();
 }
 
 std::uint32_t NondeterministicTuringMachine::find_rule(
@@ -140,14 +208,7 @@ bool NondeterministicTuringMachine::expansion_fits(std::uint32_t found_i) const 
   const std::size_t children = first_alternative_[found_i + 1] - first_alternative_[found_i];
   const std::size_t child_bytes =
       block_bytes<Cell>(status_at_next_id(), CHILD__ROOM, branch_room(std::uint32_t(children)));
-  if (held_bytes() + children * child_bytes <= held_bytes_limit_) return true;
-  report_memory_limit();
-  return false;
-}
-
-void NondeterministicTuringMachine::report_memory_limit() const {
-  REPORT(warning, "Computation stopped : limit of " + to_text(held_bytes_limit_) +
-                      " bytes held by configurations reached");
+  return held_bytes() + children * child_bytes <= options_.held_bytes_limit_;
 }
 
 template <typename Cell>
@@ -178,16 +239,36 @@ bool NondeterministicTuringMachine::make_step(std::uint32_t found_i) {
     }
     apply<Cell>(*status, first, 1);
     ++dropped_configurations_;
+    if (keeps_tree()) add_tree_node<Cell>(next_id_s, found_i, 1);
   } else {
     // Blocks already in the queue stay where they are while children are appended.
     const MachineStatus& parent = status_at_next_id();
     for (std::uint32_t k = 1; k <= count; ++k) {
       MachineStatus& child = push_copy<Cell>(parent, CHILD__ROOM, branch_room(k));
       apply<Cell>(child, first + k - 1, k);
+      if (keeps_tree()) add_tree_node<Cell>(next_id_s, found_i, k);
     }
   }
+  if (keeps_tree()) report_.tree_[next_id_s].fate_ = NodeFate::expanded;
   ++next_id_s;
   return true;
+}
+
+template <typename Cell>
+void NondeterministicTuringMachine::add_tree_node(std::uint32_t parent_i, std::uint32_t rule_i,
+                                                  std::uint32_t alternative_i) {
+  if (report_.tree_.size() >= options_.tree_limit_) {
+    report_.tree_ = {};
+    return;
+  }
+  const MachineStatus& child = last_status();
+  TreeNode& node = report_.tree_.emplace_back();
+  node.parent_ = parent_i;
+  node.rule_ = rule_i;
+  node.alternative_ = alternative_i;
+  node.state_ = child.state_;
+  read_head_symbols<Cell>(child);
+  node.head_symbols_ = head_symbols_;
 }
 
 template <typename Cell>
@@ -254,11 +335,12 @@ void NondeterministicTuringMachine::apply(MachineStatus& status_io, std::uint32_
 }
 
 void NondeterministicTuringMachine::report_limit() const {
-  if (total_configurations() >= configuration_limit_) {
-    REPORT(warning, "Computation stopped : limit of " + to_text(configuration_limit_) +
+  if (report_.stop_ == StopReason::configurations) {
+    REPORT(warning, "Computation stopped : limit of " + to_text(options_.configuration_limit_) +
                         " configurations reached");
   } else {
-    report_memory_limit();
+    REPORT(warning, "Computation stopped : limit of " + to_text(options_.held_bytes_limit_) +
+                        " bytes held by configurations reached");
   }
 }
 
