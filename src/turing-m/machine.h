@@ -250,6 +250,10 @@ class NondeterministicTuringMachine {
   void report_limit() const;
   template <typename Cell>
   Outcome compute();
+  // Takes the lone configuration through as many steps in place as it can without a
+  // trace, a tree, a branch or a new block, stopping before the first that needs more.
+  template <typename Cell>
+  void step_alone();
   // The rule number for state `state_i` and the symbols under its heads, or NO__RULE.
   std::uint32_t find_rule(std::uint32_t state_i, const std::vector<std::uint32_t>& symbols_i);
   // Whether expanding along rule `found_i` stays within the memory bound; writes the
