@@ -90,9 +90,15 @@ NondeterministicTuringMachine::Outcome NondeterministicTuringMachine::compute() 
       report_.stop_ = StopReason::memory;
       return Outcome::cut_short;
     }
+    if (options_.progress_ && taken_up_ - progress_taken_up_ >= PROGRESS__STEPS) {
+      report_progress();
+    }
     if (!show_all && !keeps_tree() && configurations_.size() == 1 && !dense_rules_.empty()) {
-      step_alone<Cell>();
-      if (total_configurations() >= options_.configuration_limit_) continue;
+      step_alone<Cell>(options_.progress_ ? PROGRESS__STEPS : UINT64_MAX);
+      if (total_configurations() >= options_.configuration_limit_ ||
+          taken_up_ - progress_taken_up_ >= PROGRESS__STEPS) {
+        continue;
+      }
     }
     if (next_id_s == next_level_start_) {
       // Every configuration of the level just begun exists, and none deeper.
@@ -184,7 +190,7 @@ void NondeterministicTuringMachine::finish_report() {
 }
 
 template <typename Cell>
-void NondeterministicTuringMachine::step_alone() {
+void NondeterministicTuringMachine::step_alone(std::uint64_t most_i) {
   // The plain case of a lone configuration, a rule of one alternative and room in its
   // block, with what it reads held in locals: cell writes may alias any member.
   MachineStatus& status = *reinterpret_cast<MachineStatus*>(configurations_.front());
@@ -207,8 +213,9 @@ void NondeterministicTuringMachine::step_alone() {
   std::uint64_t depth = depth_;
   std::uint64_t taken_up = taken_up_;
   std::uint32_t state = status.state_;
+  const std::uint64_t last = taken_up + most_i < taken_up ? UINT64_MAX : taken_up + most_i;
   // Configuration `id` is the only one: id + 1 have been created.
-  while (id + 1 < limit && (state_kinds[state] & HALTING__KIND) == 0) {
+  while (id + 1 < limit && taken_up < last && (state_kinds[state] & HALTING__KIND) == 0) {
     std::size_t key = 0;
     for (std::size_t j = tape_count; j-- > 0;) {
       key = key * symbols + status.cells<Cell>(tapes[j])[tapes[j].head_index() - tapes[j].begin_];
@@ -246,6 +253,11 @@ void NondeterministicTuringMachine::step_alone() {
   next_level_start_ = next_level;
   depth_ = std::uint32_t(depth);
   taken_up_ = taken_up;
+}
+
+void NondeterministicTuringMachine::report_progress() {
+  progress_taken_up_ = taken_up_;
+  options_.progress_({trace_.label_, total_configurations(), taken_up_, depth_, held_bytes()});
 }
 
 std::uint32_t NondeterministicTuringMachine::find_rule(

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,15 @@ enum class TraceMode : std::uint8_t { full, last, none };
 // What ended a run before it decided, if anything.
 enum class StopReason : std::uint8_t { none, configurations, memory, interruption };
 
+// How far a run in progress has come, for a progress display.
+struct RunProgress {
+  std::string_view label_;  // the short run label
+  std::uint64_t created_;
+  std::uint64_t taken_up_;
+  std::uint64_t depth_;
+  std::uint64_t held_bytes_;
+};
+
 // What a run is allowed and asked to do beyond its trace.
 struct RunOptions {
   std::size_t configuration_limit_;
@@ -63,6 +73,8 @@ struct RunOptions {
   TraceMode trace_ = TraceMode::full;
   // Runs that create at most this many configurations keep their computation tree.
   std::size_t tree_limit_ = 0;
+  // Called every PROGRESS__STEPS configurations taken up, when set.
+  std::function<void(const RunProgress&)> progress_ = {};
 };
 
 // What happens to a configuration of a kept computation tree.
@@ -175,6 +187,9 @@ class NondeterministicTuringMachine {
   static std::uint32_t next_id_s;
 
  private:
+  // Configurations taken up between two reports of progress: few enough for a display
+  // to stay lively, many enough to cost nothing.
+  static constexpr std::uint64_t PROGRESS__STEPS = 4096;
   // Marks a look-up that found no rule.
   static constexpr std::uint32_t NO__RULE = UINT32_MAX;
   // A dense table of rules, one entry per state and symbols under the heads, is used while
@@ -190,6 +205,7 @@ class NondeterministicTuringMachine {
   enum class Outcome { accepted, rejected, cut_short };
   // The fixed texts of a run's trace, made once per run around its label.
   struct TraceTexts {
+    std::string label_;                  // the short run label
     std::string initial_heading_;        // "\t----- <label>Initial Configuration -----\n"
     std::string branch_heading_;         // "\n\t<label>Branch : "
     std::string configuration_heading_;  // "\t----- <label>Configuration#", after a line end
@@ -251,9 +267,11 @@ class NondeterministicTuringMachine {
   template <typename Cell>
   Outcome compute();
   // Takes the lone configuration through as many steps in place as it can without a
-  // trace, a tree, a branch or a new block, stopping before the first that needs more.
+  // trace, a tree, a branch or a new block, stopping before the first that needs more
+  // or after `most_i` steps.
   template <typename Cell>
-  void step_alone();
+  void step_alone(std::uint64_t most_i);
+  void report_progress();
   // The rule number for state `state_i` and the symbols under its heads, or NO__RULE.
   std::uint32_t find_rule(std::uint32_t state_i, const std::vector<std::uint32_t>& symbols_i);
   // Whether expanding along rule `found_i` stays within the memory bound; writes the
@@ -342,8 +360,9 @@ class NondeterministicTuringMachine {
   std::uint64_t time_used_ = 0;
   RunOptions options_{MAX__CONFIGURATIONS, MAX__HELD_BYTES};
   RunReport report_;
-  // Configurations taken up in the run so far.
+  // Configurations taken up in the run so far, and when progress was last reported.
   std::uint64_t taken_up_ = 0;
+  std::uint64_t progress_taken_up_ = 0;
 
   // Look-ups built once from the definition.
   std::vector<symbol_t> all_states_;

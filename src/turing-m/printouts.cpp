@@ -102,6 +102,7 @@ std::string NondeterministicTuringMachine::get_rule_text(std::size_t rule_no_i, 
 }
 
 void NondeterministicTuringMachine::make_trace_texts(const std::string& label_i) {
+  trace_.label_ = label_i;
   trace_.initial_heading_ = "\t----- " + label_i + "Initial Configuration";
   trace_.branch_heading_ = "\n\t" + label_i + "Branch : ";
   trace_.configuration_heading_ = "\t----- " + label_i + "Configuration#";
