@@ -25,13 +25,13 @@ NondeterministicTuringMachine::NondeterministicTuringMachine(
     const std::vector<symbol_t>& internal_states_i,
     const std::vector<symbol_t>& empty_symbols_alphabet_i,
     const std::vector<symbol_t>& internal_alphabet_i, const std::vector<symbol_t>& input_alphabet_i,
-    const Transitions& transitions_i, const std::string& caption_i)
+    Transitions transitions_i, const std::string& caption_i)
     : descr_(descr_i),
       initial_states_(initial_states_i),
       halting_states_(halting_states_i),
       internal_states_(internal_states_i),
-      transitions_(transitions_i),
-      transition_times_(transitions_i.size(), 0),
+      transitions_(std::move(transitions_i)),
+      transition_times_(transitions_.size(), 0),
       serial_no_(++machine_counter_s) {
   all_states_ = initial_states_;
   all_states_.insert(all_states_.end(), halting_states_.begin(), halting_states_.end());
@@ -90,7 +90,10 @@ NondeterministicTuringMachine::NondeterministicTuringMachine(
   if (check_results_) check_results_ = check_transitions();
 
   detect_nondeterminism();
-  if (check_results_) compile_rules();
+  if (check_results_) {
+    compile_rules();
+    prepare_applied_rule_texts();
+  }
   show_definition();
 }
 
@@ -184,7 +187,9 @@ bool NondeterministicTuringMachine::check_transitions() const {
 void NondeterministicTuringMachine::check_rule(std::size_t rule_no_i, const CurSituation& lhs_i,
                                                const std::vector<NextSituation>& alternatives_i,
                                                bool& result_io) const {
-  const std::string line = "Transition Line#" + to_text(rule_no_i);
+  // The texts that name the rule and an alternative are made only for a message.
+  const auto line = [rule_no_i] { return "Transition Line#" + to_text(rule_no_i); };
+  const auto alternative = [&line](std::size_t k) { return line() + "-" + to_text(k); };
   const std::size_t tapes = init_tapes_.size();
   // Each kind of fault is written by a statement of its own, so its line tells it apart.
 #define FAIL(text)                        \
@@ -195,10 +200,10 @@ void NondeterministicTuringMachine::check_rule(std::size_t rule_no_i, const CurS
 
   const symbol_t state = lhs_i.get_state();
   if (!is_initial_state(state) && !is_internal_state(state)) {
-    FAIL(line + " : illegal cur-state = <" + state + ">");
+    FAIL(line() + " : illegal cur-state = <" + state + ">");
   }
   if (lhs_i.get_total_symbols() != tapes) {
-    FAIL(line + " : number-of-cur-symbols = " + to_text(lhs_i.get_total_symbols()) +
+    FAIL(line() + " : number-of-cur-symbols = " + to_text(lhs_i.get_total_symbols()) +
          " is not equal number-of-tapes = " + to_text(tapes));
   }
   // Symbols beyond the last tape have no tape to be checked against.
@@ -206,30 +211,29 @@ void NondeterministicTuringMachine::check_rule(std::size_t rule_no_i, const CurS
   for (std::size_t i = 0; i < cur_checked; ++i) {
     const symbol_t symbol = lhs_i.get_cur_symbol(i);
     if (!init_tapes_[i].is_valid_symbol(symbol)) {
-      FAIL(line + ", tape#" + to_text(i) + " : illegal cur-symbol = <" + symbol + ">");
+      FAIL(line() + ", tape#" + to_text(i) + " : illegal cur-symbol = <" + symbol + ">");
     }
   }
 
   for (std::size_t k = 1; k <= alternatives_i.size(); ++k) {
     const NextSituation& next = alternatives_i[k - 1];
-    const std::string alternative = line + "-" + to_text(k);
     const symbol_t next_state = next.get_state();
     if (!is_state(next_state)) {
-      FAIL(alternative + " : illegal next-state = <" + next_state + ">");
+      FAIL(alternative(k) + " : illegal next-state = <" + next_state + ">");
     }
     if (next.get_total_symbols() != tapes) {
-      FAIL(alternative + " : number-of-next-symbols = " + to_text(next.get_total_symbols()) +
+      FAIL(alternative(k) + " : number-of-next-symbols = " + to_text(next.get_total_symbols()) +
            " is not equal number-of-tapes = " + to_text(tapes));
     }
     const std::size_t next_checked = std::min(next.get_total_symbols(), tapes);
     for (std::size_t i = 0; i < next_checked; ++i) {
       const symbol_t symbol = next.get_next_symbol(i);
       if (!init_tapes_[i].is_valid_symbol(symbol)) {
-        FAIL(alternative + ", tape#" + to_text(i) + " : illegal next-symbol = <" + symbol + ">");
+        FAIL(alternative(k) + ", tape#" + to_text(i) + " : illegal next-symbol = <" + symbol + ">");
       }
       const std::string shift = next.get_shift(i);
       if (!Tape::is_valid_shift(shift)) {
-        FAIL(alternative + ", tape#" + to_text(i) + " : illegal shift = <" + shift + ">");
+        FAIL(alternative(k) + ", tape#" + to_text(i) + " : illegal shift = <" + shift + ">");
       }
     }
   }
@@ -257,7 +261,6 @@ void NondeterministicTuringMachine::pack_key(std::string& key_o, std::uint32_t s
 void NondeterministicTuringMachine::compile_rules() {
   const std::size_t tapes = init_tapes_.size();
   compiled_rules_.resize(rule_entries_.size());
-  applied_rule_texts_.resize(rule_entries_.size());
   rule_of_key_.reserve(rule_entries_.size());
   std::vector<std::uint32_t> symbols(tapes);
   for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
@@ -276,9 +279,6 @@ void NondeterministicTuringMachine::compile_rules() {
         compiled.writes_.push_back(
             {init_tapes_[i].symbol_id(next.get_next_symbol(i)), Tape::to_shift(next.get_shift(i))});
       }
-      std::string text = get_rule_text(r, int(k));
-      if (!text.empty() && text.back() == '\n') text.pop_back();
-      applied_rule_texts_[r].push_back(std::move(text));
     }
   }
 }

@@ -55,7 +55,7 @@ class NondeterministicTuringMachine {
                                 const std::vector<symbol_t>& empty_symbols_alphabet_i,
                                 const std::vector<symbol_t>& internal_alphabet_i,
                                 const std::vector<symbol_t>& input_alphabet_i,
-                                const Transitions& transitions_i, const std::string& caption_i);
+                                Transitions transitions_i, const std::string& caption_i);
   NondeterministicTuringMachine(const NondeterministicTuringMachine&) = delete;
   NondeterministicTuringMachine& operator=(const NondeterministicTuringMachine&) = delete;
 
@@ -85,6 +85,10 @@ class NondeterministicTuringMachine {
   // The rule lines of rule `rule_no_i`: all alternatives for subno_i -1, else alternative
   // subno_i alone (empty when it has fewer).
   std::string get_rule_text(std::size_t rule_no_i, int subno_i) const;
+  // Ready applied-rule texts are kept while they take at most this many bytes in all: a
+  // step's lines are then plain copies. A larger set (very many rules, or names that pad
+  // every line out to their length) builds each text when it is printed instead.
+  static constexpr std::size_t APPLIED_RULES__MAX_READY_BYTES = std::size_t(64) << 20;
   // The short label "< Run 1.1 > " or the long one "< NTM #1, Input #1 > ".
   std::string run_label(bool long_i) const;
 
@@ -132,6 +136,8 @@ class NondeterministicTuringMachine {
                   const std::vector<NextSituation>& alternatives_i, bool& result_io) const;
   void detect_nondeterminism();
   void compile_rules();
+  // Fills applied_rule_texts_, or leaves it empty when the texts would take too much.
+  void prepare_applied_rule_texts();
   std::uint32_t state_id(std::string_view state_i) const;
   bool has_state_kind(std::string_view state_i, std::uint8_t kind_i) const;
 
@@ -162,6 +168,8 @@ class NondeterministicTuringMachine {
   void show_states() const;
   void show_alphabet_definition() const;
   void show_transitions() const;
+  // Appends the rule line of alternative `k_i` (from 1) of rule `rule_no_i`, no line end.
+  void append_rule_line(std::string& text_io, std::size_t rule_no_i, std::size_t k_i) const;
   void show_configuration(const std::string& label_i, std::size_t number_i) const;
   void show_applied_rules(const std::string& label_i, std::uint32_t found_i) const;
   void show_dead_end(const std::string& label_i, const std::vector<std::uint32_t>& symbols_i) const;
@@ -204,8 +212,16 @@ class NondeterministicTuringMachine {
   // Filled only for a valid machine, whose states and symbols all have ids.
   std::vector<std::vector<CompiledAlternative>> compiled_rules_;  // by rule number
   std::unordered_map<std::string, std::uint32_t> rule_of_key_;
-  // The text after "Applied " of every alternative, by rule number and alternative.
-  std::vector<std::vector<std::string>> applied_rule_texts_;
+  // The text after "Applied " of every alternative, one after another in rule and
+  // alternative order; empty when they are built as printed (see
+  // APPLIED_RULES__MAX_READY_BYTES). Alternative a of the whole table spans
+  // [applied_text_starts_[a], applied_text_starts_[a + 1]); the alternatives of rule r are
+  // [first_alternatives_[r], first_alternatives_[r + 1]).
+  std::string applied_rule_texts_;
+  std::vector<std::uint32_t> applied_text_starts_;
+  std::vector<std::uint32_t> first_alternatives_;
+  // Reused by every rule line built for printing, to save an allocation per line.
+  mutable std::string rule_line_;
   // Reused by every step, to save building a key per look-up.
   std::string lookup_key_;
 };
