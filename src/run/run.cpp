@@ -309,9 +309,9 @@ bool Run::invoke_machine() {
       {RULE_LINE, title, framed(DEFINITION_OPENING, "BEGIN", DEFINITION_CLOSING), RULE_LINE});
 
   NondeterministicTuringMachine turing_machine(
-      number_of_tapes_, descr_file_data_, states_file_data_[0], states_file_data_[1],
-      states_file_data_[2], alphabet_file_data_[0], alphabet_file_data_[1], alphabet_file_data_[2],
-      std::move(transitions_table_), "");
+      number_of_tapes_, descr_file_data_, std::move(states_file_data_[0]),
+      std::move(states_file_data_[1]), std::move(states_file_data_[2]), alphabet_file_data_[0],
+      alphabet_file_data_[1], alphabet_file_data_[2], std::move(transitions_table_), "");
   const bool check_results = turing_machine.get_check_results();
   if (!check_results) {
     REPORT_AFTER_BLANK_LINE(fatal, "Invalid Nondeterministic Turing Machine definition");

@@ -21,19 +21,19 @@ std::uint32_t NondeterministicTuringMachine::next_id_s = 0;
 
 NondeterministicTuringMachine::NondeterministicTuringMachine(
     std::uint32_t number_of_tapes_i, const FileData& descr_i,
-    const std::vector<symbol_t>& initial_states_i, const std::vector<symbol_t>& halting_states_i,
-    const std::vector<symbol_t>& internal_states_i,
-    const std::vector<symbol_t>& empty_symbols_alphabet_i,
+    std::vector<symbol_t> initial_states_i, std::vector<symbol_t> halting_states_i,
+    std::vector<symbol_t> internal_states_i, const std::vector<symbol_t>& empty_symbols_alphabet_i,
     const std::vector<symbol_t>& internal_alphabet_i, const std::vector<symbol_t>& input_alphabet_i,
     Transitions transitions_i, const std::string& caption_i)
     : descr_(descr_i),
-      initial_states_(initial_states_i),
-      halting_states_(halting_states_i),
-      internal_states_(internal_states_i),
+      initial_states_(std::move(initial_states_i)),
+      halting_states_(std::move(halting_states_i)),
+      internal_states_(std::move(internal_states_i)),
       transitions_(std::move(transitions_i)),
       transition_times_(transitions_.size(), 0),
       serial_no_(++machine_counter_s) {
-  all_states_ = initial_states_;
+  all_states_.reserve(initial_states_.size() + halting_states_.size() + internal_states_.size());
+  all_states_.insert(all_states_.end(), initial_states_.begin(), initial_states_.end());
   all_states_.insert(all_states_.end(), halting_states_.begin(), halting_states_.end());
   all_states_.insert(all_states_.end(), internal_states_.begin(), internal_states_.end());
   state_id_of_.reserve(all_states_.size());
@@ -150,6 +150,8 @@ bool NondeterministicTuringMachine::check_states() const {
         fatal, "Internal state#" + to_text(i) + " is empty : <" + internal_states_[i] + ">");
   }
 
+  // Every name has an id of its own unless some name is repeated.
+  if (state_id_of_.size() == all_states_.size()) return result;
   // A name is reported at each of its occurrences but the last: the equal names from
   // each position to the end are the total less those already passed.
   std::unordered_map<std::string_view, std::size_t> remaining;
@@ -199,7 +201,7 @@ void NondeterministicTuringMachine::check_rule(std::size_t rule_no_i, const CurS
   } while (false)
 
   const symbol_t state = lhs_i.get_state();
-  if (!is_initial_state(state) && !is_internal_state(state)) {
+  if (!has_state_kind(state, INITIAL__KIND | INTERNAL__KIND)) {
     FAIL(line() + " : illegal cur-state = <" + state + ">");
   }
   if (lhs_i.get_total_symbols() != tapes) {

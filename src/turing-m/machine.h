@@ -49,9 +49,9 @@ class NondeterministicTuringMachine {
   static constexpr std::size_t MAX__HELD_BYTES = std::size_t(1) << 31;
 
   NondeterministicTuringMachine(std::uint32_t number_of_tapes_i, const FileData& descr_i,
-                                const std::vector<symbol_t>& initial_states_i,
-                                const std::vector<symbol_t>& halting_states_i,
-                                const std::vector<symbol_t>& internal_states_i,
+                                std::vector<symbol_t> initial_states_i,
+                                std::vector<symbol_t> halting_states_i,
+                                std::vector<symbol_t> internal_states_i,
                                 const std::vector<symbol_t>& empty_symbols_alphabet_i,
                                 const std::vector<symbol_t>& internal_alphabet_i,
                                 const std::vector<symbol_t>& input_alphabet_i,
@@ -204,7 +204,8 @@ class NondeterministicTuringMachine {
 
   // Look-ups built once from the definition.
   std::vector<symbol_t> all_states_;
-  std::unordered_map<symbol_t, std::uint32_t, SymbolHash, std::equal_to<>> state_id_of_;
+  // Keyed by views of the names in all_states_, which never change once built.
+  std::unordered_map<std::string_view, std::uint32_t, SymbolHash> state_id_of_;
   // Bits of state_kinds_: the lists a state name stands in.
   static constexpr std::uint8_t INITIAL__KIND = 1, HALTING__KIND = 2, INTERNAL__KIND = 4;
   std::vector<std::uint8_t> state_kinds_;                  // by state id

@@ -126,8 +126,19 @@ void NondeterministicTuringMachine::append_rule_line(std::string& text_io, std::
 }
 
 void NondeterministicTuringMachine::prepare_applied_rule_texts() {
+  // Sizes first, so that the block is made once at its size, and not at all when too large.
+  std::size_t total_bytes = 0;
   std::size_t total_alternatives = 0;
-  for (const auto& entry : rule_entries_) total_alternatives += entry->second.size();
+  for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
+    for (std::size_t k = 1; k <= rule_entries_[r]->second.size(); ++k) {
+      rule_line_.clear();
+      append_rule_line(rule_line_, r, k);
+      total_bytes += rule_line_.size();
+      if (total_bytes > APPLIED_RULES__MAX_READY_BYTES) return;
+    }
+    total_alternatives += rule_entries_[r]->second.size();
+  }
+  applied_rule_texts_.reserve(total_bytes);
   applied_text_starts_.reserve(total_alternatives + 1);
   first_alternatives_.reserve(rule_entries_.size() + 1);
   applied_text_starts_.push_back(0);
@@ -135,17 +146,10 @@ void NondeterministicTuringMachine::prepare_applied_rule_texts() {
     first_alternatives_.push_back(std::uint32_t(applied_text_starts_.size() - 1));
     for (std::size_t k = 1; k <= rule_entries_[r]->second.size(); ++k) {
       append_rule_line(applied_rule_texts_, r, k);
-      if (applied_rule_texts_.size() > APPLIED_RULES__MAX_READY_BYTES) {
-        std::string().swap(applied_rule_texts_);
-        std::vector<std::uint32_t>().swap(applied_text_starts_);
-        std::vector<std::uint32_t>().swap(first_alternatives_);
-        return;
-      }
       applied_text_starts_.push_back(std::uint32_t(applied_rule_texts_.size()));
     }
   }
   first_alternatives_.push_back(std::uint32_t(applied_text_starts_.size() - 1));
-  applied_rule_texts_.shrink_to_fit();
 }
 
 void NondeterministicTuringMachine::show_configuration(const std::string& label_i,
