@@ -92,7 +92,7 @@ NondeterministicTuringMachine::NondeterministicTuringMachine(
   detect_nondeterminism();
   if (check_results_) {
     compile_rules();
-    prepare_applied_rule_texts();
+    prepare_applied_rule_texts(APPLIED_RULES__MAX_READY_BYTES);
   }
   show_definition();
 }

@@ -108,6 +108,9 @@ class NondeterministicTuringMachine {
   // Lowers the bound on created configurations, so tests can reach it.
   void set_configuration_limit(std::size_t limit_i) { configuration_limit_ = limit_i; }
   void set_held_bytes_limit(std::size_t limit_i) { held_bytes_limit_ = limit_i; }
+  // Keeps ready applied-rule texts only while they take at most `limit_i` bytes, so tests
+  // can reach the texts built when printed.
+  void set_ready_rule_texts_limit(std::size_t limit_i);
 
   // Machines constructed in this process.
   static std::uint32_t machine_counter_s;
@@ -136,8 +139,9 @@ class NondeterministicTuringMachine {
                   const std::vector<NextSituation>& alternatives_i, bool& result_io) const;
   void detect_nondeterminism();
   void compile_rules();
-  // Fills applied_rule_texts_, or leaves it empty when the texts would take too much.
-  void prepare_applied_rule_texts();
+  // Fills applied_rule_texts_, or leaves it empty when the texts would take more than
+  // `limit_i` bytes.
+  void prepare_applied_rule_texts(std::size_t limit_i);
   std::uint32_t state_id(std::string_view state_i) const;
   bool has_state_kind(std::string_view state_i, std::uint8_t kind_i) const;
 

@@ -125,7 +125,15 @@ void NondeterministicTuringMachine::append_rule_line(std::string& text_io, std::
   text_io += ']';
 }
 
-void NondeterministicTuringMachine::prepare_applied_rule_texts() {
+void NondeterministicTuringMachine::set_ready_rule_texts_limit(std::size_t limit_i) {
+  if (check_results_) prepare_applied_rule_texts(limit_i);
+}
+
+void NondeterministicTuringMachine::prepare_applied_rule_texts(std::size_t limit_i) {
+  TM_ASSERT(limit_i < UINT32_MAX && "ready texts are found by 32-bit starts");
+  std::string().swap(applied_rule_texts_);
+  std::vector<std::uint32_t>().swap(applied_text_starts_);
+  std::vector<std::uint32_t>().swap(first_alternatives_);
   // Sizes first, so that the block is made once at its size, and not at all when too large.
   std::size_t total_bytes = 0;
   std::size_t total_alternatives = 0;
@@ -134,7 +142,7 @@ void NondeterministicTuringMachine::prepare_applied_rule_texts() {
       rule_line_.clear();
       append_rule_line(rule_line_, r, k);
       total_bytes += rule_line_.size();
-      if (total_bytes > APPLIED_RULES__MAX_READY_BYTES) return;
+      if (total_bytes > limit_i) return;
     }
     total_alternatives += rule_entries_[r]->second.size();
   }
