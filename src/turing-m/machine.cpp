@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <bit>
+#include <functional>
 
 #include "common/check.h"
 #include "common/message.h"
@@ -36,13 +38,18 @@ NondeterministicTuringMachine::NondeterministicTuringMachine(
   all_states_.insert(all_states_.end(), initial_states_.begin(), initial_states_.end());
   all_states_.insert(all_states_.end(), halting_states_.begin(), halting_states_.end());
   all_states_.insert(all_states_.end(), internal_states_.begin(), internal_states_.end());
-  state_id_of_.reserve(all_states_.size());
+  // Twice as many slots as names, or more, keep the probes short.
+  state_slots_.assign(std::bit_ceil(2 * all_states_.size() + 1), NO__STATE);
   state_kinds_.assign(all_states_.size(), 0);
   const std::size_t halting_begin = initial_states_.size();
   const std::size_t internal_begin = halting_begin + halting_states_.size();
   for (std::size_t i = 0; i < all_states_.size(); ++i) {
-    const std::uint32_t id =
-        state_id_of_.try_emplace(all_states_[i], std::uint32_t(i)).first->second;
+    std::uint32_t& id = state_slots_[state_slot(all_states_[i])];
+    if (id == NO__STATE) {
+      id = std::uint32_t(i);
+    } else {
+      states_repeat_ = true;
+    }
     state_kinds_[id] |= i < halting_begin    ? INITIAL__KIND
                         : i < internal_begin ? HALTING__KIND
                                              : INTERNAL__KIND;
@@ -99,8 +106,8 @@ NondeterministicTuringMachine::NondeterministicTuringMachine(
 
 bool NondeterministicTuringMachine::has_state_kind(std::string_view state_i,
                                                    std::uint8_t kind_i) const {
-  const auto found = state_id_of_.find(state_i);
-  return found != state_id_of_.end() && (state_kinds_[found->second] & kind_i) != 0;
+  const std::uint32_t id = state_slots_[state_slot(state_i)];
+  return id != NO__STATE && (state_kinds_[id] & kind_i) != 0;
 }
 
 bool NondeterministicTuringMachine::is_initial_state(std::string_view state_i) const {
@@ -116,13 +123,22 @@ bool NondeterministicTuringMachine::is_internal_state(std::string_view state_i) 
 }
 
 bool NondeterministicTuringMachine::is_state(std::string_view state_i) const {
-  return state_id_of_.find(state_i) != state_id_of_.end();
+  return state_slots_[state_slot(state_i)] != NO__STATE;
 }
 
 std::uint32_t NondeterministicTuringMachine::state_id(std::string_view state_i) const {
-  const auto found = state_id_of_.find(state_i);
-  TM_ASSERT(found != state_id_of_.end() && "rules name only known states once checked");
-  return found->second;
+  const std::uint32_t id = state_slots_[state_slot(state_i)];
+  TM_ASSERT(id != NO__STATE && "rules name only known states once checked");
+  return id;
+}
+
+std::size_t NondeterministicTuringMachine::state_slot(std::string_view state_i) const {
+  const std::size_t mask = state_slots_.size() - 1;
+  std::size_t slot = std::hash<std::string_view>{}(state_i)&mask;
+  while (state_slots_[slot] != NO__STATE && all_states_[state_slots_[slot]] != state_i) {
+    slot = (slot + 1) & mask;
+  }
+  return slot;
 }
 
 bool NondeterministicTuringMachine::check_states() const {
@@ -151,7 +167,7 @@ bool NondeterministicTuringMachine::check_states() const {
   }
 
   // Every name has an id of its own unless some name is repeated.
-  if (state_id_of_.size() == all_states_.size()) return result;
+  if (!states_repeat_) return result;
   // A name is reported at each of its occurrences but the last: the equal names from
   // each position to the end are the total less those already passed.
   std::unordered_map<std::string_view, std::size_t> remaining;

@@ -143,6 +143,8 @@ class NondeterministicTuringMachine {
   // `limit_i` bytes.
   void prepare_applied_rule_texts(std::size_t limit_i);
   std::uint32_t state_id(std::string_view state_i) const;
+  // The slot of state_slots_ that holds the name, or the empty one where it would go.
+  std::size_t state_slot(std::string_view state_i) const;
   bool has_state_kind(std::string_view state_i, std::uint8_t kind_i) const;
 
   // The configuration at next_id_s, and the one created last.
@@ -208,8 +210,12 @@ class NondeterministicTuringMachine {
 
   // Look-ups built once from the definition.
   std::vector<symbol_t> all_states_;
-  // Keyed by views of the names in all_states_, which never change once built.
-  std::unordered_map<std::string_view, std::uint32_t, SymbolHash> state_id_of_;
+  // The index of the state names: open addressing over all_states_, at most half full.
+  // A slot holds the id of a name (its first position in all_states_) or NO__STATE.
+  static constexpr std::uint32_t NO__STATE = UINT32_MAX;
+  std::vector<std::uint32_t> state_slots_;
+  // Whether some name stands more than once in all_states_.
+  bool states_repeat_ = false;
   // Bits of state_kinds_: the lists a state name stands in.
   static constexpr std::uint8_t INITIAL__KIND = 1, HALTING__KIND = 2, INTERNAL__KIND = 4;
   std::vector<std::uint8_t> state_kinds_;                  // by state id
