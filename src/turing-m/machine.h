@@ -176,6 +176,9 @@ class NondeterministicTuringMachine {
   void show_transitions() const;
   // Appends the rule line of alternative `k_i` (from 1) of rule `rule_no_i`, no line end.
   void append_rule_line(std::string& text_io, std::size_t rule_no_i, std::size_t k_i) const;
+  // The same line: its ready text when there is one, else built in rule_line_ (and then
+  // good until the next call).
+  std::string_view rule_line(std::size_t rule_no_i, std::size_t k_i) const;
   void show_configuration(const std::string& label_i, std::size_t number_i) const;
   void show_applied_rules(const std::string& label_i, std::uint32_t found_i) const;
   void show_dead_end(const std::string& label_i, const std::vector<std::uint32_t>& symbols_i) const;
@@ -223,9 +226,9 @@ class NondeterministicTuringMachine {
   // Filled only for a valid machine, whose states and symbols all have ids.
   std::vector<std::vector<CompiledAlternative>> compiled_rules_;  // by rule number
   std::unordered_map<std::string, std::uint32_t> rule_of_key_;
-  // The text after "Applied " of every alternative, one after another in rule and
-  // alternative order; empty when they are built as printed (see
-  // APPLIED_RULES__MAX_READY_BYTES). Alternative a of the whole table spans
+  // The rule line of every alternative, ready for the definition and the trace, one after
+  // another in rule and alternative order; empty when the lines are built when printed
+  // (see APPLIED_RULES__MAX_READY_BYTES). Alternative a of the whole table spans
   // [applied_text_starts_[a], applied_text_starts_[a + 1]); the alternatives of rule r are
   // [first_alternatives_[r], first_alternatives_[r + 1]).
   std::string applied_rule_texts_;

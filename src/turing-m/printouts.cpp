@@ -79,13 +79,23 @@ void NondeterministicTuringMachine::show_transitions() const {
   o << "\t   ====== Transition Rules Definition ======" << line_end;
   for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
     for (std::size_t k = 1; k <= rule_entries_[r]->second.size(); ++k) {
-      rule_line_.clear();
-      append_rule_line(rule_line_, r, k);
-      rule_line_ += '\n';
-      o << rule_line_;
+      o << rule_line(r, k) << '\n';
     }
   }
   o << line_end;
+}
+
+std::string_view NondeterministicTuringMachine::rule_line(std::size_t rule_no_i,
+                                                          std::size_t k_i) const {
+  if (first_alternatives_.empty()) {
+    rule_line_.clear();
+    append_rule_line(rule_line_, rule_no_i, k_i);
+    return rule_line_;
+  }
+  const std::uint32_t a = first_alternatives_[rule_no_i] + std::uint32_t(k_i) - 1;
+  TM_ASSERT(a < first_alternatives_[rule_no_i + 1]);
+  return std::string_view(applied_rule_texts_)
+      .substr(applied_text_starts_[a], applied_text_starts_[a + 1] - applied_text_starts_[a]);
 }
 
 std::string NondeterministicTuringMachine::get_rule_text(std::size_t rule_no_i, int subno_i) const {
@@ -191,19 +201,9 @@ void NondeterministicTuringMachine::show_applied_rules(const std::string& label_
   Output& o = out();
   if (found_i == MachineStatus::NO__RULE) {
     o << '\t' << label_i << "No Applied Rule" << line_end;
-  } else if (!first_alternatives_.empty()) {
-    const std::string_view texts = applied_rule_texts_;
-    for (std::uint32_t a = first_alternatives_[found_i]; a < first_alternatives_[found_i + 1];
-         ++a) {
-      const std::uint32_t start = applied_text_starts_[a];
-      o << '\t' << label_i << "Applied " << texts.substr(start, applied_text_starts_[a + 1] - start)
-        << line_end;
-    }
   } else {
     for (std::size_t k = 1; k <= rule_entries_[found_i]->second.size(); ++k) {
-      rule_line_.clear();
-      append_rule_line(rule_line_, found_i, k);
-      o << '\t' << label_i << "Applied " << rule_line_ << line_end;
+      o << '\t' << label_i << "Applied " << rule_line(found_i, k) << line_end;
     }
   }
   o << line_end;
