@@ -308,8 +308,9 @@ bool Run::invoke_machine() {
   write_lines(
       {RULE_LINE, title, framed(DEFINITION_OPENING, "BEGIN", DEFINITION_CLOSING), RULE_LINE});
 
+  // The machine takes over the rows it keeps; the run has echoed them and needs them no more.
   NondeterministicTuringMachine turing_machine(
-      number_of_tapes_, descr_file_data_, std::move(states_file_data_[0]),
+      number_of_tapes_, std::move(descr_file_data_), std::move(states_file_data_[0]),
       std::move(states_file_data_[1]), std::move(states_file_data_[2]), alphabet_file_data_[0],
       alphabet_file_data_[1], alphabet_file_data_[2], std::move(transitions_table_), "");
   const bool check_results = turing_machine.get_check_results();

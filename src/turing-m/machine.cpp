@@ -22,12 +22,12 @@ std::uint32_t NondeterministicTuringMachine::machine_counter_s = 0;
 std::uint32_t NondeterministicTuringMachine::next_id_s = 0;
 
 NondeterministicTuringMachine::NondeterministicTuringMachine(
-    std::uint32_t number_of_tapes_i, const FileData& descr_i,
-    std::vector<symbol_t> initial_states_i, std::vector<symbol_t> halting_states_i,
-    std::vector<symbol_t> internal_states_i, const std::vector<symbol_t>& empty_symbols_alphabet_i,
+    std::uint32_t number_of_tapes_i, FileData descr_i, std::vector<symbol_t> initial_states_i,
+    std::vector<symbol_t> halting_states_i, std::vector<symbol_t> internal_states_i,
+    const std::vector<symbol_t>& empty_symbols_alphabet_i,
     const std::vector<symbol_t>& internal_alphabet_i, const std::vector<symbol_t>& input_alphabet_i,
     Transitions transitions_i, const std::string& caption_i)
-    : descr_(descr_i),
+    : descr_(std::move(descr_i)),
       initial_states_(std::move(initial_states_i)),
       halting_states_(std::move(halting_states_i)),
       internal_states_(std::move(internal_states_i)),

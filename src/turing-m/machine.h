@@ -48,7 +48,7 @@ class NondeterministicTuringMachine {
   // otherwise exhaust memory before the configuration limit is reached.
   static constexpr std::size_t MAX__HELD_BYTES = std::size_t(1) << 31;
 
-  NondeterministicTuringMachine(std::uint32_t number_of_tapes_i, const FileData& descr_i,
+  NondeterministicTuringMachine(std::uint32_t number_of_tapes_i, FileData descr_i,
                                 std::vector<symbol_t> initial_states_i,
                                 std::vector<symbol_t> halting_states_i,
                                 std::vector<symbol_t> internal_states_i,
