@@ -80,7 +80,7 @@ void NondeterministicTuringMachine::show_transitions() const {
   o << "\t   ====== Transition Rules Definition ======" << line_end;
   for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
     for (std::size_t k = 1; k <= rule_entries_[r]->second.size(); ++k) {
-      o << rule_line(r, k) << '\n';
+      o << rule_line(r, k) << line_end;
     }
   }
   o << line_end;
