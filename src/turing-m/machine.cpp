@@ -270,13 +270,6 @@ void NondeterministicTuringMachine::detect_nondeterminism() {
   }
 }
 
-void NondeterministicTuringMachine::pack_key(std::string& key_o, std::uint32_t state_i,
-                                             const std::vector<std::uint32_t>& symbols_i) {
-  key_o.assign(reinterpret_cast<const char*>(&state_i), sizeof state_i);
-  key_o.append(reinterpret_cast<const char*>(symbols_i.data()),
-               symbols_i.size() * sizeof(std::uint32_t));
-}
-
 void NondeterministicTuringMachine::compile_rules() {
   const std::size_t tapes = init_tapes_.size();
   const std::size_t symbols = init_tapes_.front().alphabets().full_.size();
@@ -284,15 +277,15 @@ void NondeterministicTuringMachine::compile_rules() {
   cell_texts_.emplace(init_tapes_.front().alphabets().full_, max_symbol_size_);
   head_symbols_.assign(tapes, 0);
   first_alternative_.reserve(rule_entries_.size() + 1);
-  rule_of_key_.reserve(rule_entries_.size());
-  std::vector<std::uint32_t> ids(tapes);
+  // Each rule's key: its state id, then the id of the symbol it reads on each tape.
+  std::vector<std::uint32_t> keys;
+  keys.reserve(rule_entries_.size() * (tapes + 1));
   for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
     const auto& [lhs, alternatives] = *rule_entries_[r];
-    for (std::size_t i = 0; i < tapes; ++i)
-      ids[i] = init_tapes_[i].symbol_id(lhs.get_cur_symbol(i));
-    pack_key(lookup_key_, state_id(lhs.get_state()), ids);
-    const bool inserted = rule_of_key_.emplace(lookup_key_, std::uint32_t(r)).second;
-    TM_ASSERT(inserted && "the table holds every left-hand side once");
+    keys.push_back(state_id(lhs.get_state()));
+    for (std::size_t i = 0; i < tapes; ++i) {
+      keys.push_back(init_tapes_[i].symbol_id(lhs.get_cur_symbol(i)));
+    }
 
     first_alternative_.push_back(std::uint32_t(next_states_.size()));
     for (std::size_t k = 1; k <= alternatives.size(); ++k) {
@@ -306,30 +299,8 @@ void NondeterministicTuringMachine::compile_rules() {
   }
   TM_ASSERT(next_states_.size() < UINT32_MAX);
   first_alternative_.push_back(std::uint32_t(next_states_.size()));
-  build_dense_rules();
-}
-
-void NondeterministicTuringMachine::build_dense_rules() {
-  const std::size_t symbols = init_tapes_.front().alphabets().full_.size();
-  symbol_count_ = symbols;
-  std::size_t stride = 1;
-  for (std::size_t i = 0; i < init_tapes_.size(); ++i) {
-    if (stride > DENSE_RULES__MAX_ENTRIES / symbols) return;
-    stride *= symbols;
-  }
-  if (stride > DENSE_RULES__MAX_ENTRIES / all_states_.size()) return;
-  dense_stride_ = stride;
-  dense_rules_.assign(all_states_.size() * stride, NO__RULE);
-  for (const auto& [key, rule] : rule_of_key_) {
-    // The key holds the state id, then the symbol ids, tape 0 first.
-    std::vector<std::uint32_t> ids(key.size() / sizeof(std::uint32_t));
-    std::memcpy(ids.data(), key.data(), key.size());
-    std::size_t index = 0;
-    for (std::size_t j = ids.size() - 1; j > 0; --j) index = index * symbols + ids[j];
-    dense_rules_[std::size_t(ids[0]) * stride + index] = rule;
-  }
-  // Every look-up now goes through the dense table.
-  rule_of_key_ = {};
+  // The table holds every left-hand side once, so no two keys are equal.
+  rule_index_.build(all_states_.size(), symbols, tapes, std::move(keys));
 }
 
 }  // namespace tesselite

@@ -14,6 +14,7 @@
 #include "rules/rules.h"
 #include "tape/tape.h"
 #include "turing-m/configuration_queue.h"
+#include "turing-m/rule_index.h"
 
 namespace tesselite {
 
@@ -198,10 +199,7 @@ class NondeterministicTuringMachine {
   // to stay lively, many enough to cost nothing.
   static constexpr std::uint64_t PROGRESS__STEPS = 4096;
   // Marks a look-up that found no rule.
-  static constexpr std::uint32_t NO__RULE = UINT32_MAX;
-  // A dense table of rules, one entry per state and symbols under the heads, is used while
-  // it has at most this many entries (4 MiB); a hash of the packed ids otherwise.
-  static constexpr std::size_t DENSE_RULES__MAX_ENTRIES = std::size_t(1) << 20;
+  static constexpr std::uint32_t NO__RULE = RuleIndex::NO__RULE;
 
   // One tape's part of a compiled alternative.
   struct TapeWrite {
@@ -225,10 +223,6 @@ class NondeterministicTuringMachine {
     std::vector<std::string> state_lines_;
   };
 
-  // Packs a state id and symbol ids into the key of rule_of_key_.
-  static void pack_key(std::string& key_o, std::uint32_t state_i,
-                       const std::vector<std::uint32_t>& symbols_i);
-
   bool check_states() const;
   bool check_tapes_alphabets() const;
   bool check_transitions() const;
@@ -236,7 +230,6 @@ class NondeterministicTuringMachine {
                   const std::vector<NextSituation>& alternatives_i, bool& result_io) const;
   void detect_nondeterminism();
   void compile_rules();
-  void build_dense_rules();
   // Fills applied_rule_texts_, or leaves it empty when the texts would take more than
   // `limit_i` bytes.
   void prepare_applied_rule_texts(std::size_t limit_i);
@@ -285,7 +278,7 @@ class NondeterministicTuringMachine {
   void step_alone(std::uint64_t most_i);
   void report_progress();
   // The rule number for state `state_i` and the symbols under its heads, or NO__RULE.
-  std::uint32_t find_rule(std::uint32_t state_i, const std::vector<std::uint32_t>& symbols_i);
+  std::uint32_t find_rule(std::uint32_t state_i, const std::vector<std::uint32_t>& symbols_i) const;
   // Whether expanding along rule `found_i` stays within the memory bound; writes the
   // warning when it does not.
   template <typename Cell>
@@ -399,12 +392,7 @@ class NondeterministicTuringMachine {
   std::vector<std::uint32_t> first_alternative_;  // by rule number, and one past the last
   std::vector<std::uint32_t> next_states_;        // by alternative
   std::vector<TapeWrite> writes_;                 // by alternative, then tape
-  std::unordered_map<std::string, std::uint32_t> rule_of_key_;
-  // By state id * symbols^tapes + the symbol ids as digits, tape 0 lowest; empty when too
-  // large for the machine.
-  std::vector<std::uint32_t> dense_rules_;
-  std::size_t dense_stride_ = 0;  // symbols^tapes: the entries of one state
-  std::size_t symbol_count_ = 0;  // the size of the full alphabet
+  RuleIndex rule_index_;
   // The rule line of every alternative, ready for the definition and the trace, one after
   // another in the order of first_alternative_; empty when the lines are built when
   // printed (see APPLIED_RULES__MAX_READY_BYTES). Alternative a spans
@@ -417,8 +405,7 @@ class NondeterministicTuringMachine {
   std::size_t cell_bytes_ = 4;
   std::optional<CellTexts> cell_texts_;
   TraceTexts trace_;
-  // Reused by every step, to save building a key per look-up.
-  std::string lookup_key_;
+  // Reused by every step: the symbols under the heads of the configuration taken up.
   std::vector<std::uint32_t> head_symbols_;
 };
 
