@@ -42,11 +42,7 @@ RowFiles binary_row_files() {
 
 RunSummary accepted_run() {
   RunSummary run;
-  run.machine = 2;
-  run.deterministic = true;
-  run.files = binary_row_files();
-  run.input_words_file = "inc1.in";
-  run.words = {{"-1", "0", "1", "1"}};
+  run.set = {2, true, binary_row_files(), "inc1.in", {{"-1", "0", "1", "1"}}};
   run.verdict = "ACCEPTED";
   run.configurations_created = 8;
   run.configurations_taken_up = 8;
@@ -104,7 +100,7 @@ TEST(SummaryWriter, UndecidedRunSaysWhatStoppedItAndKeepsLargeCounts) {
   const TempFolder folder;
   SummaryFile summary(folder);
   RunSummary run = accepted_run();
-  run.deterministic = false;
+  run.set.deterministic = false;
   run.verdict = "UNDECIDED";
   run.stopped_by = "configurations";
   run.configurations_created = 4294967295u;
@@ -125,13 +121,9 @@ TEST(SummaryWriter, UndecidedRunSaysWhatStoppedItAndKeepsLargeCounts) {
 TEST(SummaryWriter, InvalidSetAndFailedRowCarryTheirMessage) {
   const TempFolder folder;
   SummaryFile summary(folder);
-  InvalidInputWords set;
-  set.machine = 3;
-  set.files = binary_row_files();
-  set.input_words_file = "inc2.in";
-  set.words = {{"1", "x"}};
-  set.message = "Tape#0, symbol#1 : \"x\" is not in the input alphabet";
-  summary.writer().write(set);
+  const InvalidInputWords invalid{{3, false, binary_row_files(), "inc2.in", {{"1", "x"}}},
+                                  "Tape#0, symbol#1 : \"x\" is NOT an input symbol"};
+  summary.writer().write(invalid);
   RowFailure row;
   row.machine = 4;
   row.files = {"d", "s", "a", "r", {"i"}};
@@ -144,7 +136,7 @@ TEST(SummaryWriter, InvalidSetAndFailedRowCarryTheirMessage) {
     "transitions_file": "inc.rul", "input_words_files": ["inc1.in", "inc2.in"],
     "input_words_file": "inc2.in", "words": [["1", "x"]],
     "verdict": "INVALID",
-    "message": "Tape#0, symbol#1 : \"x\" is not in the input alphabet"})"));
+    "message": "Tape#0, symbol#1 : \"x\" is NOT an input symbol"})"));
   const ordered_json failed = summary.object(1);
   EXPECT_EQ(failed, ordered_json::parse(R"({
     "machine": 4, "description_file": "d", "states_file": "s", "alphabet_file": "a",
@@ -159,10 +151,10 @@ TEST(SummaryWriter, BytesThatAreNotUtf8BecomeReplacementCharacters) {
   const TempFolder folder;
   SummaryFile summary(folder);
   RunSummary run = accepted_run();
-  run.files.states_file =
+  run.set.files.states_file =
       "st\xff"
       "ates";
-  run.words = {{"\xc3\xa4", "\xc3", "\x80"}};
+  run.set.words = {{"\xc3\xa4", "\xc3", "\x80"}};
   run.output_words = {{"line\nbreak", "\x01"}};
   summary.writer().write(run);
   ASSERT_EQ(lines_of(summary.path()).size(), 1u) << "a control byte is escaped, not written";
@@ -180,7 +172,7 @@ TEST(SummaryWriter, EachObjectIsInTheFileAsSoonAsItIsWritten) {
   EXPECT_EQ(whole_file(summary.path()), "");
   for (std::size_t written = 1; written <= 3; ++written) {
     RunSummary run = accepted_run();
-    run.machine = std::uint32_t(written);
+    run.set.machine = std::uint32_t(written);
     summary.writer().write(run);
     const std::string text = whole_file(summary.path());
     ASSERT_EQ(lines_of(summary.path()).size(), written);

@@ -80,7 +80,6 @@ std::string_view word_of(Choice choice_i, Words<Choice> words_i) {
 
 // Decimal digits only: no sign, no blank, and a value that fits 64 bits.
 bool parse_decimal(std::string_view text_i, std::uint64_t& value_o) {
-  if (text_i.empty()) return false;
   const char* end = text_i.data() + text_i.size();
   const auto [stop, error] = std::from_chars(text_i.data(), end, value_o);
   return error == std::errc() && stop == end;

@@ -15,7 +15,8 @@ enum class TraceSetting { full, last, none };
 enum class ProgressSetting { automatic, always, never };
 
 // Everything the TESSELITE_* environment variables choose, read once at start-up and
-// handed to the units as plain values. Intentionally copyable.
+// handed to the units as plain values. The default bounds are the machine's own
+// (MAX__CONFIGURATIONS, MAX__HELD_BYTES). Intentionally copyable.
 struct Settings {
   std::uint64_t max_configurations = 10000000;
   // Bytes held by one run's configurations.

@@ -41,15 +41,13 @@ void add_files(const RowFiles& files_i, Json& object_io) {
 }
 
 // The members that open the object of every input-words set, run or not.
-Json set_object(std::uint32_t machine_i, bool deterministic_i, const RowFiles& files_i,
-                const std::string& input_words_file_i,
-                const std::vector<std::vector<std::string>>& words_i) {
+Json set_object(const InputWordsSet& set_i) {
   Json object;
-  object["machine"] = machine_i;
-  object["deterministic"] = deterministic_i;
-  add_files(files_i, object);
-  object["input_words_file"] = input_words_file_i;
-  object["words"] = words_i;
+  object["machine"] = set_i.machine;
+  object["deterministic"] = set_i.deterministic;
+  add_files(set_i.files, object);
+  object["input_words_file"] = set_i.input_words_file;
+  object["words"] = set_i.words;
   return object;
 }
 
@@ -88,8 +86,7 @@ bool SummaryWriter::open(const std::string& file_name_i, std::string& reason_o) 
 void SummaryWriter::write(const RunSummary& run_i) {
   TM_ASSERT(is_verdict(run_i.verdict));
   TM_ASSERT(is_stop(run_i.stopped_by));
-  Json object = set_object(run_i.machine, run_i.deterministic, run_i.files, run_i.input_words_file,
-                           run_i.words);
+  Json object = set_object(run_i.set);
   object["verdict"] = run_i.verdict;
   object["stopped_by"] = run_i.stopped_by.empty() ? Json() : Json(run_i.stopped_by);
   object["configurations_created"] = run_i.configurations_created;
@@ -104,11 +101,10 @@ void SummaryWriter::write(const RunSummary& run_i) {
   write_line(line_of(object));
 }
 
-void SummaryWriter::write(const InvalidInputWords& set_i) {
-  Json object = set_object(set_i.machine, set_i.deterministic, set_i.files, set_i.input_words_file,
-                           set_i.words);
+void SummaryWriter::write(const InvalidInputWords& invalid_i) {
+  Json object = set_object(invalid_i.set);
   object["verdict"] = VERDICT__INVALID;
-  object["message"] = set_i.message;
+  object["message"] = invalid_i.message;
   write_line(line_of(object));
 }
 

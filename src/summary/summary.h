@@ -15,8 +15,8 @@ struct RowFiles {
   std::vector<std::string> input_words_files;
 };
 
-// The outcome and figures of one run, on one input-words set.
-struct RunSummary {
+// One input-words set of a machine, run or refused.
+struct InputWordsSet {
   // The metafile row number, as in "Nondeterministic Turing Machine# N".
   std::uint32_t machine = 0;
   bool deterministic = false;
@@ -24,6 +24,11 @@ struct RunSummary {
   std::string input_words_file;
   // The words as read, one row per tape, head-start markers included.
   std::vector<std::vector<std::string>> words;
+};
+
+// The outcome and figures of one run.
+struct RunSummary {
+  InputWordsSet set;
   std::string verdict;  // "ACCEPTED", "REJECTED" or "UNDECIDED"
   // What stopped an undecided run: "configurations", "memory" or "interruption"; empty
   // for a decided one.
@@ -43,11 +48,7 @@ struct RunSummary {
 
 // An input-words set that was rejected before its run could start.
 struct InvalidInputWords {
-  std::uint32_t machine = 0;
-  bool deterministic = false;
-  RowFiles files;
-  std::string input_words_file;
-  std::vector<std::vector<std::string>> words;
+  InputWordsSet set;
   // The first message line's text about the set.
   std::string message;
 };
@@ -81,7 +82,7 @@ class SummaryWriter {
   // REQUIRES: is_open(); run_i.verdict and run_i.stopped_by hold one of their values.
   void write(const RunSummary& run_i);
   // REQUIRES: is_open().
-  void write(const InvalidInputWords& set_i);
+  void write(const InvalidInputWords& invalid_i);
   // REQUIRES: is_open().
   void write(const RowFailure& row_i);
 
