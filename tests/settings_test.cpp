@@ -277,15 +277,22 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputCase{"summary_checked_before_dot", "folder", "file",
                                  SUMMARY_REFUSED + "folder" + SUMMARY_ACCEPT + "Is a directory)"}));
 
-TEST(CheckOutputs, EmptiesTheSummaryAndCreatesTheDotFolder) {
+TEST(CheckOutputs, CreatesTheSummaryAndTheDotFolderButEmptiesNothing) {
   const TempFolder folder;
   Settings settings;
-  settings.summary_file = folder.write("old.jsonl", "{\"machine\":1}\n");
+  settings.summary_file = (folder.path() / "new.jsonl").string();
   settings.dot_folder = (folder.path() / "a" / "b").string();
   std::string failure;
   ASSERT_TRUE(check_outputs(settings, failure)) << failure;
   EXPECT_EQ(std::filesystem::file_size(settings.summary_file), 0u);
   EXPECT_TRUE(std::filesystem::is_directory(settings.dot_folder));
+
+  const std::string old_summary = "{\"machine\":1}\n";
+  settings.summary_file = folder.write("old.jsonl", old_summary);
+  ASSERT_TRUE(check_outputs(settings, failure)) << failure;
+  settings.dot_folder = folder.write("not-a-folder", "");
+  EXPECT_FALSE(check_outputs(settings, failure));
+  EXPECT_EQ(std::filesystem::file_size(settings.summary_file), old_summary.size());
 }
 
 TEST(LoadSettings, WritesTheOneMessageLineOfAFailure) {

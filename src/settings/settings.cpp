@@ -179,10 +179,10 @@ class VariableReader {
   std::string& failure_;
 };
 
-// Creates or empties the file, without waiting for a reader when it is a named pipe.
+// Creates the file when it is missing but empties nothing: a start that fails later leaves an
+// old summary whole. Does not wait for a reader when the file is a named pipe.
 bool can_write_file(const std::string& name_i, std::string& reason_o) {
-  const int fd =
-      ::open(name_i.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int fd = ::open(name_i.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
     reason_o = std::strerror(errno);
     return false;

@@ -45,9 +45,9 @@ std::optional<std::string> environment_variable(const std::string& name_i);
 // accepts, when a value cannot be used; an empty value is such a value. Touches no file.
 bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::string& failure_o);
 
-// Makes sure the outputs that the settings ask for can be written: creates or empties the
-// summary file, and creates the DOT folder with its parents. False, with a message text of
-// the same form as read_settings's, when one cannot be written.
+// Makes sure the outputs that the settings ask for can be written: creates the summary file
+// when it is missing (SummaryWriter::open empties it), and the DOT folder with its parents.
+// False, with a message text of the same form as read_settings's, when one cannot be written.
 bool check_outputs(const Settings& settings_i, std::string& failure_o);
 
 // read_settings and then check_outputs; on failure writes the message line itself.
