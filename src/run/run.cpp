@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <span>
 
 #include "common/check.h"
 #include "common/margins.h"
@@ -266,21 +267,20 @@ bool Run::build_transitions() {
   TM_ASSERT(!transitions_file_data_.empty());
   const std::size_t n = number_of_tapes_;
   Transitions the_transitions;
-  for (std::size_t i = 0; i < transitions_file_data_.size(); ++i) {
-    const FileRow& row = transitions_file_data_[i];
+  for (FileRow& row : transitions_file_data_) {
     TM_ASSERT(row.size() == TRANSITIONS_FILE__TOTAL_FIELDS(number_of_tapes_));
-    const CurSituation cur_situation(
-        row[0], std::vector<symbol_t>(row.begin() + 1, row.begin() + 1 + long(n)));
-    std::vector<SymbolAndShift> symbols_and_shifts;
-    symbols_and_shifts.reserve(n);
-    for (std::size_t k = 0; k < n; ++k) {
-      symbols_and_shifts.emplace_back(row[n + 2 + 2 * k], row[n + 3 + 2 * k]);
+    const std::span<const std::string> fields(row);
+    CurSituation cur_situation = CurSituation::of_fields(fields[0], fields.subspan(1, n));
+    auto entry = the_transitions.lower_bound(cur_situation);
+    if (entry == the_transitions.end() || cur_situation < entry->first) {
+      entry = the_transitions.emplace_hint(entry, std::move(cur_situation),
+                                           std::vector<NextSituation>());
     }
-    auto [entry, inserted] = the_transitions.try_emplace(cur_situation);
-    TM_ASSERT(the_transitions.count(cur_situation) == 1);
-    entry->second.emplace_back(row[n + 1], std::move(symbols_and_shifts));
-    static_cast<void>(inserted);
+    entry->second.push_back(NextSituation::of_fields(fields[n + 1], fields.subspan(n + 2, 2 * n)));
+    // The table holds the row now: its fields go at once, so the rules are never held twice.
+    FileRow().swap(row);
   }
+  FileData().swap(transitions_file_data_);
   transitions_table_ = std::move(the_transitions);
   return true;
 }
@@ -308,10 +308,11 @@ bool Run::invoke_machine() {
   write_lines(
       {RULE_LINE, title, framed(DEFINITION_OPENING, "BEGIN", DEFINITION_CLOSING), RULE_LINE});
 
+  // The machine takes over the rows it keeps; the run has echoed them and needs them no more.
   NondeterministicTuringMachine turing_machine(
-      number_of_tapes_, descr_file_data_, states_file_data_[0], states_file_data_[1],
-      states_file_data_[2], alphabet_file_data_[0], alphabet_file_data_[1], alphabet_file_data_[2],
-      transitions_table_, "");
+      number_of_tapes_, std::move(descr_file_data_), std::move(states_file_data_[0]),
+      std::move(states_file_data_[1]), std::move(states_file_data_[2]), alphabet_file_data_[0],
+      alphabet_file_data_[1], alphabet_file_data_[2], std::move(transitions_table_), "");
   const bool check_results = turing_machine.get_check_results();
   if (!check_results) {
     REPORT_AFTER_BLANK_LINE(fatal, "Invalid Nondeterministic Turing Machine definition");

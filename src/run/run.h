@@ -68,8 +68,10 @@ class Run {
   FileData descr_file_data_;
   FileData states_file_data_;
   FileData alphabet_file_data_;
+  // Emptied once build_transitions has made the table of it.
   FileData transitions_file_data_;
   std::vector<FileData> input_words_files_data_;
+  // Handed over to the machine, which keeps the run's only copy of the rules.
   Transitions transitions_table_;
 };
 

@@ -90,6 +90,16 @@ NondeterministicTuringMachine::Outcome NondeterministicTuringMachine::compute() 
       report_.stop_ = StopReason::memory;
       return Outcome::cut_short;
     }
+    if (options_.progress_ && taken_up_ - progress_taken_up_ >= PROGRESS__STEPS) {
+      report_progress();
+    }
+    if (!show_all && !keeps_tree() && configurations_.size() == 1 && !dense_rules_.empty()) {
+      step_alone<Cell>(options_.progress_ ? PROGRESS__STEPS : UINT64_MAX);
+      if (total_configurations() >= options_.configuration_limit_ ||
+          taken_up_ - progress_taken_up_ >= PROGRESS__STEPS) {
+        continue;
+      }
+    }
     if (next_id_s == next_level_start_) {
       // Every configuration of the level just begun exists, and none deeper.
       if (next_id_s != 0) ++depth_;
@@ -177,6 +187,77 @@ void NondeterministicTuringMachine::finish_report() {
     report_.tree_[next_id_s].fate_ = NodeFate::stopped;
   }
   if (!keeps_tree()) report_.tree_.clear();
+}
+
+template <typename Cell>
+void NondeterministicTuringMachine::step_alone(std::uint64_t most_i) {
+  // The plain case of a lone configuration, a rule of one alternative and room in its
+  // block, with what it reads held in locals: cell writes may alias any member.
+  MachineStatus& status = *reinterpret_cast<MachineStatus*>(configurations_.front());
+  TapeLayout* const tapes = status.tapes();
+  const std::size_t tape_count = init_tapes_.size();
+  const std::uint32_t* const dense = dense_rules_.data();
+  const std::size_t stride = dense_stride_;
+  const std::size_t symbols = symbol_count_;
+  const std::uint32_t* const first_alternative = first_alternative_.data();
+  const TapeWrite* const writes = writes_.data();
+  const std::uint32_t* const next_states = next_states_.data();
+  const std::uint8_t* const state_kinds = state_kinds_.data();
+  std::uint64_t* const counts = transition_times_.data();
+  const Alphabets& alphabets = init_tapes_.front().alphabets();
+  const BlankCells<Cell> blanks{Cell(alphabets.blank_id_), alphabets.is_blank_.data()};
+  const std::size_t limit = options_.configuration_limit_;
+  const bool branches = actually_nondeterministic_;
+  std::size_t id = next_id_s;
+  std::size_t next_level = next_level_start_;
+  std::uint64_t depth = depth_;
+  std::uint64_t taken_up = taken_up_;
+  std::uint32_t state = status.state_;
+  const std::uint64_t last = taken_up + most_i < taken_up ? UINT64_MAX : taken_up + most_i;
+  // Configuration `id` is the only one: id + 1 have been created.
+  while (id + 1 < limit && taken_up < last && (state_kinds[state] & HALTING__KIND) == 0) {
+    std::size_t key = 0;
+    for (std::size_t j = tape_count; j-- > 0;) {
+      key = key * symbols + status.cells<Cell>(tapes[j])[tapes[j].head_index() - tapes[j].begin_];
+    }
+    const std::uint32_t rule = dense[std::size_t(state) * stride + key];
+    if (rule == NO__RULE) break;
+    const std::uint32_t alternative = first_alternative[rule];
+    if (first_alternative[rule + 1] - alternative != 1) break;
+    const TapeWrite* write = writes + std::size_t(alternative) * tape_count;
+    bool room = !branches;
+    for (std::size_t j = 0; j < tape_count && room; ++j)
+      room = !tapes[j].needs_room_for(write[j].shift_);
+    if (!room) break;
+
+    // Taken up, and expanded in place.
+    if (id == next_level) {
+      if (id != 0) ++depth;
+      next_level = id + 1;
+    }
+    ++taken_up;
+    ++counts[rule];
+    for (std::size_t j = 0; j < tape_count; ++j) {
+      TapeLayout& t = tapes[j];
+      Cell* region = status.region<Cell>(t);
+      region[t.head_index()] = Cell(write[j].symbol_id_);
+      move_head(t, region, write[j].shift_, blanks);
+    }
+    state = next_states[alternative];
+    ++id;
+  }
+  status.state_ = state;
+  time_used_ = std::max<std::uint64_t>(time_used_, depth + (id > next_id_s ? 1 : 0));
+  dropped_configurations_ += id - next_id_s;
+  next_id_s = std::uint32_t(id);
+  next_level_start_ = next_level;
+  depth_ = std::uint32_t(depth);
+  taken_up_ = taken_up;
+}
+
+void NondeterministicTuringMachine::report_progress() {
+  progress_taken_up_ = taken_up_;
+  options_.progress_({trace_.label_, total_configurations(), taken_up_, depth_, held_bytes()});
 }
 
 std::uint32_t NondeterministicTuringMachine::find_rule(

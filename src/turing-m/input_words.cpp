@@ -97,6 +97,7 @@ void NondeterministicTuringMachine::init_run() {
   depth_ = 0;
   next_level_start_ = 0;
   taken_up_ = 0;
+  progress_taken_up_ = 0;
   report_ = RunReport{};
   next_id_s = 0;
   ++input_no_;
