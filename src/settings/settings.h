@@ -42,7 +42,8 @@ std::optional<std::string> environment_variable(const std::string& name_i);
 
 // Reads and checks every TESSELITE_* variable through `lookup_i`. False, with the text of one
 // message line naming the first bad variable in settings_o's order, its value and what it
-// accepts, when a value cannot be used; an empty value is such a value. Touches no file.
+// accepts, and settings_o as it was, when a value cannot be used; an empty value is such a
+// value. Touches no file.
 bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::string& failure_o);
 
 // Makes sure the outputs that the settings ask for can be written: creates the summary file
