@@ -54,5 +54,33 @@ while read -r name; do
   fi
 done <"$dir/written"
 
+# The machine with strange names is written last: its pictures must show each name as
+# it is, byte for byte (a byte that is not UTF-8 as \xHH).
+svg_texts() {
+  sed -n 's/.*<text[^>]*>\(.*\)<\/text>.*/\1/p' "$1" |
+    sed -e 's/&quot;/"/g' -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&#45;/-/g' -e 's/&#39;/'"'"'/g' \
+      -e 's/&amp;/\&/g' | LC_ALL=C sort
+}
+strange_diagram=$(grep -e '-states\.dot$' "$dir/written" | tail -n 1)
+strange_number=${strange_diagram#tm}
+strange_number=${strange_number%-states.dot}
+{
+  echo "NTM #$strange_number"
+  cat <<'TEXTS'
+q"0\
+q&amp;1
+q
+2
+{<end>}
+0-1: \xE9/<b>,R
+0-2: \xE9/\xE9,N
+1-1: <b>/\xE9,L
+TEXTS
+} | LC_ALL=C sort >"$dir/expected"
+if ! svg_texts "$dir/$strange_diagram.svg" | diff -u "$dir/expected" -; then
+  echo "$strange_diagram.svg does not show the names as they are (- expected, + shown)"
+  failed=1
+fi
+
 echo "$diagrams state diagrams and $trees computation trees rendered"
 exit "$failed"
