@@ -83,6 +83,8 @@ TEST(ProgressLine, DrawsAtMostTenTimesASecondAndErasesWhenDone) {
 
   line.finish();
   EXPECT_EQ(pipe.take(), ERASE);
+  // Until the next run starts, nothing more is drawn or erased.
+  line.update_at(t0 + milliseconds(20000), 1, 1, 1, 1);
   line.finish();
   EXPECT_EQ(pipe.take(), "");
 }

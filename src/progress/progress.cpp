@@ -58,6 +58,7 @@ ProgressLine::~ProgressLine() {
 void ProgressLine::start_at(std::string_view label_i, Clock::time_point now_i) {
   if (!on_) return;
   finish();
+  running_ = true;
   label_ = label_i;
   started_ = last_drawn_ = last_clock_read_ = now_i;
   calls_until_clock_ = calls_per_clock_read_ = 1;
@@ -69,7 +70,7 @@ void ProgressLine::start_at(std::string_view label_i, Clock::time_point now_i) {
 void ProgressLine::update_at(Clock::time_point now_i, std::uint64_t created_i,
                              std::uint64_t taken_up_i, std::uint64_t depth_i,
                              std::uint64_t held_bytes_i) {
-  if (!on_) return;
+  if (!running_) return;
   pace_clock_reads(now_i);
   if (now_i - last_drawn_ < REDRAW__INTERVAL) return;
   last_drawn_ = now_i;
@@ -99,6 +100,7 @@ void ProgressLine::update_at(Clock::time_point now_i, std::uint64_t created_i,
 }
 
 void ProgressLine::finish() {
+  running_ = false;
   if (!drawn_) return;
   write_all("\r\x1b[K");
   drawn_ = false;

@@ -43,16 +43,17 @@ class ProgressLine {
 
   // Cheap enough to call for every configuration: it reads the clock only every so many
   // calls, as often as keeps the reads about a millisecond apart.
+  // Outside a run, between finish() and the next start(), it does nothing.
   void update(std::uint64_t created_i, std::uint64_t taken_up_i, std::uint64_t depth_i,
               std::uint64_t held_bytes_i) {
-    if (!on_ || --calls_until_clock_ != 0) return;
+    if (!running_ || --calls_until_clock_ != 0) return;
     update_at(Clock::now(), created_i, taken_up_i, depth_i, held_bytes_i);
   }
   // Redraws when REDRAW__INTERVAL has passed since the last drawing, or since start_at.
   void update_at(Clock::time_point now_i, std::uint64_t created_i, std::uint64_t taken_up_i,
                  std::uint64_t depth_i, std::uint64_t held_bytes_i);
 
-  // Erases the line if anything was drawn since start.
+  // Ends the run, erasing the line if anything was drawn since start.
   void finish();
 
  private:
@@ -62,6 +63,8 @@ class ProgressLine {
 
   bool on_;
   int fd_;
+  // Between start and finish of a line that is on.
+  bool running_ = false;
   bool drawn_ = false;
   std::string label_;
   Clock::time_point started_{};
