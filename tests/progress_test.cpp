@@ -89,29 +89,23 @@ TEST(ProgressLine, DrawsAtMostTenTimesASecondAndErasesWhenDone) {
   EXPECT_EQ(pipe.take(), "");
 }
 
-TEST(ProgressLine, ErasesNothingWhenNothingWasDrawn) {
-  Pipe pipe;
-  {
-    ProgressLine line(true, pipe.write_end());
-    // Started "later" than now, so that no stall of the test can make the update due.
-    line.start_at("< Run 1.2 > ", Clock::now() + std::chrono::hours(1));
-    line.update(1, 0, 0, 0);
-    line.finish();
-    line.start("< Run 1.3 > ");
+TEST(ProgressLine, WritesNothingWhenOffOrWhenNothingWasDue) {
+  struct Case {
+    bool on;
+    milliseconds update_after;
+  };
+  for (const Case c : {Case{true, milliseconds(99)}, Case{false, milliseconds(500)}}) {
+    Pipe pipe;
+    {
+      ProgressLine line(c.on, pipe.write_end());
+      const Clock::time_point t0 = Clock::now();
+      line.start_at("< Run 1.2 > ", t0);
+      line.update_at(t0 + c.update_after, 1, 1, 1, 1);
+      line.finish();
+      line.start_at("< Run 1.3 > ", t0);
+    }
+    EXPECT_EQ(pipe.take(), "") << c.on;
   }
-  EXPECT_EQ(pipe.take(), "");
-}
-
-TEST(ProgressLine, ThatIsOffWritesNothing) {
-  Pipe pipe;
-  {
-    ProgressLine line(false, pipe.write_end());
-    const Clock::time_point t0 = Clock::now();
-    line.start_at("< Run 1.1 > ", t0);
-    line.update_at(t0 + milliseconds(500), 1, 1, 1, 1);
-    line.finish();
-  }
-  EXPECT_EQ(pipe.take(), "");
 }
 
 TEST(ProgressLine, OnTheClockTwoUpdatesInARowDrawOnce) {
