@@ -33,6 +33,8 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
     show_input_words(input_words, init_pos, false);
     REPORT_AFTER_BLANK_LINE(fatal, "Invalid input words");
     ++input_no_;
+    // No run: nothing is left to report of one.
+    report_ = RunReport{};
     return false;
   }
   init_run();

@@ -85,7 +85,8 @@ enum class NodeFate : std::uint8_t { waiting, expanded, dead_end, accepted, stop
 struct TreeNode {
   static constexpr std::uint32_t NO__PARENT = UINT32_MAX;
   std::uint32_t parent_ = NO__PARENT;
-  // The rule applied at the parent and its alternative, from 1; none for the root.
+  // The number of the rule applied at the parent and its alternative, from 1; 0 and 0
+  // for the root.
   std::uint32_t rule_ = 0;
   std::uint32_t alternative_ = 0;
   std::uint32_t state_ = 0;  // position in get_all_states()
@@ -96,7 +97,7 @@ struct TreeNode {
 
 // The outcome of the last run, for what reports it after the trace.
 struct RunReport {
-  std::string_view verdict_;  // "ACCEPTED", "REJECTED" or "UNDECIDED"
+  std::string_view verdict_;  // "ACCEPTED", "REJECTED" or "UNDECIDED"; empty when no run
   StopReason stop_ = StopReason::none;
   std::uint64_t created_ = 0;
   std::uint64_t taken_up_ = 0;
