@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The TESSELITE_* settings through the program: bad values, the settings line, the bounds
+# at their edges, the trace modes, the summary, the pictures and the progress line.
+# Usage: check_settings.sh TESSELITE
+set -uo pipefail
+bin=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+has() { grep -q -F -x -- "$2" "$1" || fail "$1 lacks the line <$2>"; }
+lacks() { ! grep -q -F -- "$2" "$1" || fail "$1 holds <$2>"; }
+count() {
+  local n
+  n=$(grep -c -F -- "$2" "$1")
+  [ "$n" -eq "$3" ] || fail "$1 holds <$2> $n times, not $3"
+}
+
+# Machine 1: three steps to its halting state. Machine 2: two alternatives, both dead
+# ends. Machine 3: one rule that loops on itself. Machine 4: a states file that is missing.
+printf 'three steps\n' >d.dsc
+printf 'q0\nqf\nq1 q2\n' >m.sta
+printf 'B\nx\na b\n' >m.abt
+printf 'q0 a q1 b R\nq1 a q2 b R\nq2 a qf b R\n' >steps.rul
+printf 'q0 a q1 a N\nq0 a q1 b N\n' >dead.rul
+printf 'q0 a q0 a N\n' >loop.rul
+printf 'a a a\n' >aaa.in
+printf 'a\n' >a.in
+printf 'c\n' >bad.in
+cat >metafile <<'META'
+d.dsc 1 m.sta m.abt steps.rul aaa.in bad.in
+d.dsc 1 m.sta m.abt dead.rul a.in
+d.dsc 1 m.sta m.abt loop.rul a.in
+d.dsc 1 missing.sta m.abt loop.rul a.in
+META
+printf 'd.dsc 1 m.sta m.abt steps.rul aaa.in\n' >steps.meta
+printf 'd.dsc 1 m.sta m.abt loop.rul a.in\n' >loop.meta
+
+run() {  # run NAME [VAR=VALUE ...] -- METAFILE: output in NAME.out, status in NAME.status
+  local name=$1
+  shift
+  local vars=()
+  while [ "$1" != -- ]; do vars+=("$1"); shift; done
+  shift
+  env "${vars[@]}" "$bin" "$@" >"$name.out" 2>"$name.err"
+  echo $? >"$name.status"
+}
+status_is() { [ "$(cat "$1.status")" = "$2" ] || fail "$1: exit status $(cat "$1.status"), not $2"; }
+
+# Bad values: one message line naming the variable, then the FINISH banner; status 2.
+bad=(TESSELITE_MAX_CONFIGURATIONS=0 TESSELITE_MAX_CONFIGURATIONS=4294967296
+  TESSELITE_MAX_MEMORY=12X TESSELITE_MAX_MEMORY= TESSELITE_TRACE=some
+  TESSELITE_SUMMARY=no/such/folder/s.jsonl TESSELITE_DOT=metafile/pictures TESSELITE_PROGRESS=yes)
+for setting in "${bad[@]}"; do
+  run bad "$setting" -- metafile
+  status_is bad 2
+  grep -q -E "^\[ settings    , +[0-9]+ \] FATAL ERROR : Illegal value of ${setting%%=*} <" bad.out ||
+    fail "$setting: no message naming the variable"
+  lacks bad.out 'File metafile'
+  grep -q -F '# FINISH' bad.out || fail "$setting: no FINISH banner"
+done
+
+# No setting: no settings line. Any setting: the line lists all of them.
+run plain -- -- steps.meta
+status_is plain 0
+lacks plain.out 'SETTINGS'
+run line TESSELITE_TRACE=last -- steps.meta
+has line.out $'\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace last, summary (none), dot (none), progress auto'
+
+# The configuration bound counts the initial configuration: a bound of 1 stops before
+# it, and the run of four configurations needs a bound of 5 to reach its halting one.
+limit_line() { echo "WARNING     : Computation stopped : limit of $1 configurations reached"; }
+run one TESSELITE_MAX_CONFIGURATIONS=1 -- steps.meta
+lacks one.out 'Initial Configuration'
+grep -q -F "$(limit_line 1)" one.out || fail "bound 1: no warning"
+grep -q -F 'Result : Input word(s) UNDECIDED' one.out || fail "bound 1: not undecided"
+run four TESSELITE_MAX_CONFIGURATIONS=4 -- steps.meta
+grep -q -F "$(limit_line 4)" four.out || fail "bound 4: no warning"
+count four.out 'Configuration#' 2
+run five TESSELITE_MAX_CONFIGURATIONS=5 -- steps.meta
+lacks five.out 'Computation stopped'
+grep -q -F 'Result : Input word(s) ACCEPTED' five.out || fail "bound 5: not accepted"
+# A memory bound below what the initial configuration takes stops at once.
+run memory TESSELITE_MAX_MEMORY=1 -- steps.meta
+grep -q -F 'WARNING     : Computation stopped : limit of 1 bytes held by configurations reached' \
+  memory.out || fail "memory bound 1: no warning"
+run memory_k TESSELITE_MAX_MEMORY=1K TESSELITE_MAX_CONFIGURATIONS=300 -- loop.meta
+grep -q -F "$(limit_line 300)" memory_k.out || fail "1K holds a lone configuration"
+
+# Trace modes on accepted, rejected and undecided runs: the reports stay whole.
+for mode in full last none; do
+  run "trace_$mode" TESSELITE_TRACE=$mode TESSELITE_MAX_CONFIGURATIONS=50 -- metafile
+  out=trace_$mode.out
+  status_is "trace_$mode" 0
+  for verdict in ACCEPTED REJECTED UNDECIDED; do count "$out" "Result : Input word(s) $verdict" 1; done
+  count "$out" 'Resource Report' 3
+  count "$out" '--- Statistics ---' 3
+  count "$out" 'FATAL ERROR : Invalid input words' 1
+  count "$out" "$(limit_line 50)" 1
+done
+# Shown in full: 4, 3 and 49 configurations (the bound stops before the 50th).
+count trace_full.out 'Configuration' 56
+count trace_full.out 'Configuration#' 53
+count trace_last.out 'Configuration#' 3
+count trace_last.out 'Configuration' 3
+count trace_none.out 'Configuration' 0
+count trace_full.out 'Applied Rule#' 54
+count trace_none.out 'Applied Rule#' 0
+has trace_last.out $'\t----- < Run 1.1 > Configuration#3 -----'
+has trace_last.out $'\t----- < Run 3.1 > Configuration#49 -----'
+has trace_last.out $'\t< Run 2.1 > Branch : 2'
+
+# The summary: one object per run and per refused set or row, read back with jq.
+if command -v jq >/dev/null; then
+  run summary TESSELITE_SUMMARY=runs.jsonl TESSELITE_TRACE=none -- metafile
+  status_is summary 0
+  [ "$(jq -s length runs.jsonl)" = 5 ] || fail "summary: $(jq -s length runs.jsonl) objects, not 5"
+  [ "$(jq -r -s 'map(.verdict // "ROW") | join(" ")' runs.jsonl)" = \
+    "ACCEPTED INVALID REJECTED UNDECIDED ROW" ] || fail "summary: verdicts $(jq -s -c 'map(.verdict)' runs.jsonl)"
+  first=$(jq -s -c '.[0] | [.machine, .deterministic, .input_words_file, .words, .time_used,
+    .configurations_created, .configurations_taken_up, .rule_counts, .output_words, .stopped_by]' runs.jsonl)
+  [ "$first" = '[1,true,"aaa.in",[["a","a","a"]],3,4,4,[1,1,1],[["b","b","b"]],null]' ] ||
+    fail "summary: first run $first"
+  [ "$(jq -s -r '.[3].stopped_by' runs.jsonl)" = configurations ] || fail "summary: stopped_by"
+  [ "$(jq -s -r '.[4] | [.machine, .states_file, .message] | join("|")' runs.jsonl)" = \
+    "4|missing.sta|Unable to read states file <missing.sta>" ] || fail "summary: row $(jq -s -c '.[4]' runs.jsonl)"
+else
+  echo "jq is missing: the summary is not read back"
+fi
+
+# The pictures: a state diagram per valid machine, a tree per small run; Graphviz reads them.
+run pictures TESSELITE_DOT=pictures TESSELITE_TRACE=none -- metafile
+status_is pictures 0
+pictures=$(cd pictures && ls | tr '\n' ' ')
+# The third machine's run makes 10,000,000 configurations: too many for a picture.
+[ "$pictures" = "tm1-run1.dot tm1-states.dot tm2-run1.dot tm2-states.dot tm3-states.dot " ] ||
+  fail "pictures: $pictures"
+if command -v dot >/dev/null; then
+  for file in pictures/*.dot; do
+    dot -Tsvg "$file" >"$file.svg" 2>"$file.err" && [ ! -s "$file.err" ] || fail "dot on $file"
+  done
+fi
+
+# The progress line: on a terminal for standard error while standard output is a file,
+# never on standard output, and silent when standard error is not a terminal.
+printf 'd.dsc 1 m.sta m.abt loop.rul a.in\n' >long.meta
+# About a second of steps: the line is drawn after a tenth of one.
+long=(TESSELITE_TRACE=none TESSELITE_MAX_CONFIGURATIONS=200000000)
+if command -v script >/dev/null; then
+  env "${long[@]}" script -q -e -c "'$bin' long.meta >long.out" long.tty >/dev/null 2>&1
+  grep -q -a -F ' taken up' long.tty || fail "no progress line on the terminal"
+  grep -q -a -F $'\r\x1b[K' long.tty || fail "the progress line is not erased"
+  lacks long.out ' taken up'
+else
+  echo "script is missing: the progress line is not driven through a terminal"
+fi
+run quiet "${long[@]}" -- long.meta
+[ ! -s quiet.err ] || fail "progress written where standard error is not a terminal"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "settings: passed"
