@@ -1024,6 +1024,18 @@ TEST(Computation, KeepsTheTreeOfASmallRun) {
   EXPECT_TRUE(s.machine().last_run().tree_.empty());
 }
 
+TEST(Computation, ALoneConfigurationThatOutgrowsItsBlockRunsOnWithoutATrace) {
+  // Every step adds a cell, so the block in place runs out of room again and again.
+  Session s({.rules = {"q0 a -> q0 a R", "q0 B -> q0 a R"}});
+  s.machine().set_run_options({20000, Machine::MAX__HELD_BYTES, TraceMode::none});
+  EXPECT_FALSE(s.run({"a"}));
+  EXPECT_EQ(s.machine().last_run().stop_, StopReason::configurations);
+  EXPECT_EQ(s.machine().last_run().taken_up_, 19999u);
+  EXPECT_EQ(s.machine().space_used(), 20000u);
+  EXPECT_EQ(s.machine().output_size(), 19999u);
+  EXPECT_EQ(s.machine().time_used(), 19999u);
+}
+
 TEST(Computation, ReportsProgressEveryFewThousandConfigurations) {
   Session s(LOOP);
   std::vector<RunProgress> reports;

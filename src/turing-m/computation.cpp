@@ -97,8 +97,10 @@ NondeterministicTuringMachine::Outcome NondeterministicTuringMachine::compute() 
     }
     if (!show_all && !keeps_tree() && configurations_.size() == 1 && rule_index_.is_dense()) {
       step_alone<Cell>(options_.progress_ ? PROGRESS__STEPS : UINT64_MAX);
+      // A bound reached, or progress due, is seen to at the top of the loop; anything else
+      // that stopped the steps is the general case below.
       if (total_configurations() >= options_.configuration_limit_ ||
-          taken_up_ - progress_taken_up_ >= PROGRESS__STEPS) {
+          (options_.progress_ && taken_up_ - progress_taken_up_ >= PROGRESS__STEPS)) {
         continue;
       }
     }
