@@ -6,6 +6,7 @@
 #include "common/message.h"
 #include "common/output.h"
 #include "help/help_texts.h"
+#include "interrupt/interrupt.h"
 #include "run/metafile.h"
 #include "run/run.h"
 
@@ -27,14 +28,20 @@ enum MetafileField : std::size_t {
   METAFILE__FIRST_INPUT_WORDS = 5,
 };
 
+// After a signal no further row starts.
 void run_metafile_rows() {
-  for (std::size_t i = 0; i < metafile_data_s.size(); ++i) {
+  for (std::size_t i = 0; i < metafile_data_s.size() && !interrupted(); ++i) {
     const FileRow& row = metafile_data_s[i];
     const std::vector<std::string> input_words_files(row.begin() + METAFILE__FIRST_INPUT_WORDS,
                                                      row.end());
     run_machine(i + 1, row[METAFILE__TAPES], row[METAFILE__DESCR], row[METAFILE__STATES],
                 row[METAFILE__ALPHABET], row[METAFILE__TRANSITIONS], input_words_files);
   }
+}
+
+// A signal ends the program after the work in hand, with a status that names it.
+int exit_status() {
+  return interrupted() ? interrupted_exit_status() : 0;
 }
 
 }  // namespace
@@ -96,7 +103,7 @@ int run_program(int argc, const char* const* argv) {
   if (argc > 1 && std::find(help_request_keys_s.begin(), help_request_keys_s.end(), argv[1]) !=
                       help_request_keys_s.end()) {
     show_help(program_name);
-    return 0;
+    return exit_status();
   }
 
   std::string metafile_name = DEFAULT__METAFILE_NAME;
@@ -108,6 +115,7 @@ int run_program(int argc, const char* const* argv) {
     o << line_end << line_end;
   }
 
+  if (interrupted()) return exit_status();
   if (!read_metafile(metafile_name)) {
     o << line_end << line_end;
     REPORT(fatal, "Unable to select data from metafile");
@@ -115,12 +123,12 @@ int run_program(int argc, const char* const* argv) {
     show_metafile_structure();
     show_metafile_sample();
     o << line_end;
-    return 0;
+    return exit_status();
   }
 
   o << line_end;
   run_metafile_rows();
-  return 0;
+  return exit_status();
 }
 
 }  // namespace tesselite

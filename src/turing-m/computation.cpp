@@ -3,6 +3,7 @@
 #include "common/check.h"
 #include "common/message.h"
 #include "common/output.h"
+#include "interrupt/interrupt.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -151,6 +152,10 @@ bool NondeterministicTuringMachine::make_step(std::uint32_t found_i) {
 }
 
 bool NondeterministicTuringMachine::reached_a_limit() const {
+  if (interrupted()) {
+    REPORT(warning, "Computation interrupted : " + signal_name(interrupting_signal_s));
+    return true;
+  }
   if (total_configurations() >= configuration_limit_) {
     REPORT(warning, "Computation stopped : limit of " + to_text(configuration_limit_) +
                         " configurations reached");
