@@ -180,6 +180,21 @@ case $fault_case in
     grep -q -F 'Result : Input word(s)' tail && fail "a verdict was written"
     grep -q -F '# FINISH' tail && fail "the FINISH banner was written"
     ;;
+  signal_while_reading)
+    # /dev/zero as the states file reads for seconds; the signal ends the program there,
+    # after what was listed so far and the FINISH banner.
+    printf 'walk.dsc 1 /dev/zero walk.abt finite.rul one.in\n' > zero.meta
+    "$binary" zero.meta > out 2> stderr &
+    run_pid=$!
+    sleep 0.3
+    kill -s TERM "$run_pid"
+    wait "$run_pid"
+    expect_status $? 143
+    [ -s stderr ] && fail "standard error: $(cat stderr)"
+    diff -u --label expected --label actual \
+      <(printf '\t--- File /dev/zero\n\t-----------------------\n'; cat "$here/../e2e/fragments/finish") \
+      <(sed -n '/^\t--- File \/dev\/zero$/,$p' out | mask_banner) || fail "the output ends otherwise"
+    ;;
   read_out_of_memory)
     if [ "$sanitized" -eq 1 ]; then
       echo "skipped: a sanitized build cannot run under ulimit -v"
