@@ -69,14 +69,15 @@ void add_row(std::string_view line, FileData& rows_io) {
   o << line_end;
 }
 
-enum class ReadOutcome { read, line_too_long, out_of_memory };
+// How reading a file ended; for a line too long, the rows read whole before it.
+struct ReadResult {
+  enum Outcome { read, line_too_long, out_of_memory } outcome;
+  std::size_t rows;
+};
 
 // Reads and lists the rows of `fd`; on success they replace `file_data_o`. A read error
 // ends the file as its end would. Whatever was read is released before returning.
-// `rows_o` counts the rows read whole.
-ReadOutcome read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_o,
-                      std::size_t& rows_o) {
-  rows_o = 0;
+ReadResult read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_o) {
   try {
     FileData rows;
     // The line is reused from row to row, keeping its capacity.
@@ -93,11 +94,12 @@ ReadOutcome read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_
       while (!rest.empty()) {
         const std::size_t newline = rest.find('\n');
         const std::string_view piece = rest.substr(0, newline);
-        if (piece.size() > max_line_bytes_i - line.size()) return ReadOutcome::line_too_long;
+        if (piece.size() > max_line_bytes_i - line.size()) {
+          return {ReadResult::line_too_long, rows.size()};
+        }
         line.append(piece);
         if (newline == std::string_view::npos) break;
         add_row(line, rows);
-        rows_o = rows.size();
         line.clear();
         rest.remove_prefix(newline + 1);
       }
@@ -106,9 +108,9 @@ ReadOutcome read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_
     // The last line needs no newline; a newline at the very end starts no row.
     if (!line.empty()) add_row(line, rows);
     file_data_o = std::move(rows);
-    return ReadOutcome::read;
+    return {ReadResult::read, file_data_o.size()};
   } catch (const std::bad_alloc&) {
-    return ReadOutcome::out_of_memory;
+    return {ReadResult::out_of_memory, 0};
   }
 }
 
@@ -129,16 +131,15 @@ bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t
   o << "\t--- File " << filename_i << line_end;
   o << HYPHENS_LINE << line_end;
 
-  std::size_t rows_read = 0;
-  const ReadOutcome outcome = read_rows(fd, max_line_bytes_i, file_data_o, rows_read);
+  const ReadResult result = read_rows(fd, max_line_bytes_i, file_data_o);
   o << HYPHENS_LINE << line_end;
-  if (outcome == ReadOutcome::line_too_long) {
+  if (result.outcome == ReadResult::line_too_long) {
     REPORT_AFTER_BLANK_LINE(open_failure, "Unable to read file <" + filename_i + "> : Row#" +
-                                              to_text(rows_read + 1) + " is longer than " +
+                                              to_text(result.rows + 1) + " is longer than " +
                                               to_text(max_line_bytes_i) + " bytes");
     return false;
   }
-  if (outcome == ReadOutcome::out_of_memory) {
+  if (result.outcome == ReadResult::out_of_memory) {
     REPORT_AFTER_BLANK_LINE(open_failure,
                             "Unable to read file <" + filename_i + "> : out of memory");
     return false;
