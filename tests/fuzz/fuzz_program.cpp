@@ -3,7 +3,8 @@
 // One input is the metafile's text, then for every further file a line "#FILE NAME" and the
 // file's text up to the next such line. The files are laid out in a private folder, which
 // is the working directory, and the program runs on "metafile" from its START banner to its
-// FINISH banner, its output captured and dropped.
+// FINISH banner, its standard output sent to /dev/null (a long trace kept in memory would
+// take more of it than the run).
 #include <fcntl.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -34,7 +35,6 @@ constexpr std::size_t MAX__INPUT_BYTES = 32768;
 // long before the configuration bound would take seconds and gigabytes.
 constexpr suseconds_t RUN__BUDGET_MICROSECONDS = 200000;
 
-std::string output;
 // The private folder, the working directory while the program runs; libFuzzer's own
 // paths (corpus, crash files) stay relative to the directory it was started in.
 std::string folder;
@@ -106,8 +106,7 @@ void reset_process_state() {
   tesselite::metafile_data_s.clear();
   tesselite::metafile_name_s.clear();
   tesselite::interrupting_signal_s = 0;
-  tesselite::out().capture_into(&output);
-  output.clear();
+  tesselite::out().capture_into(nullptr);
 }
 
 }  // namespace
@@ -115,7 +114,11 @@ void reset_process_state() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   folder = (std::filesystem::temp_directory_path() / "tesselite-fuzz.XXXXXX").string();
   start_directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (mkdtemp(folder.data()) == nullptr || start_directory < 0) std::abort();
+  const int null_device = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (mkdtemp(folder.data()) == nullptr || start_directory < 0 || null_device < 0 ||
+      dup2(null_device, STDOUT_FILENO) < 0) {
+    std::abort();
+  }
   std::atexit([] { std::filesystem::remove_all(folder); });
   struct sigaction action = {};
   action.sa_handler = stop_the_run;
@@ -140,7 +143,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   set_budget(0);
   tesselite::out().flush();
   if (fchdir(start_directory) != 0) std::abort();
-  // A long trace is not kept from one input to the next.
-  if (output.capacity() > (std::size_t(1) << 26)) std::string().swap(output);
   return 0;
 }
