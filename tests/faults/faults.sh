@@ -166,17 +166,17 @@ case $fault_case in
     ;;
   second_signal_during_run)
     # Both signals wait while the program is stopped; the second one ends it at once,
-    # before it has written its reports or the FINISH banner.
-    set -m
+    # before it has written its reports or the FINISH banner. (Without job control, so
+    # that `wait` does not return for the stop.)
     start_endless_run
     kill -s STOP "$run_pid"
-    kill -s INT "$run_pid"
+    kill -s HUP "$run_pid"
     kill -s TERM "$run_pid"
     kill -s CONT "$run_pid"
     wait "$run_pid"
     status=$?
     wait "$tail_pid"
-    [ "$status" -eq 130 ] || [ "$status" -eq 143 ] || fail "exit status $status, expected 130 or 143"
+    [ "$status" -eq 129 ] || [ "$status" -eq 143 ] || fail "exit status $status, expected 129 or 143"
     grep -q -F 'Result : Input word(s)' tail && fail "a verdict was written"
     grep -q -F '# FINISH' tail && fail "the FINISH banner was written"
     ;;
