@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-
 #include "capture.h"
 #include "run/file_reader.h"
+#include "temp_folder.h"
 
 namespace tesselite {
 namespace {
@@ -19,15 +16,10 @@ struct ReaderCase {
 
 class ReadFileTest : public ::testing::TestWithParam<ReaderCase> {};
 
-std::string write_temp_file(const std::string& content) {
-  const std::string path = (std::filesystem::temp_directory_path() / "tesselite_reader.txt");
-  std::ofstream(path, std::ios::binary) << content;
-  return path;
-}
-
 TEST_P(ReadFileTest, ReadsRowsAndListsThem) {
   const ReaderCase& c = GetParam();
-  const std::string path = write_temp_file(c.content);
+  const TempFolder folder;
+  const std::string path = folder.write("reader.txt", c.content);
   FileData data = {{"stale"}};
   CapturedOutput captured;
   ASSERT_TRUE(read_file(path, data));
@@ -35,7 +27,6 @@ TEST_P(ReadFileTest, ReadsRowsAndListsThem) {
   EXPECT_EQ(captured.text(), "\n\t-----------------------\n\t--- File " + path +
                                  "\n\t-----------------------\n" + c.listing_rows +
                                  "\t-----------------------\n\n");
-  std::remove(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,17 +53,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadFile, RowNumbersOfFourDigitsAreWrittenInFull) {
   std::string content;
   for (int i = 0; i < 1000; ++i) content += "x\n";
-  const std::string path = write_temp_file(content);
+  const TempFolder folder;
+  const std::string path = folder.write("reader.txt", content);
   FileData data;
   CapturedOutput captured;
   ASSERT_TRUE(read_file(path, data));
   EXPECT_EQ(data.size(), 1000u);
   EXPECT_NE(captured.text().find("\t  Row#999 ---> x \n\t  Row#1000 ---> x \n"), std::string::npos);
-  std::remove(path.c_str());
 }
 
 TEST(ReadFile, MissingUnnamedOrNulNamedFileLeavesDataUntouched) {
-  const std::string existing = write_temp_file("q0\n");
+  const TempFolder folder;
+  const std::string existing = folder.write("reader.txt", "q0\n");
   for (const std::string& name :
        {std::string("no-such-file.txt"), std::string(), existing + std::string(1, '\0') + "rest"}) {
     FileData data;
@@ -82,13 +74,13 @@ TEST(ReadFile, MissingUnnamedOrNulNamedFileLeavesDataUntouched) {
     EXPECT_EQ(mask_line_numbers(captured.text()),
               "\n[ run         , ### ] ----------- : Unable to open file <" + name + ">\n");
   }
-  std::remove(existing.c_str());
 }
 
 TEST(ReadFile, DirectoryReadsAsEmptyFile) {
   FileData data;
   CapturedOutput captured;
-  EXPECT_TRUE(read_file(std::filesystem::temp_directory_path().string(), data));
+  const TempFolder folder;
+  EXPECT_TRUE(read_file(folder.path().string(), data));
   EXPECT_TRUE(data.empty());
 }
 
@@ -110,7 +102,8 @@ TEST(ReadFile, LineLongerThanTheBoundMakesTheFileUnreadable) {
   const std::string hyphens = "\t-----------------------\n";
   for (const BoundCase& c : cases) {
     SCOPED_TRACE(c.content);
-    const std::string path = write_temp_file(c.content);
+    const TempFolder folder;
+    const std::string path = folder.write("reader.txt", c.content);
     FileData data = {{"stale"}};
     CapturedOutput captured;
     EXPECT_EQ(read_file(path, data, 3), c.long_row == 0);
@@ -124,19 +117,19 @@ TEST(ReadFile, LineLongerThanTheBoundMakesTheFileUnreadable) {
                   "> : Row#" + std::to_string(c.long_row) + " is longer than 3 bytes\n";
     }
     EXPECT_EQ(mask_line_numbers(captured.text()), expected);
-    std::remove(path.c_str());
   }
 }
 
 // Reading goes block by block: lines and fields that span two blocks stay whole.
 TEST(ReadFile, LinesAcrossReadBlocksStayWhole) {
   const std::string long_field(100000, 'x');
-  const std::string path = write_temp_file("a " + long_field + " b\n" + long_field + "\nc");
+  const TempFolder folder;
+  const std::string path =
+      folder.write("reader.txt", "a " + long_field + " b\n" + long_field + "\nc");
   FileData data;
   CapturedOutput captured;
   ASSERT_TRUE(read_file(path, data));
   EXPECT_EQ(data, (FileData{{"a", long_field, "b"}, {long_field}, {"c"}}));
-  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-
 #include "capture.h"
 #include "run/metafile.h"
+#include "temp_folder.h"
 
 namespace tesselite {
 namespace {
@@ -29,12 +26,11 @@ class ReadMetafileTest : public ::testing::TestWithParam<MetafileCase> {};
 
 TEST_P(ReadMetafileTest, ChecksEveryRowBeforeAnyMachineRuns) {
   const MetafileCase& c = GetParam();
-  const std::string path = std::filesystem::temp_directory_path() / "tesselite_metafile";
-  std::ofstream(path, std::ios::binary) << c.content;
+  const TempFolder folder;
+  const std::string path = folder.write("metafile", c.content);
   CapturedOutput captured;
   const bool ok = read_metafile(path);
   const std::string text = mask_line_numbers(captured.text());
-  std::remove(path.c_str());
 
   EXPECT_EQ(ok, c.message.empty());
   EXPECT_EQ(metafile_data_s.empty(), !ok);

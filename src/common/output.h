@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <concepts>
 #include <cstddef>
@@ -36,6 +37,34 @@ Decimal decimal(T value) {
       std::size_t(std::to_chars(number.digits, number.digits + 24, value).ptr - number.digits);
   return number;
 }
+
+// A count and its decimal text, kept together so that counting up costs a digit or two
+// instead of a conversion.
+class DecimalCounter {
+ public:
+  DecimalCounter() { digits_[SIZE - 1] = '0'; }
+  void increment() {
+    for (std::size_t i = SIZE; i-- > 0;) {
+      if (digits_[i] != '9') {
+        ++digits_[i];
+        begin_ = std::min(begin_, i);
+        return;
+      }
+      digits_[i] = '0';
+      if (i == begin_) {
+        digits_[--begin_] = '1';
+        return;
+      }
+    }
+  }
+  std::string_view view() const { return {digits_ + begin_, SIZE - begin_}; }
+
+ private:
+  // Room for every 64-bit count.
+  static constexpr std::size_t SIZE = 20;
+  char digits_[SIZE]{};
+  std::size_t begin_ = SIZE - 1;
+};
 
 inline Field field(std::string_view text, std::size_t width) {
   return {text, width, false, {}};

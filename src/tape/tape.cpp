@@ -57,20 +57,9 @@ Alphabets::Alphabets(std::vector<symbol_t> empty_symbols, std::vector<symbol_t> 
     max_symbol_size_ = std::max(max_symbol_size_, full_[i].size());
   }
   if (!empty_symbols_.empty()) blank_id_ = id_of_.find(empty_symbols_.front())->second;
-
-  for (const bool left : {true, false}) {
-    for (const bool under_head : {false, true}) {
-      std::string& texts = cell_texts_[left ? 0 : 1][under_head ? 1 : 0];
-      texts.reserve(full_.size() * (max_symbol_size_ + 3));
-      for (const symbol_t& symbol : full_) {
-        const std::size_t padding = max_symbol_size_ - symbol.size();
-        texts += under_head ? '[' : ' ';
-        if (!left) texts.append(padding, ' ');
-        texts += symbol;
-        if (left) texts.append(padding, ' ');
-        texts += under_head ? "] " : "  ";
-      }
-    }
+  is_blank_.resize(kinds_.size());
+  for (std::size_t id = 0; id < kinds_.size(); ++id) {
+    is_blank_[id] = (kinds_[id] & EMPTY__KIND) != 0 ? 1 : 0;
   }
 }
 
@@ -83,53 +72,45 @@ Tape::Tape(const std::vector<symbol_t>& empty_symbols_alphabet_i,
   set_max_symbol_size();
 }
 
-Tape::Tape(const Tape& other_i)
-    : alphabets_(other_i.alphabets_),
-      origin_(other_i.origin_),
-      logical_position_(other_i.logical_position_),
-      first_visited_cell_(other_i.first_visited_cell_),
-      last_visited_cell_(other_i.last_visited_cell_),
-      max_symbol_size_(other_i.max_symbol_size_),
-      check_results_(other_i.check_results_) {
-  cells_.reserve(other_i.cells_.size() + 1);
-  cells_.assign(other_i.cells_.begin(), other_i.cells_.end());
-}
-
 void Tape::clear_tape() {
   cells_.clear();
-  origin_ = 0;
-  logical_position_ = 0;
-  first_visited_cell_ = 0;
-  last_visited_cell_ = -1;
+  layout_ = TapeLayout{};
 }
 
 void Tape::set_input(const std::vector<symbol_t>& input_words_i, std::int32_t init_pos_i) {
   TM_ASSERT(init_pos_i >= 0);
-  logical_position_ = init_pos_i;
-  TM_ASSERT(std::size_t(logical_position_) + input_words_i.size() < SEMI_TAPE__MAX_CELLS);
-  TM_ASSERT(std::size_t(logical_position_) < input_words_i.size());
-  TM_ASSERT(cells_.empty() && origin_ == 0);
-  cells_.reserve(input_words_i.size() + 1);
+  TM_ASSERT(std::size_t(init_pos_i) + input_words_i.size() < SEMI_TAPE__MAX_CELLS);
+  TM_ASSERT(std::size_t(init_pos_i) < input_words_i.size());
+  TM_ASSERT(cells_.empty() && layout_.size_ == 0);
+  // A cell of room on each side: the next move of the head often adds one.
+  cells_.reserve(input_words_i.size() + 2);
+  cells_.push_back(alphabets_->blank_id_);
   for (const symbol_t& symbol : input_words_i) {
     const std::uint32_t id = symbol_id(symbol);
     TM_ASSERT(id != NO__SYMBOL && "input words are checked against the alphabets first");
     cells_.push_back(id);
   }
+  cells_.push_back(alphabets_->blank_id_);
+  layout_.capacity_ = std::uint32_t(cells_.size());
+  layout_.begin_ = 1;
+  layout_.size_ = std::uint32_t(input_words_i.size());
+  layout_.logical_position_ = init_pos_i;
   // The word's own cells count as used; the head's start cell is one of them.
-  TM_ASSERT(first_visited_cell_ > last_visited_cell_);
-  first_visited_cell_ = 0;
-  last_visited_cell_ = std::int32_t(input_words_i.size()) - 1;
+  TM_ASSERT(layout_.first_visited_cell_ > layout_.last_visited_cell_);
+  layout_.first_visited_cell_ = 0;
+  layout_.last_visited_cell_ = std::int32_t(input_words_i.size()) - 1;
 }
 
 ActualLocation Tape::get_actual_location() const {
   ActualLocation location{};
-  if (logical_position_ >= 0) {
+  const std::int32_t position = layout_.logical_position_;
+  if (position >= 0) {
     location.actual_semi_tape_ = ActualLocation::SemiTape::right;
-    location.actual_position_ = std::size_t(logical_position_);
+    location.actual_position_ = std::size_t(position);
     TM_ASSERT(location.actual_position_ <= get_right_semi_tape_size());
   } else {
     location.actual_semi_tape_ = ActualLocation::SemiTape::left;
-    location.actual_position_ = std::size_t(-std::int64_t(logical_position_) - 1);
+    location.actual_position_ = std::size_t(-std::int64_t(position) - 1);
     TM_ASSERT(location.actual_position_ <= get_left_semi_tape_size());
   }
   return location;
@@ -149,113 +130,58 @@ void Tape::shift_head(std::string_view shift_i) {
 }
 
 void Tape::shift_head(Shift shift_i) {
-  if (shift_i == Shift::left) shift_left();
-  if (shift_i == Shift::right) shift_right();
-  count_visit();
-}
-
-void Tape::shift_right() {
   TM_ASSERT(get_actual_position() < SEMI_TAPE__MAX_CELLS);
-  ++logical_position_;
-  if (logical_position_ < 0) {
-    remove_last_empty_cell();
-  } else if (std::size_t(logical_position_) == get_right_semi_tape_size()) {
-    cells_.push_back(alphabets_->blank_id_);
-  }
+  if (layout_.needs_room_for(shift_i)) grow_region();
+  const Alphabets& a = *alphabets_;
+  move_head(layout_, cells_.data(), shift_i,
+            BlankCells<std::uint32_t>{a.blank_id_, a.is_blank_.data()});
 }
 
-void Tape::shift_left() {
-  TM_ASSERT(get_actual_position() < SEMI_TAPE__MAX_CELLS);
-  --logical_position_;
-  if (logical_position_ >= 0) {
-    remove_last_empty_cell();
-  } else if (std::size_t(-std::int64_t(logical_position_) - 1) == origin_) {
-    // Cells are few next to the copies every step makes, so growing leftwards in place
-    // costs no more than the copy.
-    cells_.insert(cells_.begin(), alphabets_->blank_id_);
-    ++origin_;
-  }
-}
-
-void Tape::remove_last_empty_cell() {
-  if (logical_position_ >= 0) {
-    TM_ASSERT(head_index() + 1 < cells_.size());
-    if (is_blank(cells_.back())) cells_.pop_back();
-  } else {
-    TM_ASSERT(head_index() > 0);
-    if (is_blank(cells_.front())) {
-      cells_.erase(cells_.begin());
-      --origin_;
-    }
-  }
-}
-
-void Tape::count_visit() {
-  first_visited_cell_ = std::min(first_visited_cell_, logical_position_);
-  last_visited_cell_ = std::max(last_visited_cell_, logical_position_);
+void Tape::grow_region() {
+  // Doubling keeps a long walk outwards at a constant cost per cell.
+  const std::size_t room = std::max<std::size_t>(layout_.size_, 1);
+  std::vector<std::uint32_t> region(layout_.size_ + 2 * room, alphabets_->blank_id_);
+  std::copy_n(cells(), layout_.size_, region.begin() + std::ptrdiff_t(room));
+  cells_ = std::move(region);
+  layout_.begin_ = std::uint32_t(room);
+  layout_.capacity_ = std::uint32_t(cells_.size());
 }
 
 symbol_t Tape::get_head_symbol() const {
-  TM_ASSERT(head_index() < cells_.size());
-  symbol_t ret_symbol = symbol_text(cells_[head_index()]);
+  symbol_t ret_symbol = symbol_text(cells_[head_cell()]);
   TM_ASSERT(is_valid_symbol(ret_symbol));
   return ret_symbol;
 }
 
 void Tape::set_head_symbol(const symbol_t& symbol_i) {
   TM_ASSERT(is_valid_symbol(symbol_i));
-  TM_ASSERT(head_index() < cells_.size());
-  cells_[head_index()] = symbol_id(symbol_i);
+  cells_[head_cell()] = symbol_id(symbol_i);
 }
 
 std::vector<symbol_t> Tape::get_output_word() const {
-  auto first = cells_.begin();
-  auto last = cells_.end();
-  while (first != last && is_blank(*first)) ++first;
-  while (last != first && is_blank(*(last - 1))) --last;
+  const std::uint8_t* is_blank = alphabets_->is_blank_.data();
+  const std::uint32_t* first = cells();
+  const std::uint32_t* last = first + layout_.size_;
+  while (first != last && is_blank[*first] != 0) ++first;
+  while (last != first && is_blank[*(last - 1)] != 0) --last;
   std::vector<symbol_t> word;
   word.reserve(std::size_t(last - first));
-  for (auto cell = first; cell != last; ++cell) word.push_back(symbol_text(*cell));
+  for (const std::uint32_t* cell = first; cell != last; ++cell) word.push_back(symbol_text(*cell));
   return word;
 }
 
 std::size_t Tape::get_output_word_size() const {
-  std::size_t first = 0;
-  std::size_t last = cells_.size();
-  while (first != last && is_blank(cells_[first])) ++first;
-  while (last != first && is_blank(cells_[last - 1])) --last;
-  return last - first;
+  return output_word_size(cells(), layout_.size_, alphabets_->is_blank_.data());
 }
 
 std::size_t Tape::get_total_visited_cells() const {
-  if (first_visited_cell_ > last_visited_cell_) return 0;
-  return std::size_t(std::int64_t(last_visited_cell_) - first_visited_cell_ + 1);
+  return layout_.visited_cells();
 }
 
 void Tape::show_tape() const {
   Output& o = out();
-  // The cells pad on the side the output chose last.
-  const std::string(&texts)[2] = alphabets_->cell_texts_[o.align() == Align::left ? 0 : 1];
-  const std::size_t head = head_index();
-  const std::size_t width = alphabets_->max_symbol_size_ + 3;
-  const auto cell_text = [&](std::size_t i) {
-    return texts[i == head ? 1 : 0].data() + std::size_t(cells_[i]) * width;
-  };
-  const std::size_t line_size = cells_.size() * width;
-  if (line_size <= Output::CAPACITY) {
-    char* text = o.room(line_size);
-    // One-character symbols are the common case; a copy of known size is a move.
-    if (width == 4) {
-      for (std::size_t i = 0; i < cells_.size(); ++i, text += 4) std::memcpy(text, cell_text(i), 4);
-    } else {
-      for (std::size_t i = 0; i < cells_.size(); ++i, text += width) {
-        std::memcpy(text, cell_text(i), width);
-      }
-    }
-    o.advance(line_size);
-  } else {
-    for (std::size_t i = 0; i < cells_.size(); ++i) o << std::string_view(cell_text(i), width);
-  }
+  const CellTexts texts(alphabets_->full_, alphabets_->max_symbol_size_);
+  texts.show_cells(o, cells(), layout_.size_, layout_.head_index() - layout_.begin_);
   o << line_end;
 }
 

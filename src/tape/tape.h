@@ -11,11 +11,9 @@
 
 #include "common/check.h"
 #include "common/types.h"
+#include "tape/tape_cells.h"
 
 namespace tesselite {
-
-// A head move: one cell to the left, none, or one cell to the right.
-enum class Shift : std::uint8_t { left, none, right };
 
 // Which semi-tape holds a logical cell, and the cell's index in it.
 struct ActualLocation {
@@ -46,20 +44,18 @@ struct Alphabets {
   std::vector<symbol_t> input_;
   std::vector<symbol_t> full_;
   std::unordered_map<symbol_t, std::uint32_t, SymbolHash, std::equal_to<>> id_of_;
-  std::vector<std::uint8_t> kinds_;  // by symbol id
+  std::vector<std::uint8_t> kinds_;     // by symbol id
+  std::vector<std::uint8_t> is_blank_;  // by symbol id: 1 for an empty symbol
   // The length of the longest symbol: the width of a printed cell.
   std::size_t max_symbol_size_ = 0;
   // The symbol that fills every new cell: the first empty symbol.
   std::uint32_t blank_id_ = 0;
-  // Every printed cell, made once: by alignment (left, right), then whether the head is
-  // on it, the texts of all symbols one after another, max_symbol_size_ + 3 characters
-  // each, in symbol id order. A tape line is then one fixed-size copy per cell.
-  std::string cell_texts_[2][2];
 };
 
 // One tape of a machine: cells on both sides of the origin, a head, and the cells the
-// head has used. Intentionally copyable: every configuration owns copies of its tapes,
-// which share the alphabets and hold each cell as a symbol id.
+// head has used. Intentionally copyable: copies share the alphabets and hold each cell as
+// a symbol id. The machine keeps one per tape as the model of its runs, whose
+// configurations hold their tapes packed (see TapeLayout).
 class Tape {
  public:
   // A symbol id that no alphabet holds.
@@ -71,11 +67,6 @@ class Tape {
   Tape(const std::vector<symbol_t>& empty_symbols_alphabet_i,
        const std::vector<symbol_t>& internal_alphabet_i,
        const std::vector<symbol_t>& input_alphabet_i);
-  // A copy keeps room for one more cell: the next move of its head often adds one.
-  Tape(const Tape& other_i);
-  Tape& operator=(const Tape& other_i) = default;
-  Tape(Tape&& other_i) noexcept = default;
-  Tape& operator=(Tape&& other_i) noexcept = default;
 
   bool get_check_results() const { return check_results_; }
   std::size_t get_max_symbol_size() const { return max_symbol_size_; }
@@ -87,11 +78,11 @@ class Tape {
 
   ActualLocation get_actual_location() const;
   std::size_t get_actual_position() const { return get_actual_location().actual_position_; }
-  bool actual_semi_tape_is_right() const { return logical_position_ >= 0; }
-  bool actual_semi_tape_is_left() const { return logical_position_ < 0; }
-  std::int32_t get_logical_position() const { return logical_position_; }
-  std::size_t get_left_semi_tape_size() const { return origin_; }
-  std::size_t get_right_semi_tape_size() const { return cells_.size() - origin_; }
+  bool actual_semi_tape_is_right() const { return layout_.logical_position_ >= 0; }
+  bool actual_semi_tape_is_left() const { return layout_.logical_position_ < 0; }
+  std::int32_t get_logical_position() const { return layout_.logical_position_; }
+  std::size_t get_left_semi_tape_size() const { return layout_.left_semi_tape_size(); }
+  std::size_t get_right_semi_tape_size() const { return layout_.right_semi_tape_size(); }
 
   static bool is_valid_shift(std::string_view shift_i);
   // REQUIRES: is_valid_shift(shift_i).
@@ -100,16 +91,10 @@ class Tape {
   void shift_head(Shift shift_i);
 
   symbol_t get_head_symbol() const;
-  std::uint32_t get_head_symbol_id() const {
-    TM_ASSERT(head_index() < cells_.size());
-    return cells_[head_index()];
-  }
+  std::uint32_t get_head_symbol_id() const { return cells_[head_cell()]; }
   void set_head_symbol(const symbol_t& symbol_i);
   // REQUIRES: symbol_id_i is the id of a symbol of this tape.
-  void set_head_symbol_id(std::uint32_t symbol_id_i) {
-    TM_ASSERT(head_index() < cells_.size());
-    cells_[head_index()] = symbol_id_i;
-  }
+  void set_head_symbol_id(std::uint32_t symbol_id_i) { cells_[head_cell()] = symbol_id_i; }
 
   // The content without its blank ends.
   std::vector<symbol_t> get_output_word() const;
@@ -128,6 +113,10 @@ class Tape {
   const symbol_t& symbol_text(std::uint32_t symbol_id_i) const {
     return alphabets_->full_[symbol_id_i];
   }
+  const Alphabets& alphabets() const { return *alphabets_; }
+  // The cells from the leftmost to the rightmost, and where they lie.
+  const std::uint32_t* cells() const { return cells_.data() + layout_.begin_; }
+  const TapeLayout& layout() const { return layout_; }
 
   // Empty symbols, then input symbols, then internal symbols.
   std::vector<symbol_t> get_full_alphabet() const { return alphabets_->full_; }
@@ -137,26 +126,18 @@ class Tape {
 
  private:
   void set_max_symbol_size();
-  std::size_t head_index() const { return std::size_t(std::int64_t(origin_) + logical_position_); }
-  bool is_blank(std::uint32_t symbol_id_i) const {
-    return (alphabets_->kinds_[symbol_id_i] & Alphabets::EMPTY__KIND) != 0;
+  std::size_t head_cell() const {
+    TM_ASSERT(layout_.head_index() < std::size_t(layout_.begin_) + layout_.size_);
+    return layout_.head_index();
   }
   bool has_kind(std::string_view symbol_i, std::uint8_t kind) const;
-  void shift_left();
-  void shift_right();
-  void remove_last_empty_cell();
-  void count_visit();
+  // Makes room for one more cell on each side, keeping the cells where they are logically.
+  void grow_region();
 
   std::shared_ptr<const Alphabets> alphabets_;
-  // Every cell from the leftmost to the rightmost; logical cell p is cells_[origin_ + p].
+  // The region of cells that layout_ describes.
   std::vector<std::uint32_t> cells_;
-  // The size of the left semi-tape (cells -1, -2, ...).
-  std::uint32_t origin_ = 0;
-  std::int32_t logical_position_ = 0;
-  // The used cells always form one interval (the head moves one cell at a time from a
-  // cell of the word); first > last when no cell is used.
-  std::int32_t first_visited_cell_ = 0;
-  std::int32_t last_visited_cell_ = -1;
+  TapeLayout layout_;
   std::uint32_t max_symbol_size_ = 0;
   bool check_results_ = false;
 };

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <new>
 
 #include "common/check.h"
 #include "common/message.h"
@@ -91,11 +92,11 @@ void NondeterministicTuringMachine::show_input_words(const FileData& input_words
 }
 
 void NondeterministicTuringMachine::init_run() {
-  cur_status_.clear();
+  configurations_.clear();
   dropped_configurations_ = 0;
-  held_bytes_ = 0;
+  depth_ = 0;
+  next_level_start_ = 0;
   next_id_s = 0;
-  cur_status_.emplace_back();
   ++input_no_;
   input_size_ = 0;
   output_size_ = 0;
@@ -104,24 +105,60 @@ void NondeterministicTuringMachine::init_run() {
   std::fill(transition_times_.begin(), transition_times_.end(), 0);
 }
 
+template <typename Cell>
+void NondeterministicTuringMachine::push_initial_configuration(
+    const FileData& input_words_i, const std::vector<std::int32_t>& init_pos_i) {
+  const std::size_t tapes = init_tapes_.size();
+  std::size_t bytes = sizeof(MachineStatus) + tapes * sizeof(TapeLayout);
+  for (const FileRow& word : input_words_i) bytes += region_bytes((word.size() + 2) * sizeof(Cell));
+  // Room for the first steps of a branch.
+  if (actually_nondeterministic_) bytes += 8;
+  bytes = ConfigurationQueue::aligned(bytes);
+  TM_ASSERT(bytes <= UINT32_MAX);
+  MachineStatus& initial = *new (configurations_.push_back(bytes)) MachineStatus{};
+  initial.bytes_ = std::uint32_t(bytes);
+  initial.state_ = state_id(initial_states_.front());
+  TapeLayout* layouts = new (initial.tapes()) TapeLayout[tapes];
+  std::size_t offset = sizeof(MachineStatus) + tapes * sizeof(TapeLayout);
+  for (std::size_t i = 0; i < tapes; ++i) {
+    const FileRow& word = input_words_i[i];
+    const Tape& tape = init_tapes_[i];
+    TM_ASSERT(init_pos_i[i] >= 0 && std::size_t(init_pos_i[i]) < word.size());
+    TM_ASSERT(word.size() < Tape::SEMI_TAPE__MAX_CELLS);
+    TapeLayout& t = layouts[i];
+    t.region_offset_ = std::uint32_t(offset);
+    t.capacity_ = std::uint32_t(word.size() + 2);
+    t.begin_ = 1;
+    t.size_ = std::uint32_t(word.size());
+    t.logical_position_ = init_pos_i[i];
+    // The word's own cells count as used; the head's start cell is one of them.
+    t.first_visited_cell_ = 0;
+    t.last_visited_cell_ = std::int32_t(word.size()) - 1;
+    Cell* cells = initial.region<Cell>(t) + t.begin_;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+      const std::uint32_t id = tape.symbol_id(word[k]);
+      TM_ASSERT(id != Tape::NO__SYMBOL && "input words are checked against the alphabets first");
+      cells[k] = Cell(id);
+    }
+    offset += region_bytes(t.capacity_ * sizeof(Cell));
+    // A word of one blank is how an empty input is written.
+    const bool empty_input = word.size() == 1 && tape.is_empty_symbol(word[0]);
+    if (!empty_input) input_size_ += word.size();
+  }
+}
+
 void NondeterministicTuringMachine::set_initial_configuration(
     const FileData& input_words_i, const std::vector<std::int32_t>& init_pos_i) {
-  TM_ASSERT(!cur_status_.empty());
+  TM_ASSERT(configurations_.empty());
   TM_ASSERT(input_size_ == 0);
   TM_ASSERT(input_words_i.size() == init_tapes_.size() && init_pos_i.size() == init_tapes_.size());
-  MachineStatus& initial = cur_status_.back();
-  initial.state_ = state_id(initial_states_.front());
-  initial.tapes_ = init_tapes_;
-  for (std::size_t i = 0; i < initial.tapes_.size(); ++i) {
-    Tape& tape = initial.tapes_[i];
-    tape.clear_tape();
-    tape.set_input(input_words_i[i], init_pos_i[i]);
-    // A word of one blank is how an empty input is written.
-    const bool empty_input =
-        input_words_i[i].size() == 1 && tape.is_empty_symbol(input_words_i[i][0]);
-    if (!empty_input) input_size_ += input_words_i[i].size();
+  if (cell_bytes_ == 1) {
+    push_initial_configuration<std::uint8_t>(input_words_i, init_pos_i);
+  } else if (cell_bytes_ == 2) {
+    push_initial_configuration<std::uint16_t>(input_words_i, init_pos_i);
+  } else {
+    push_initial_configuration<std::uint32_t>(input_words_i, init_pos_i);
   }
-  held_bytes_ = bytes_of(initial);
 }
 
 }  // namespace tesselite

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 
 #include "common/check.h"
 #include "common/message.h"
@@ -256,24 +257,28 @@ void NondeterministicTuringMachine::pack_key(std::string& key_o, std::uint32_t s
 
 void NondeterministicTuringMachine::compile_rules() {
   const std::size_t tapes = init_tapes_.size();
-  compiled_rules_.resize(rule_entries_.size());
+  const std::size_t symbols = init_tapes_.front().alphabets().full_.size();
+  cell_bytes_ = symbols <= UINT8_MAX ? 1 : symbols <= UINT16_MAX ? 2 : 4;
+  cell_texts_.emplace(init_tapes_.front().alphabets().full_, max_symbol_size_);
+  head_symbols_.assign(tapes, 0);
+  first_alternative_.reserve(rule_entries_.size() + 1);
   applied_rule_texts_.resize(rule_entries_.size());
   rule_of_key_.reserve(rule_entries_.size());
-  std::vector<std::uint32_t> symbols(tapes);
+  std::vector<std::uint32_t> ids(tapes);
   for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
     const auto& [lhs, alternatives] = *rule_entries_[r];
     for (std::size_t i = 0; i < tapes; ++i)
-      symbols[i] = init_tapes_[i].symbol_id(lhs.get_cur_symbol(i));
-    pack_key(lookup_key_, state_id(lhs.get_state()), symbols);
+      ids[i] = init_tapes_[i].symbol_id(lhs.get_cur_symbol(i));
+    pack_key(lookup_key_, state_id(lhs.get_state()), ids);
     const bool inserted = rule_of_key_.emplace(lookup_key_, std::uint32_t(r)).second;
     TM_ASSERT(inserted && "the table holds every left-hand side once");
 
+    first_alternative_.push_back(std::uint32_t(next_states_.size()));
     for (std::size_t k = 1; k <= alternatives.size(); ++k) {
       const NextSituation& next = alternatives[k - 1];
-      CompiledAlternative& compiled = compiled_rules_[r].emplace_back();
-      compiled.next_state_ = state_id(next.get_state());
+      next_states_.push_back(state_id(next.get_state()));
       for (std::size_t i = 0; i < tapes; ++i) {
-        compiled.writes_.push_back(
+        writes_.push_back(
             {init_tapes_[i].symbol_id(next.get_next_symbol(i)), Tape::to_shift(next.get_shift(i))});
       }
       std::string text = get_rule_text(r, int(k));
@@ -281,6 +286,32 @@ void NondeterministicTuringMachine::compile_rules() {
       applied_rule_texts_[r].push_back(std::move(text));
     }
   }
+  TM_ASSERT(next_states_.size() < UINT32_MAX);
+  first_alternative_.push_back(std::uint32_t(next_states_.size()));
+  build_dense_rules();
+}
+
+void NondeterministicTuringMachine::build_dense_rules() {
+  const std::size_t symbols = init_tapes_.front().alphabets().full_.size();
+  symbol_count_ = symbols;
+  std::size_t stride = 1;
+  for (std::size_t i = 0; i < init_tapes_.size(); ++i) {
+    if (stride > DENSE_RULES__MAX_ENTRIES / symbols) return;
+    stride *= symbols;
+  }
+  if (stride > DENSE_RULES__MAX_ENTRIES / all_states_.size()) return;
+  dense_stride_ = stride;
+  dense_rules_.assign(all_states_.size() * stride, NO__RULE);
+  for (const auto& [key, rule] : rule_of_key_) {
+    // The key holds the state id, then the symbol ids, tape 0 first.
+    std::vector<std::uint32_t> ids(key.size() / sizeof(std::uint32_t));
+    std::memcpy(ids.data(), key.data(), key.size());
+    std::size_t index = 0;
+    for (std::size_t j = ids.size() - 1; j > 0; --j) index = index * symbols + ids[j];
+    dense_rules_[std::size_t(ids[0]) * stride + index] = rule;
+  }
+  // Every look-up now goes through the dense table.
+  rule_of_key_ = {};
 }
 
 }  // namespace tesselite

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,30 +12,42 @@
 #include "common/types.h"
 #include "rules/rules.h"
 #include "tape/tape.h"
+#include "turing-m/configuration_queue.h"
 
 namespace tesselite {
 
-// One configuration of a run: how it was reached, its state and its own tapes.
+// One configuration of a run, packed in one block of a ConfigurationQueue: this record,
+// then one TapeLayout per tape, then the cells of every tape, each cell a symbol id of
+// the machine's cell width, then its branch and room for it to grow up to the block's end.
 struct MachineStatus {
-  // Marks a configuration that no rule created: the initial one.
-  static constexpr std::uint32_t NO__RULE = UINT32_MAX;
-
-  // Number of the expansion step that created it; 0 for the initial configuration.
-  std::uint32_t step_no_ = 0;
-  // Rule number of the entry whose alternative created it, or NO__RULE.
-  std::uint32_t applied_rule_ = NO__RULE;
-  // 1-based number of that alternative; 0 for the initial configuration.
-  std::uint32_t alternative_no_ = 0;
-  // The length of its branch: the steps from the initial configuration.
-  std::uint32_t depth_ = 0;
+  // The size of the whole block.
+  std::uint32_t bytes_ = 0;
   // Position of its state in get_all_states().
   std::uint32_t state_ = 0;
-  // Its own tapes; empty once it has been expanded, as its last child took them over.
-  std::vector<Tape> tapes_;
-  // The alternative numbers chosen from the initial configuration on, joined by "-"
-  // (for example 1-2-1); kept only by a nondeterministic machine, whose trace shows it.
-  std::string branch_text_;
+  // The bytes of its branch: the alternative numbers chosen from the initial
+  // configuration on, each in 7-bit groups, low first, the high bit set on all groups but
+  // a number's last. Kept only by a nondeterministic machine, whose trace shows it.
+  std::uint32_t branch_bytes_ = 0;
+
+  TapeLayout* tapes() { return reinterpret_cast<TapeLayout*>(this + 1); }
+  const TapeLayout* tapes() const { return reinterpret_cast<const TapeLayout*>(this + 1); }
+  template <typename Cell>
+  Cell* region(const TapeLayout& tape_i) {
+    return reinterpret_cast<Cell*>(reinterpret_cast<std::byte*>(this) + tape_i.region_offset_);
+  }
+  template <typename Cell>
+  const Cell* cells(const TapeLayout& tape_i) const {
+    return reinterpret_cast<const Cell*>(reinterpret_cast<const std::byte*>(this) +
+                                         tape_i.region_offset_) +
+           tape_i.begin_;
+  }
 };
+
+// The bytes a tape's region of cells takes in a block: whole 4-byte words, so that
+// every part of a block stays aligned.
+constexpr std::size_t region_bytes(std::size_t cell_bytes_i) {
+  return (cell_bytes_i + 3) / 4 * 4;
+}
 
 // A multi-tape nondeterministic Turing machine: its definition, checked and printed when
 // it is built, and the breadth-first computation on one input-words set at a time.
@@ -111,16 +124,33 @@ class NondeterministicTuringMachine {
   static std::uint32_t next_id_s;
 
  private:
+  // Marks a look-up that found no rule.
+  static constexpr std::uint32_t NO__RULE = UINT32_MAX;
+  // A dense table of rules, one entry per state and symbols under the heads, is used while
+  // it has at most this many entries (4 MiB); a hash of the packed ids otherwise.
+  static constexpr std::size_t DENSE_RULES__MAX_ENTRIES = std::size_t(1) << 20;
+
   // One tape's part of a compiled alternative.
   struct TapeWrite {
     std::uint32_t symbol_id_;
     Shift shift_;
   };
-  // A rule's alternative with its state and symbols as ids, ready to apply.
-  struct CompiledAlternative {
-    std::uint32_t next_state_;
-    std::vector<TapeWrite> writes_;
+  // How a run ended.
+  enum class Outcome { accepted, rejected, cut_short };
+  // The fixed texts of a run's trace, made once per run around its label.
+  struct TraceTexts {
+    std::string initial_heading_;        // "\t----- <label>Initial Configuration -----\n"
+    std::string branch_heading_;         // "\n\t<label>Branch : "
+    std::string configuration_heading_;  // "\t----- <label>Configuration#", after a line end
+    std::string applied_;                // "\t<label>Applied "
+    std::string no_applied_;             // "\t<label>No Applied Rule\n\n"
+    // "\nTape#k : " for k from 1: a tape's line end and the next tape's label.
+    std::vector<std::string> tape_labels_;
+    // " -----\n\tState  : <state>\nTape#0 : ", by state id: the end of a heading line,
+    // the state and the first tape's label.
+    std::vector<std::string> state_lines_;
   };
+
   // Packs a state id and symbol ids into the key of rule_of_key_.
   static void pack_key(std::string& key_o, std::uint32_t state_i,
                        const std::vector<std::uint32_t>& symbols_i);
@@ -132,27 +162,66 @@ class NondeterministicTuringMachine {
                   const std::vector<NextSituation>& alternatives_i, bool& result_io) const;
   void detect_nondeterminism();
   void compile_rules();
+  void build_dense_rules();
   std::uint32_t state_id(std::string_view state_i) const;
   bool has_state_kind(std::string_view state_i, std::uint8_t kind_i) const;
 
   // The configuration at next_id_s, and the one created last.
   const MachineStatus& status_at_next_id() const;
   const MachineStatus& last_status() const;
-  std::size_t total_configurations() const { return dropped_configurations_ + cur_status_.size(); }
-  // The memory a configuration takes, near enough to bound a run by.
-  static std::size_t bytes_of(const MachineStatus& status_i);
-  // Writes the warning of a run cut short when it has reached a limit; false otherwise.
-  bool reached_a_limit() const;
-  // The rule number for the configuration at next_id_s and the symbols under its heads,
-  // or NO__RULE.
-  std::uint32_t find_rule(const std::vector<std::uint32_t>& symbols_i);
+  std::size_t total_configurations() const {
+    return dropped_configurations_ + configurations_.size();
+  }
+  // The memory the configurations of the run take, their branch links included.
+  std::size_t held_bytes() const { return configurations_.held_bytes(); }
+  // The block size of a copy of `parent_i` with `room_i` more cells on each side of every
+  // tape and room for `branch_room_i` more bytes of branch.
+  template <typename Cell>
+  std::size_t block_bytes(const MachineStatus& parent_i, std::size_t room_i,
+                          std::size_t branch_room_i) const;
+  // The room alternative number k_i takes in a branch.
+  std::size_t branch_room(std::uint32_t k_i) const {
+    if (!actually_nondeterministic_) return 0;
+    std::size_t bytes = 1;
+    for (; k_i >= 0x80; k_i >>= 7) ++bytes;
+    return bytes;
+  }
+  // Whether `status_i` can take a step along `alternative_i` within its own block.
+  template <typename Cell>
+  bool has_room_for(const MachineStatus& status_i, std::uint32_t alternative_i) const;
+  // Where the branch of a configuration starts in its block.
+  template <typename Cell>
+  std::size_t branch_offset(const MachineStatus& status_i) const {
+    const TapeLayout& last = status_i.tapes()[init_tapes_.size() - 1];
+    return last.region_offset_ + region_bytes(last.capacity_ * sizeof(Cell));
+  }
+  // Writes the warning of a run cut short by the limit it has reached.
+  void report_limit() const;
+  template <typename Cell>
+  Outcome compute();
+  // The rule number for state `state_i` and the symbols under its heads, or NO__RULE.
+  std::uint32_t find_rule(std::uint32_t state_i, const std::vector<std::uint32_t>& symbols_i);
   // Whether expanding along rule `found_i` stays within the memory bound; writes the
   // warning when it does not.
+  template <typename Cell>
   bool expansion_fits(std::uint32_t found_i) const;
   void report_memory_limit() const;
   // Expands the configuration at next_id_s along every alternative of rule `found_i`;
   // false, changing nothing, when found_i is NO__RULE.
+  template <typename Cell>
   bool make_step(std::uint32_t found_i);
+  // Appends a copy of `parent_i` with room for `room_i` more cells on each side of every
+  // tape and for `branch_room_i` more bytes of branch.
+  template <typename Cell>
+  MachineStatus& push_copy(const MachineStatus& parent_i, std::size_t room_i,
+                           std::size_t branch_room_i);
+  // Takes `status_io` one step along alternative `alternative_i`, number k_i of its rule:
+  // the next state, every tape written and moved, and k_i added to its branch.
+  template <typename Cell>
+  void apply(MachineStatus& status_io, std::uint32_t alternative_i, std::uint32_t k_i) const;
+  template <typename Cell>
+  void push_initial_configuration(const FileData& input_words_i,
+                                  const std::vector<std::int32_t>& init_pos_i);
   // Forgets the configurations already taken up, but never the one created last.
   void drop_taken_up();
   std::uint64_t compute_output_size() const;
@@ -162,9 +231,15 @@ class NondeterministicTuringMachine {
   void show_states() const;
   void show_alphabet_definition() const;
   void show_transitions() const;
-  void show_configuration(const std::string& label_i, std::size_t number_i) const;
-  void show_applied_rules(const std::string& label_i, std::uint32_t found_i) const;
-  void show_dead_end(const std::string& label_i, const std::vector<std::uint32_t>& symbols_i) const;
+  void make_trace_texts(const std::string& label_i);
+  template <typename Cell>
+  void show_configuration(std::size_t number_i, std::string_view number_text_i,
+                          const MachineStatus& status_i) const;
+  template <typename Cell>
+  void show_branch(const MachineStatus& status_i) const;
+  void show_applied_rules(std::uint32_t found_i) const;
+  void show_dead_end(const std::string& label_i, const MachineStatus& status_i,
+                     const std::vector<std::uint32_t>& symbols_i) const;
   void show_verdict(std::string_view verdict_i) const;
 
   bool actually_nondeterministic_ = false;
@@ -176,9 +251,13 @@ class NondeterministicTuringMachine {
   bool check_results_ = true;
   // The configurations not yet taken up, after the last one taken up; the one created
   // last is kept even when taken up, for the run's output size and space used.
-  std::deque<MachineStatus> cur_status_;
-  // Configurations created before the front of cur_status_.
+  ConfigurationQueue configurations_;
+  // Configurations created before the front of configurations_.
   std::size_t dropped_configurations_ = 0;
+  // The depth of the configuration taken up last, and the number of the first
+  // configuration one level deeper: the queue holds the levels one after the other.
+  std::uint32_t depth_ = 0;
+  std::size_t next_level_start_ = 0;
   std::uint32_t input_no_ = 0;
   std::vector<Tape> init_tapes_;
   std::vector<std::uint64_t> transition_times_;
@@ -191,8 +270,6 @@ class NondeterministicTuringMachine {
   std::uint64_t time_used_ = 0;
   std::size_t configuration_limit_ = MAX__CONFIGURATIONS;
   std::size_t held_bytes_limit_ = MAX__HELD_BYTES;
-  // The memory taken by all configurations in cur_status_, as bytes_of counts it.
-  std::size_t held_bytes_ = 0;
 
   // Look-ups built once from the definition.
   std::vector<symbol_t> all_states_;
@@ -201,13 +278,27 @@ class NondeterministicTuringMachine {
   static constexpr std::uint8_t INITIAL__KIND = 1, HALTING__KIND = 2, INTERNAL__KIND = 4;
   std::vector<std::uint8_t> state_kinds_;                  // by state id
   std::vector<Transitions::const_iterator> rule_entries_;  // by rule number
-  // Filled only for a valid machine, whose states and symbols all have ids.
-  std::vector<std::vector<CompiledAlternative>> compiled_rules_;  // by rule number
+  // Filled only for a valid machine, whose states and symbols all have ids. The
+  // alternatives of rule r are first_alternative_[r] up to first_alternative_[r + 1];
+  // alternative a writes writes_[a * tapes] up to writes_[(a + 1) * tapes].
+  std::vector<std::uint32_t> first_alternative_;  // by rule number, and one past the last
+  std::vector<std::uint32_t> next_states_;        // by alternative
+  std::vector<TapeWrite> writes_;                 // by alternative, then tape
   std::unordered_map<std::string, std::uint32_t> rule_of_key_;
+  // By state id * symbols^tapes + the symbol ids as digits, tape 0 lowest; empty when too
+  // large for the machine.
+  std::vector<std::uint32_t> dense_rules_;
+  std::size_t dense_stride_ = 0;  // symbols^tapes: the entries of one state
+  std::size_t symbol_count_ = 0;  // the size of the full alphabet
   // The text after "Applied " of every alternative, by rule number and alternative.
   std::vector<std::vector<std::string>> applied_rule_texts_;
+  // Bytes of a cell in a configuration: 1, 2 or 4, as the alphabet's size needs.
+  std::size_t cell_bytes_ = 4;
+  std::optional<CellTexts> cell_texts_;
+  TraceTexts trace_;
   // Reused by every step, to save building a key per look-up.
   std::string lookup_key_;
+  std::vector<std::uint32_t> head_symbols_;
 };
 
 }  // namespace tesselite

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <numeric>
 
 #include "common/check.h"
@@ -100,56 +101,116 @@ std::string NondeterministicTuringMachine::get_rule_text(std::size_t rule_no_i, 
   return text;
 }
 
-void NondeterministicTuringMachine::show_configuration(const std::string& label_i,
-                                                       std::size_t number_i) const {
-  TM_ASSERT(!cur_status_.empty());
-  Output& o = out();
-  if (number_i != 0) {
-    o << line_end;
-    if (actually_nondeterministic_) {
-      o << '\t' << label_i << "Branch : " << status_at_next_id().branch_text_ << line_end;
+void NondeterministicTuringMachine::make_trace_texts(const std::string& label_i) {
+  trace_.initial_heading_ = "\t----- " + label_i + "Initial Configuration";
+  trace_.branch_heading_ = "\n\t" + label_i + "Branch : ";
+  trace_.configuration_heading_ = "\t----- " + label_i + "Configuration#";
+  trace_.applied_ = "\t" + label_i + "Applied ";
+  trace_.no_applied_ = "\t" + label_i + "No Applied Rule\n\n";
+  trace_.tape_labels_.resize(init_tapes_.size());
+  for (std::size_t k = 1; k < init_tapes_.size(); ++k) {
+    trace_.tape_labels_[k] = "\nTape#" + to_text(k) + " : ";
+  }
+  if (trace_.state_lines_.empty()) {
+    trace_.state_lines_.reserve(all_states_.size());
+    for (const symbol_t& state : all_states_) {
+      trace_.state_lines_.push_back(" -----\n\tState  : " + state + "\nTape#0 : ");
     }
-  }
-  o << "\t----- " << label_i;
-  if (number_i == 0) {
-    o << "Initial Configuration";
-  } else {
-    o << "Configuration#" << number_i;
-  }
-  o << " -----" << line_end;
-  const MachineStatus& status = status_at_next_id();
-  o << "\tState  : " << all_states_[status.state_] << line_end;
-  for (std::size_t k = 0; k < status.tapes_.size(); ++k) {
-    o << "Tape#" << k << " : ";
-    status.tapes_[k].show_tape();
   }
 }
 
-void NondeterministicTuringMachine::show_applied_rules(const std::string& label_i,
-                                                       std::uint32_t found_i) const {
-  TM_ASSERT(!cur_status_.empty());
+template <typename Cell>
+void NondeterministicTuringMachine::show_configuration(std::size_t number_i,
+                                                       std::string_view number_text_i,
+                                                       const MachineStatus& status_i) const {
   Output& o = out();
-  if (found_i != MachineStatus::NO__RULE) {
-    for (const std::string& rule_text : applied_rule_texts_[found_i]) {
-      o << '\t' << label_i << "Applied " << rule_text << line_end;
-    }
+  if (number_i == 0) {
+    o << trace_.initial_heading_;
   } else {
-    o << '\t' << label_i << "No Applied Rule" << line_end;
+    if (actually_nondeterministic_) {
+      o << trace_.branch_heading_;
+      show_branch<Cell>(status_i);
+    }
+    o << line_end << trace_.configuration_heading_ << number_text_i;
+  }
+  o << trace_.state_lines_[status_i.state_];
+  const TapeLayout* tapes = status_i.tapes();
+  for (std::size_t k = 0; k < init_tapes_.size(); ++k) {
+    const TapeLayout& t = tapes[k];
+    if (k != 0) o << trace_.tape_labels_[k];
+    cell_texts_->show_cells(o, status_i.cells<Cell>(t), t.size_, t.head_index() - t.begin_);
   }
   o << line_end;
 }
 
+template void NondeterministicTuringMachine::show_configuration<std::uint8_t>(
+    std::size_t, std::string_view, const MachineStatus&) const;
+template void NondeterministicTuringMachine::show_configuration<std::uint16_t>(
+    std::size_t, std::string_view, const MachineStatus&) const;
+template void NondeterministicTuringMachine::show_configuration<std::uint32_t>(
+    std::size_t, std::string_view, const MachineStatus&) const;
+
+template <typename Cell>
+void NondeterministicTuringMachine::show_branch(const MachineStatus& status_i) const {
+  const auto* bytes =
+      reinterpret_cast<const std::uint8_t*>(&status_i) + branch_offset<Cell>(status_i);
+  const std::uint8_t* const end = bytes + status_i.branch_bytes_;
+  Output& o = out();
+  // At most 10 characters of a 32-bit number and its "-" for every byte of the branch.
+  const std::size_t most = std::size_t(status_i.branch_bytes_) * 11;
+  if (most > Output::CAPACITY) {
+    for (bool first = true; bytes != end; first = false) {
+      std::uint32_t k = 0;
+      for (int shift = 0;; shift += 7) {
+        k |= std::uint32_t(*bytes & 0x7F) << shift;
+        if ((*bytes++ & 0x80) == 0) break;
+      }
+      if (!first) o << '-';
+      o << decimal(k).view();
+    }
+    return;
+  }
+  char* const text = o.room(most);
+  char* t = text;
+  while (bytes != end) {
+    std::uint32_t k = *bytes++;
+    if (k < 10) {
+      // Most alternatives are one digit.
+      *t++ = char('0' + k);
+    } else {
+      k &= 0x7F;
+      for (int shift = 7; (bytes[-1] & 0x80) != 0; shift += 7)
+        k |= std::uint32_t(*bytes++ & 0x7F) << shift;
+      t = std::to_chars(t, t + 10, k).ptr;
+    }
+    *t++ = '-';
+  }
+  o.advance(std::size_t(t - text) - (t == text ? 0 : 1));
+}
+
+void NondeterministicTuringMachine::show_applied_rules(std::uint32_t found_i) const {
+  Output& o = out();
+  if (found_i != NO__RULE) {
+    for (const std::string& rule_text : applied_rule_texts_[found_i]) {
+      o << trace_.applied_ << rule_text << line_end;
+    }
+    o << line_end;
+  } else {
+    o << trace_.no_applied_;
+  }
+}
+
 void NondeterministicTuringMachine::show_dead_end(
-    const std::string& label_i, const std::vector<std::uint32_t>& symbols_i) const {
-  const MachineStatus& status = status_at_next_id();
-  const symbol_t& state = all_states_[status.state_];
+    const std::string& label_i, const MachineStatus& status_i,
+    const std::vector<std::uint32_t>& symbols_i) const {
+  const symbol_t& state = all_states_[status_i.state_];
   Output& o = out();
   o << '\t' << label_i << "Failure" << (actually_nondeterministic_ ? " of the Branch" : "")
     << line_end;
   o << "\t  1) There exists no appropriate rule for" << line_end;
   o << "\t     " << state << " [ ";
   for (std::size_t j = 0; j < symbols_i.size(); ++j) {
-    o << status.tapes_[j].symbol_text(symbols_i[j]) << ' ';
+    o << init_tapes_[j].symbol_text(symbols_i[j]) << ' ';
   }
   o << "]" << line_end;
   o << "\t  2) Current state (" << state << ") is not halting one" << line_end;

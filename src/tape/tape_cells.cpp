@@ -1,0 +1,31 @@
+#include "tape/tape_cells.h"
+
+namespace tesselite {
+
+CellTexts::CellTexts(const std::vector<symbol_t>& symbols_i, std::size_t max_symbol_size_i)
+    : symbols_(&symbols_i),
+      width_(max_symbol_size_i + 3),
+      tabled_(symbols_i.size() * (max_symbol_size_i + 3) <= TABLE__MAX_BYTES) {}
+
+void CellTexts::make_tables(Align align_i) const {
+  for (const bool under_head : {false, true}) {
+    std::string& texts = tables_[align_i == Align::left ? 0 : 1][under_head ? 1 : 0];
+    texts.clear();
+    texts.reserve(symbols_->size() * width_);
+    for (const symbol_t& symbol : *symbols_) {
+      const std::size_t padding = width_ - 3 - symbol.size();
+      texts += under_head ? '[' : ' ';
+      if (align_i == Align::right) texts.append(padding, ' ');
+      texts += symbol;
+      if (align_i == Align::left) texts.append(padding, ' ');
+      texts += under_head ? "] " : "  ";
+    }
+  }
+}
+
+void CellTexts::write_cell(Output& o, std::uint32_t symbol_i, bool under_head_i) const {
+  o << (under_head_i ? '[' : ' ') << field((*symbols_)[symbol_i], width_ - 3)
+    << (under_head_i ? "] " : "  ");
+}
+
+}  // namespace tesselite

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "common/check.h"
+
+namespace tesselite {
+
+// A first-in first-out queue of variable-sized blocks of bytes: a run's configurations,
+// each packed in one block. Blocks are laid end to end in large chunks, so that a
+// configuration costs no allocation of its own; a chunk whose blocks are all gone is
+// reused, and clear() lets a whole run's memory go at once.
+class ConfigurationQueue {
+ public:
+  // Every block starts at a multiple of this.
+  static constexpr std::size_t BLOCK__ALIGNMENT = 8;
+
+  ConfigurationQueue() = default;
+  ConfigurationQueue(const ConfigurationQueue&) = delete;
+  ConfigurationQueue& operator=(const ConfigurationQueue&) = delete;
+
+  // A new block of `bytes_i` bytes at the back; earlier blocks stay where they are.
+  std::byte* push_back(std::size_t bytes_i);
+  // Drops the front block, whose size the caller tells.
+  void pop_front(std::size_t bytes_i);
+  std::byte* front() const {
+    TM_ASSERT(blocks_ > 0);
+    return chunks_.front().data.get() + chunks_.front().begin;
+  }
+  std::byte* back() const {
+    TM_ASSERT(blocks_ > 0);
+    return back_;
+  }
+  std::size_t size() const { return blocks_; }
+  bool empty() const { return blocks_ == 0; }
+  // The bytes of all blocks in the queue.
+  std::size_t held_bytes() const { return held_bytes_; }
+  void clear();
+
+  static std::size_t aligned(std::size_t bytes_i) {
+    return (bytes_i + BLOCK__ALIGNMENT - 1) / BLOCK__ALIGNMENT * BLOCK__ALIGNMENT;
+  }
+
+ private:
+  // Large enough that chunks are few, small enough that a short run takes little.
+  static constexpr std::size_t CHUNK__BYTES = std::size_t(4) << 20;
+
+  // Blocks lie in data[begin, end); `blocks` of them.
+  struct Chunk {
+    std::unique_ptr<std::byte[]> data;
+    std::size_t capacity = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t blocks = 0;
+  };
+
+  std::deque<Chunk> chunks_;
+  // One emptied chunk kept for reuse, so a queue that stays small allocates nothing.
+  Chunk spare_;
+  std::byte* back_ = nullptr;
+  std::size_t blocks_ = 0;
+  std::size_t held_bytes_ = 0;
+};
+
+}  // namespace tesselite

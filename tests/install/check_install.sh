@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and checks the installed tree: the program, which
+# runs the installed examples to their expected verdicts, the examples with their catalogue,
+# and the man page, which must render without a warning.
+# Usage: check_install.sh CMAKE BUILD_DIR EXPECTED_VERDICTS
+# Exits with 77 (skipped) after the tree checks when groff is missing.
+set -u
+
+cmake=$1
+build_dir=$2
+expected=$3
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+if ! "$cmake" --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  cat "$work/install.log"
+  echo "cmake --install failed"
+  exit 1
+fi
+
+failed=0
+bin=$prefix/bin/tesselite
+page=$prefix/share/man/man1/tesselite.1
+examples=$prefix/share/doc/tesselite/examples
+for file in "$page" "$examples/README.md" "$examples/metafile" "$examples/runaway.meta" \
+  "$examples/broken.meta"; do
+  if [ ! -f "$file" ]; then
+    echo "not installed: ${file#"$prefix"/}"
+    failed=1
+  fi
+done
+if [ ! -x "$bin" ]; then
+  echo "not installed: bin/tesselite"
+  exit 1
+fi
+
+verdicts=$(cd "$examples" && "$bin" metafile | grep -a -F ' Result : Input word(s) ')
+if ! diff -u "$expected" - <<<"$verdicts"; then
+  echo "the installed program on the installed examples gives other verdicts (+ actual)"
+  failed=1
+fi
+
+if ! command -v groff >/dev/null; then
+  echo "groff not found: the man page was not rendered"
+  [ "$failed" -eq 0 ] && exit 77
+  exit 1
+fi
+rendered=$(groff -man -Tutf8 -ww "$page" 2>"$work/warnings")
+if [ -s "$work/warnings" ]; then
+  echo "the man page renders with warnings:"
+  cat "$work/warnings"
+  failed=1
+fi
+# The sections that a reader of the page looks for, in this order.
+headings=$(sed 's/.\x08//g' <<<"$rendered" | grep -a -x -E '[A-Z][A-Z ]*')
+want=$'NAME\nSYNOPSIS\nDESCRIPTION\nINPUT FILES\nTHE RUN\nOUTPUT\nEXIT STATUS\nFILES\nEXAMPLES\nSEE ALSO'
+if [ "$headings" != "$want" ]; then
+  echo "the man page's sections differ:"
+  diff -u <(printf '%s\n' "$want") <(printf '%s\n' "$headings")
+  failed=1
+fi
+exit "$failed"

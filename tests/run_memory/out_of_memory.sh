@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# A run that exhausts memory stops undecided and lets the next row run.
+# Usage: out_of_memory.sh TESSELITE
+set -euo pipefail
+bin=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+
+# Machine 1: 1000 alternatives that keep a 20000-cell tape as it is: every expansion
+# adds 20 MB of configurations, far below the 2 GiB bound but above the address space
+# this test allows. Machine 2 accepts at once.
+printf 'wide\n' >w.dsc
+printf 's\nh\nw\n' >w.sta
+printf 'b\n\na\n' >w.abt
+for _ in $(seq 1000); do echo 's a s a N'; done >w.rul
+printf 'a %.0s' $(seq 20000) >w.in
+echo >>w.in
+printf 'accept\n' >a.dsc
+printf 's\nh\nw\n' >a.sta
+printf 'b\n\na\n' >a.abt
+printf 's a h a N\n' >a.rul
+printf 'a\n' >a.in
+printf 'w.dsc 1 w.sta w.abt w.rul w.in\na.dsc 1 a.sta a.abt a.rul a.in\n' >metafile
+
+set +e
+(ulimit -v 400000 && exec "$bin" metafile) >out.txt 2>err.txt
+status=$?
+set -e
+
+fail() {
+  echo "FAILED: $1" >&2
+  echo "--- standard error:" >&2
+  cat err.txt >&2
+  echo "--- end of standard output:" >&2
+  tail -n 40 out.txt >&2
+  exit 1
+}
+[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+grep -q -E '^\[ turing-m    , +[0-9]+ \] WARNING     : Computation stopped : the system ran out of memory$' out.txt ||
+  fail "no out-of-memory warning"
+grep -q -F -x '   --- < NTM #1, Input #1 >  Result : Input word(s) UNDECIDED ---' out.txt ||
+  fail "the first run is not undecided"
+grep -q -F -x '   --- < DTM #2, Input #1 >  Result : Input word(s) ACCEPTED ---' out.txt ||
+  fail "the second row did not run"
+grep -q -F -x '   < NTM #1, Input #1 >  * TM-Space used :      20000 cells' out.txt ||
+  fail "no resource report for the first run"
+grep -q -F 'FINISH' out.txt || fail "no FINISH banner"
+echo "out of memory in a run: passed"
