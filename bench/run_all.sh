@@ -5,7 +5,7 @@
 #
 # Usage: run_all.sh [BINARY] [--only W,...] [--compare BINARY2] [--runs N] [--long-runs N]
 #                   [--no-check] [--record] [--list]
-#   BINARY       the program to measure; default ../build/src/run/tesselite beside this script
+#   BINARY       the program to measure; default ../build/tesselite beside this script
 #   --only       a comma-separated list of workloads (default: all, in the order of --list)
 #   --compare    also run BINARY2, alternating with BINARY, and print both and their ratio
 #   --runs       timed runs of the short workloads (default 3)
@@ -53,7 +53,7 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-[ ${#binaries[@]} -eq 1 ] || binaries=("$bench_dir/../build/src/run/tesselite")
+[ ${#binaries[@]} -eq 1 ] || binaries=("$bench_dir/../build/tesselite")
 [ -n "${compare_binary:-}" ] && binaries+=("$compare_binary")
 for i in "${!binaries[@]}"; do binaries[i]=$(absolute_program "${binaries[i]}"); done
 [[ $short_runs =~ ^[1-9][0-9]*$ && $long_runs =~ ^[1-9][0-9]*$ ]] || die "runs must be positive"
@@ -128,7 +128,7 @@ saved_checksum() {
 # Replaces the saved checksum line of workload $1 with "$1 BYTES HASH STATUS".
 record_checksum() {
   local file=$bench_dir/checksums
-  [ -f "$file" ] || printf '%s\n' "# workload output-bytes hash exit-status (banner dates masked)" >"$file"
+  [ -f "$file" ] || printf '%s\n' "# workload output-bytes hash exit-status (banner dates and message line numbers masked)" >"$file"
   awk -v w="$1" '$1 != w' "$file" >"$work/checksums"
   echo "$1 $2" >>"$work/checksums"
   { head -n 1 "$work/checksums"; tail -n +2 "$work/checksums" | sort; } >"$file"

@@ -30,6 +30,20 @@ TEST(MessageLine, HasOneShapeAndLeavesRightAlignment) {
             "  7\n");
 }
 
+TEST(MessageLine, TheFirstFatalErrorSinceAMarkIsKept) {
+  CapturedOutput captured;
+  mark_messages();
+  EXPECT_EQ(first_fatal_message(), "");
+  write_message("run", 1, Severity::open_failure, "Unable to open file <x>");
+  write_message("run", 2, Severity::warning, "a warning");
+  EXPECT_EQ(first_fatal_message(), "");
+  write_message("run", 3, Severity::fatal, "Unable to read states file <x>");
+  write_message("run", 4, Severity::fatal, "Can't invoke this Nondeterministic Turing Machine");
+  EXPECT_EQ(first_fatal_message(), "Unable to read states file <x>");
+  mark_messages();
+  EXPECT_EQ(first_fatal_message(), "");
+}
+
 TEST(Output, ChosenAlignmentStaysInForce) {
   CapturedOutput captured;
   out() << field("a", 3) << "|" << left_field("b", 3) << "|" << field("c", 3) << "|"

@@ -881,5 +881,165 @@ TEST(Report, StatisticsNumberTenAndMoreRules) {
       << text;
 }
 
+// Trace modes, the kept tree and progress
+
+struct TraceModeCase {
+  const char* name;
+  Definition definition;
+  std::vector<std::string> input;
+  std::size_t configuration_limit;
+  TraceMode trace;
+  std::string after_processing;  // what follows the Processing header, up to the verdict box
+  std::string verdict;
+  std::string long_label;
+};
+
+class ComputationTraceMode : public ::testing::TestWithParam<TraceModeCase> {};
+
+TEST_P(ComputationTraceMode, ShowsOnlyWhatItsModeAsks) {
+  const TraceModeCase& c = GetParam();
+  Session s(c.definition);
+  s.machine().set_run_options({c.configuration_limit, Machine::MAX__HELD_BYTES, c.trace});
+  s.run(c.input);
+  const std::string text = s.text();
+  const std::string header = "\t##### < Run 1.1 > Processing #####\n";
+  const std::size_t at = text.find(header);
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string box = verdict_box(c.long_label, c.verdict);
+  const std::size_t end = text.find(box, at);
+  ASSERT_NE(end, std::string::npos) << text;
+  EXPECT_EQ(text.substr(at + header.size(), end - at - header.size()), c.after_processing);
+}
+
+const Definition THREE_STEPS = {.internal = "q1 q2",
+                                .rules = {"q0 a -> q1 b R", "q1 a -> q2 b R", "q2 a -> qf b R"}};
+const Definition TWO_DEAD_ENDS = {.rules = {"q0 a -> q1 a N", "q0 a -> q1 b N"}};
+const Definition LOOP = {.rules = {"q0 a -> q0 a N"}};
+const std::string LIMIT_3 =
+    "[ turing-m    , ### ] WARNING     : Computation stopped : limit of 3 configurations reached\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Computation, ComputationTraceMode,
+    ::testing::Values(
+        TraceModeCase{"accepted_last",
+                      THREE_STEPS,
+                      {"a a a"},
+                      100,
+                      TraceMode::last,
+                      "\n\t----- < Run 1.1 > Configuration#3 -----\n"
+                      "\tState  : qf\n"
+                      "Tape#0 :  b   b   b  [B] \n"
+                      "\t< Run 1.1 > Success : Current state (qf) is halting one\n\n\n",
+                      "ACCEPTED",
+                      "< DTM #1, Input #1 > "},
+        TraceModeCase{"accepted_none",
+                      THREE_STEPS,
+                      {"a a a"},
+                      100,
+                      TraceMode::none,
+                      "",
+                      "ACCEPTED",
+                      "< DTM #1, Input #1 > "},
+        TraceModeCase{"rejected_last",
+                      TWO_DEAD_ENDS,
+                      {"a"},
+                      100,
+                      TraceMode::last,
+                      "\n\t< Run 1.1 > Branch : 2\n"
+                      "\t----- < Run 1.1 > Configuration#2 -----\n"
+                      "\tState  : q1\n"
+                      "Tape#0 : [b] \n"
+                      "\t< Run 1.1 > No Applied Rule\n\n" +
+                          failure_block("< Run 1.1 > ", true, "q1 [ b ]", "q1"),
+                      "REJECTED",
+                      "< NTM #1, Input #1 > "},
+        TraceModeCase{"rejected_none",
+                      TWO_DEAD_ENDS,
+                      {"a"},
+                      100,
+                      TraceMode::none,
+                      "",
+                      "REJECTED",
+                      "< NTM #1, Input #1 > "},
+        TraceModeCase{"undecided_last",
+                      LOOP,
+                      {"a"},
+                      3,
+                      TraceMode::last,
+                      "\n\t----- < Run 1.1 > Configuration#2 -----\n"
+                      "\tState  : q0\n"
+                      "Tape#0 : [a] \n" +
+                          LIMIT_3,
+                      "UNDECIDED",
+                      "< DTM #1, Input #1 > "},
+        TraceModeCase{"undecided_none",
+                      LOOP,
+                      {"a"},
+                      3,
+                      TraceMode::none,
+                      LIMIT_3,
+                      "UNDECIDED",
+                      "< DTM #1, Input #1 > "},
+        TraceModeCase{"undecided_full",
+                      LOOP,
+                      {"a"},
+                      3,
+                      TraceMode::full,
+                      "\t----- < Run 1.1 > Initial Configuration -----\n"
+                      "\tState  : q0\n"
+                      "Tape#0 : [a] \n"
+                      "\t< Run 1.1 > Applied Rule#   0 :   q0 [ a ] ---> q0 [ (a, N) ]\n\n"
+                      "\n\t----- < Run 1.1 > Configuration#1 -----\n"
+                      "\tState  : q0\n"
+                      "Tape#0 : [a] \n"
+                      "\t< Run 1.1 > Applied Rule#   0 :   q0 [ a ] ---> q0 [ (a, N) ]\n\n" +
+                          LIMIT_3,
+                      "UNDECIDED",
+                      "< DTM #1, Input #1 > "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Computation, KeepsTheTreeOfASmallRun) {
+  Session s({.rules = {"q0 a -> q1 a N", "q0 a -> qf b R", "q1 a -> q1 a N"}});
+  s.machine().set_run_options({100, Machine::MAX__HELD_BYTES, TraceMode::none, 10});
+  EXPECT_TRUE(s.run({"a"}));
+  const std::vector<TreeNode>& tree = s.machine().last_run().tree_;
+  ASSERT_EQ(tree.size(), 4u);  // the root, its two children, the first child's child
+  const auto expect_node = [&](std::size_t n, std::uint32_t parent, std::uint32_t rule,
+                               std::uint32_t alternative, const std::string& state, NodeFate fate) {
+    EXPECT_EQ(tree[n].parent_, parent) << n;
+    EXPECT_EQ(tree[n].rule_, rule) << n;
+    EXPECT_EQ(tree[n].alternative_, alternative) << n;
+    EXPECT_EQ(s.machine().get_all_states()[tree[n].state_], state) << n;
+    EXPECT_EQ(tree[n].fate_, fate) << n;
+  };
+  expect_node(0, TreeNode::NO__PARENT, 0, 0, "q0", NodeFate::expanded);
+  expect_node(1, 0, 0, 1, "q1", NodeFate::expanded);
+  expect_node(2, 0, 0, 2, "qf", NodeFate::accepted);
+  expect_node(3, 1, 1, 1, "q1", NodeFate::waiting);
+  EXPECT_EQ(s.machine().symbol_text(tree[2].head_symbols_[0]), "B");
+
+  // A run that creates more configurations than the limit keeps none.
+  s.machine().set_run_options({100, Machine::MAX__HELD_BYTES, TraceMode::none, 3});
+  EXPECT_TRUE(s.run({"a"}));
+  EXPECT_TRUE(s.machine().last_run().tree_.empty());
+}
+
+TEST(Computation, ReportsProgressEveryFewThousandConfigurations) {
+  Session s(LOOP);
+  std::vector<RunProgress> reports;
+  RunOptions options{10000, Machine::MAX__HELD_BYTES, TraceMode::none};
+  options.progress_ = [&reports](const RunProgress& p) { reports.push_back(p); };
+  s.machine().set_run_options(options);
+  EXPECT_FALSE(s.run({"a"}));
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].label_, "< Run 1.1 > ");
+  EXPECT_EQ(reports[0].taken_up_, 4096u);
+  EXPECT_EQ(reports[0].created_, 4097u);
+  EXPECT_EQ(reports[1].taken_up_, 8192u);
+  EXPECT_EQ(s.machine().last_run().taken_up_, 9999u);
+  EXPECT_EQ(s.machine().last_run().created_, 10000u);
+  EXPECT_EQ(s.machine().last_run().stop_, StopReason::configurations);
+}
+
 }  // namespace
 }  // namespace tesselite

@@ -286,14 +286,20 @@ std::string verdict_of(const std::string& text) {
 }
 
 MachineRun machine_run(NondeterministicTuringMachine& machine, const FileData& input_words,
-                       std::size_t configuration_limit) {
+                       std::size_t configuration_limit, TraceMode trace) {
   MachineRun run;
   CapturedOutput captured;
-  machine.set_configuration_limit(configuration_limit);
+  machine.set_run_options(
+      {configuration_limit, NondeterministicTuringMachine::MAX__HELD_BYTES, trace});
   run.accepted = machine.process_input_words(input_words, "");
   const std::string& text = captured.text();
   run.figures.verdict = verdict_of(text);
-  run.figures.taken_up = count_taken_up(text);
+  // Without the whole trace, the run's own count is all there is; with it, both agree.
+  run.figures.taken_up =
+      trace == TraceMode::full ? count_taken_up(text) : std::size_t(machine.last_run().taken_up_);
+  if (trace == TraceMode::full && machine.last_run().taken_up_ != run.figures.taken_up) {
+    run.figures.taken_up = std::size_t(-1);
+  }
   run.figures.input_size = machine.input_size();
   run.figures.output_size = machine.output_size();
   run.figures.space_used = machine.space_used();
@@ -307,16 +313,22 @@ MachineRun machine_run(NondeterministicTuringMachine& machine, const FileData& i
 Figures cross_check(NondeterministicTuringMachine& machine, const MachineDefinition& m,
                     const FileData& input_words, std::size_t configuration_limit, bool& same) {
   const Figures expected = reference_run(m, input_words, configuration_limit);
-  const MachineRun actual = machine_run(machine, input_words, configuration_limit);
-  same = actual.figures == expected && actual.accepted == (expected.verdict == "ACCEPTED") &&
-         actual.limit_warning == (expected.verdict == "UNDECIDED");
-  if (!same) {
-    ADD_FAILURE() << "The machine and the reference disagree.\n"
-                  << describe(m) << "input words:\n"
-                  << describe(input_words) << "configuration limit " << configuration_limit
-                  << "\nreference: " << describe(expected)
-                  << "\nmachine  : " << describe(actual.figures) << ", returned " << actual.accepted
-                  << (actual.limit_warning ? ", limit warning" : "");
+  same = true;
+  // A shorter trace takes other paths through the run, which must reach the same figures.
+  for (const TraceMode trace : {TraceMode::full, TraceMode::none, TraceMode::last}) {
+    const MachineRun actual = machine_run(machine, input_words, configuration_limit, trace);
+    const bool agree = actual.figures == expected &&
+                       actual.accepted == (expected.verdict == "ACCEPTED") &&
+                       actual.limit_warning == (expected.verdict == "UNDECIDED");
+    if (!agree) {
+      ADD_FAILURE() << "The machine and the reference disagree.\n"
+                    << describe(m) << "input words:\n"
+                    << describe(input_words) << "configuration limit " << configuration_limit
+                    << ", trace " << int(trace) << "\nreference: " << describe(expected)
+                    << "\nmachine  : " << describe(actual.figures) << ", returned "
+                    << actual.accepted << (actual.limit_warning ? ", limit warning" : "");
+    }
+    same = same && agree;
   }
   return expected;
 }

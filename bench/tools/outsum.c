@@ -1,5 +1,6 @@
 /* Counts the bytes of standard input and hashes them, with the date-and-time lines of the
- * start and finish banners masked, so that two runs of one workload compare equal.
+ * start and finish banners and the line numbers of message lines masked (they follow the
+ * source), so that two runs of one workload, or two builds, compare equal.
  * Prints "BYTES HASH". Reads a pipe at several GB/s: four independent multiply-xor lanes
  * over 8-byte words, no per-byte work outside the first and last lines. */
 #define _GNU_SOURCE
@@ -10,8 +11,9 @@
 #include <string.h>
 #include <unistd.h>
 
-/* The banner date lines lie within this many lines of either end of the output. */
-#define EDGE_LINES 20
+/* The banner date lines, and the warning of a run cut short, lie within this many lines of
+ * either end of the output. */
+#define EDGE_LINES 60
 /* Bytes held back unhashed, so that the last lines can still be masked at the end. */
 #define TAIL_WINDOW (1 << 16)
 /* Reads of this size keep the bytes in the cache until they are hashed. */
@@ -58,13 +60,28 @@ static int is_date_line(const unsigned char* line, size_t length) {
          line[3 + 13] == ':' && line[3 + 16] == ':';
 }
 
-/* Masks the date lines among the complete lines of [begin, end). */
+/* A message line: "[ ", the source in 12 characters, ", ", the line number in 3 or more,
+ * " ] ". Its line number starts at MESSAGE_NUMBER_START. */
+#define MESSAGE_NUMBER_START 16
+static size_t message_number_length(const unsigned char* line, size_t length) {
+  if (length < MESSAGE_NUMBER_START + 5 || line[0] != '[' || line[1] != ' ' || line[14] != ',') {
+    return 0;
+  }
+  size_t n = 0;
+  while (MESSAGE_NUMBER_START + n < length && line[MESSAGE_NUMBER_START + n] != ']') ++n;
+  return n;
+}
+
+/* Masks the date lines and message line numbers among the complete lines of [begin, end). */
 static void mask_lines(unsigned char* begin, unsigned char* end) {
   unsigned char* line = begin;
   while (line < end) {
     unsigned char* newline = memchr(line, '\n', (size_t)(end - line));
     if (newline == NULL) return;
-    if (is_date_line(line, (size_t)(newline - line))) memset(line + 3, 'X', 24);
+    const size_t length = (size_t)(newline - line);
+    if (is_date_line(line, length)) memset(line + 3, 'X', 24);
+    const size_t number = message_number_length(line, length);
+    if (number > 0) memset(line + MESSAGE_NUMBER_START, '#', number);
     line = newline + 1;
   }
 }

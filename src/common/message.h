@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tesselite {
@@ -13,6 +14,11 @@ void write_message(std::string_view source, int line, Severity severity, std::st
 // The same, after an empty line.
 void write_message_after_blank_line(std::string_view source, int line, Severity severity,
                                     std::string_view text);
+
+// Starts a new record of fatal errors: what follows is why the work in hand is refused.
+void mark_messages();
+// The text of the first fatal error written since mark_messages(); empty when none.
+const std::string& first_fatal_message();
 
 }  // namespace tesselite
 

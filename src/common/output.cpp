@@ -111,7 +111,34 @@ void assertion_failed(const char* condition, const char* file, int line) {
   std::abort();
 }
 
+namespace {
+
+std::string& first_fatal_text() {
+  static std::string text;
+  return text;
+}
+
+bool& fatal_seen() {
+  static bool seen = false;
+  return seen;
+}
+
+}  // namespace
+
+void mark_messages() {
+  first_fatal_text().clear();
+  fatal_seen() = false;
+}
+
+const std::string& first_fatal_message() {
+  return first_fatal_text();
+}
+
 void write_message(std::string_view source, int line, Severity severity, std::string_view text) {
+  if (severity == Severity::fatal && !fatal_seen()) {
+    fatal_seen() = true;
+    first_fatal_text() = text;
+  }
   std::string_view label = "FATAL ERROR : ";
   if (severity == Severity::warning) label = "WARNING     : ";
   if (severity == Severity::open_failure) label = "----------- : ";

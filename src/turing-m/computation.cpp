@@ -50,19 +50,29 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
               : cell_bytes_ == 2 ? compute<std::uint16_t>()
                                  : compute<std::uint32_t>();
   } catch (const std::bad_alloc&) {
-    // The queue is left as it was before the allocation that failed.
+    // The queue is left as it was before the allocation that failed. All but the
+    // configuration created last, which the figures need, go at once.
     out_of_memory = true;
+    while (configurations_.size() > 1) {
+      configurations_.pop_front(
+          reinterpret_cast<const MachineStatus*>(configurations_.front())->bytes_);
+      ++dropped_configurations_;
+    }
+  }
+  if (options_.trace_ == TraceMode::last && !configurations_.empty()) show_last(outcome);
+  if (out_of_memory) {
     REPORT(warning, "Computation stopped : the system ran out of memory");
+    report_.stop_ = StopReason::memory;
+  } else if (outcome == Outcome::cut_short) {
+    report_limit();
   }
 
   // A search cut short has not shown that the words are rejected.
-  show_verdict(outcome == Outcome::accepted   ? "ACCEPTED"
-               : outcome == Outcome::rejected ? "REJECTED"
-                                              : "UNDECIDED");
-  output_size_ = configurations_.empty() ? 0 : compute_output_size();
-  space_used_ = configurations_.empty() ? 0 : compute_space_used();
-  // What a run that exhausted memory holds goes at once, so that the next one can run.
-  if (out_of_memory) configurations_.clear();
+  report_.verdict_ = outcome == Outcome::accepted   ? "ACCEPTED"
+                     : outcome == Outcome::rejected ? "REJECTED"
+                                                    : "UNDECIDED";
+  show_verdict(report_.verdict_);
+  finish_report();
   show_resource_report();
   show_statistics();
   return outcome == Outcome::accepted;
@@ -70,14 +80,30 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
 
 template <typename Cell>
 NondeterministicTuringMachine::Outcome NondeterministicTuringMachine::compute() {
-  Output& o = out();
-  std::size_t number = 0;
+  const bool show_all = options_.trace_ == TraceMode::full;
   DecimalCounter number_text;
   while (next_id_s < total_configurations()) {
-    if (interrupted() || total_configurations() >= configuration_limit_ ||
-        held_bytes() >= held_bytes_limit_) {
-      report_limit();
+    if (interrupted()) {
+      report_.stop_ = StopReason::interruption;
       return Outcome::cut_short;
+    }
+    if (total_configurations() >= options_.configuration_limit_) {
+      report_.stop_ = StopReason::configurations;
+      return Outcome::cut_short;
+    }
+    if (held_bytes() >= options_.held_bytes_limit_) {
+      report_.stop_ = StopReason::memory;
+      return Outcome::cut_short;
+    }
+    if (options_.progress_ && taken_up_ - progress_taken_up_ >= PROGRESS__STEPS) {
+      report_progress();
+    }
+    if (!show_all && !keeps_tree() && configurations_.size() == 1 && !dense_rules_.empty()) {
+      step_alone<Cell>(options_.progress_ ? PROGRESS__STEPS : UINT64_MAX);
+      if (total_configurations() >= options_.configuration_limit_ ||
+          taken_up_ - progress_taken_up_ >= PROGRESS__STEPS) {
+        continue;
+      }
     }
     if (next_id_s == next_level_start_) {
       // Every configuration of the level just begun exists, and none deeper.
@@ -85,32 +111,159 @@ NondeterministicTuringMachine::Outcome NondeterministicTuringMachine::compute() 
       next_level_start_ = total_configurations();
     }
     const MachineStatus& current = status_at_next_id();
-    const TapeLayout* tapes = current.tapes();
-    for (std::size_t j = 0; j < head_symbols_.size(); ++j) {
-      head_symbols_[j] = current.cells<Cell>(tapes[j])[tapes[j].head_index() - tapes[j].begin_];
-    }
-    show_configuration<Cell>(number, number_text.view(), current);
+    read_head_symbols<Cell>(current);
+    ++taken_up_;
+    if (show_all) show_configuration<Cell>(next_id_s, number_text.view(), current);
     if ((state_kinds_[current.state_] & HALTING__KIND) != 0) {
-      o << '\t' << run_label(false) << "Success : Current state (" << all_states_[current.state_]
-        << ") is halting one" << line_end << line_end << line_end;
+      if (show_all) show_success(current);
+      if (keeps_tree()) report_.tree_[next_id_s].fate_ = NodeFate::accepted;
       return Outcome::accepted;
     }
     const std::uint32_t found = find_rule(current.state_, head_symbols_);
-    if (found != NO__RULE && !expansion_fits<Cell>(found)) return Outcome::cut_short;
+    if (found != NO__RULE && !expansion_fits<Cell>(found)) {
+      report_.stop_ = StopReason::memory;
+      return Outcome::cut_short;
+    }
     if (found == NO__RULE) {
-      show_applied_rules(found);
-      show_dead_end(run_label(false), current, head_symbols_);
+      if (show_all) {
+        show_applied_rules(found);
+        show_dead_end(current, head_symbols_);
+      }
+      if (keeps_tree()) report_.tree_[next_id_s].fate_ = NodeFate::dead_end;
       ++next_id_s;
     } else {
       // The expansion may reuse the block of `current`: it is not read again.
       make_step<Cell>(found);
-      show_applied_rules(found);
+      if (show_all) show_applied_rules(found);
     }
     drop_taken_up();
-    ++number;
     number_text.increment();
   }
   return Outcome::rejected;
+}
+
+void NondeterministicTuringMachine::show_last(Outcome outcome_i) {
+  // The configuration taken up last, or the one at which a bound stopped the run, is
+  // the front of the queue: a rejected run ends on the one created last.
+  const MachineStatus& status = *reinterpret_cast<const MachineStatus*>(configurations_.front());
+  const std::size_t number = dropped_configurations_;
+  const Decimal number_text = decimal(number);
+  if (cell_bytes_ == 1) {
+    read_head_symbols<std::uint8_t>(status);
+    show_configuration<std::uint8_t>(number, number_text.view(), status);
+  } else if (cell_bytes_ == 2) {
+    read_head_symbols<std::uint16_t>(status);
+    show_configuration<std::uint16_t>(number, number_text.view(), status);
+  } else {
+    read_head_symbols<std::uint32_t>(status);
+    show_configuration<std::uint32_t>(number, number_text.view(), status);
+  }
+  if (outcome_i == Outcome::accepted) show_success(status);
+  if (outcome_i == Outcome::rejected) {
+    show_applied_rules(NO__RULE);
+    show_dead_end(status, head_symbols_);
+  }
+}
+
+void NondeterministicTuringMachine::finish_report() {
+  report_.created_ = total_configurations();
+  report_.taken_up_ = taken_up_;
+  output_size_ = configurations_.empty() ? 0 : compute_output_size();
+  space_used_ = configurations_.empty() ? 0 : compute_space_used();
+  report_.output_words_.assign(init_tapes_.size(), {});
+  if (configurations_.empty()) return;
+  const MachineStatus& last = last_status();
+  for (std::size_t j = 0; j < init_tapes_.size(); ++j) {
+    const TapeLayout& t = last.tapes()[j];
+    std::vector<symbol_t>& word = report_.output_words_[j];
+    const auto add = [&](const auto* cells) {
+      const std::uint8_t* is_blank = init_tapes_.front().alphabets().is_blank_.data();
+      std::size_t first = 0;
+      std::size_t end = t.size_;
+      while (first != end && is_blank[cells[first]] != 0) ++first;
+      while (end != first && is_blank[cells[end - 1]] != 0) --end;
+      for (std::size_t i = first; i < end; ++i) word.push_back(symbol_text(cells[i]));
+    };
+    if (cell_bytes_ == 1) add(last.cells<std::uint8_t>(t));
+    if (cell_bytes_ == 2) add(last.cells<std::uint16_t>(t));
+    if (cell_bytes_ == 4) add(last.cells<std::uint32_t>(t));
+  }
+  if (keeps_tree() && report_.stop_ != StopReason::none && next_id_s < report_.tree_.size()) {
+    report_.tree_[next_id_s].fate_ = NodeFate::stopped;
+  }
+  if (!keeps_tree()) report_.tree_.clear();
+}
+
+template <typename Cell>
+void NondeterministicTuringMachine::step_alone(std::uint64_t most_i) {
+  // The plain case of a lone configuration, a rule of one alternative and room in its
+  // block, with what it reads held in locals: cell writes may alias any member.
+  MachineStatus& status = *reinterpret_cast<MachineStatus*>(configurations_.front());
+  TapeLayout* const tapes = status.tapes();
+  const std::size_t tape_count = init_tapes_.size();
+  const std::uint32_t* const dense = dense_rules_.data();
+  const std::size_t stride = dense_stride_;
+  const std::size_t symbols = symbol_count_;
+  const std::uint32_t* const first_alternative = first_alternative_.data();
+  const TapeWrite* const writes = writes_.data();
+  const std::uint32_t* const next_states = next_states_.data();
+  const std::uint8_t* const state_kinds = state_kinds_.data();
+  std::uint64_t* const counts = transition_times_.data();
+  const Alphabets& alphabets = init_tapes_.front().alphabets();
+  const BlankCells<Cell> blanks{Cell(alphabets.blank_id_), alphabets.is_blank_.data()};
+  const std::size_t limit = options_.configuration_limit_;
+  const bool branches = actually_nondeterministic_;
+  std::size_t id = next_id_s;
+  std::size_t next_level = next_level_start_;
+  std::uint64_t depth = depth_;
+  std::uint64_t taken_up = taken_up_;
+  std::uint32_t state = status.state_;
+  const std::uint64_t last = taken_up + most_i < taken_up ? UINT64_MAX : taken_up + most_i;
+  // Configuration `id` is the only one: id + 1 have been created.
+  while (id + 1 < limit && taken_up < last && (state_kinds[state] & HALTING__KIND) == 0 &&
+         !interrupted()) {
+    std::size_t key = 0;
+    for (std::size_t j = tape_count; j-- > 0;) {
+      key = key * symbols + status.cells<Cell>(tapes[j])[tapes[j].head_index() - tapes[j].begin_];
+    }
+    const std::uint32_t rule = dense[std::size_t(state) * stride + key];
+    if (rule == NO__RULE) break;
+    const std::uint32_t alternative = first_alternative[rule];
+    if (first_alternative[rule + 1] - alternative != 1) break;
+    const TapeWrite* write = writes + std::size_t(alternative) * tape_count;
+    bool room = !branches;
+    for (std::size_t j = 0; j < tape_count && room; ++j)
+      room = !tapes[j].needs_room_for(write[j].shift_);
+    if (!room) break;
+
+    // Taken up, and expanded in place.
+    if (id == next_level) {
+      if (id != 0) ++depth;
+      next_level = id + 1;
+    }
+    ++taken_up;
+    ++counts[rule];
+    for (std::size_t j = 0; j < tape_count; ++j) {
+      TapeLayout& t = tapes[j];
+      Cell* region = status.region<Cell>(t);
+      region[t.head_index()] = Cell(write[j].symbol_id_);
+      move_head(t, region, write[j].shift_, blanks);
+    }
+    state = next_states[alternative];
+    ++id;
+  }
+  status.state_ = state;
+  time_used_ = std::max<std::uint64_t>(time_used_, depth + (id > next_id_s ? 1 : 0));
+  dropped_configurations_ += id - next_id_s;
+  next_id_s = std::uint32_t(id);
+  next_level_start_ = next_level;
+  depth_ = std::uint32_t(depth);
+  taken_up_ = taken_up;
+}
+
+void NondeterministicTuringMachine::report_progress() {
+  progress_taken_up_ = taken_up_;
+  options_.progress_({trace_.label_, total_configurations(), taken_up_, depth_, held_bytes()});
 }
 
 std::uint32_t NondeterministicTuringMachine::find_rule(
@@ -142,14 +295,7 @@ bool NondeterministicTuringMachine::expansion_fits(std::uint32_t found_i) const 
   const std::size_t children = first_alternative_[found_i + 1] - first_alternative_[found_i];
   const std::size_t child_bytes =
       block_bytes<Cell>(status_at_next_id(), CHILD__ROOM, branch_room(std::uint32_t(children)));
-  if (held_bytes() + children * child_bytes <= held_bytes_limit_) return true;
-  report_memory_limit();
-  return false;
-}
-
-void NondeterministicTuringMachine::report_memory_limit() const {
-  REPORT(warning, "Computation stopped : limit of " + to_text(held_bytes_limit_) +
-                      " bytes held by configurations reached");
+  return held_bytes() + children * child_bytes <= options_.held_bytes_limit_;
 }
 
 template <typename Cell>
@@ -180,16 +326,36 @@ bool NondeterministicTuringMachine::make_step(std::uint32_t found_i) {
     }
     apply<Cell>(*status, first, 1);
     ++dropped_configurations_;
+    if (keeps_tree()) add_tree_node<Cell>(next_id_s, found_i, 1);
   } else {
     // Blocks already in the queue stay where they are while children are appended.
     const MachineStatus& parent = status_at_next_id();
     for (std::uint32_t k = 1; k <= count; ++k) {
       MachineStatus& child = push_copy<Cell>(parent, CHILD__ROOM, branch_room(k));
       apply<Cell>(child, first + k - 1, k);
+      if (keeps_tree()) add_tree_node<Cell>(next_id_s, found_i, k);
     }
   }
+  if (keeps_tree()) report_.tree_[next_id_s].fate_ = NodeFate::expanded;
   ++next_id_s;
   return true;
+}
+
+template <typename Cell>
+void NondeterministicTuringMachine::add_tree_node(std::uint32_t parent_i, std::uint32_t rule_i,
+                                                  std::uint32_t alternative_i) {
+  if (report_.tree_.size() >= options_.tree_limit_) {
+    report_.tree_ = {};
+    return;
+  }
+  const MachineStatus& child = last_status();
+  TreeNode& node = report_.tree_.emplace_back();
+  node.parent_ = parent_i;
+  node.rule_ = rule_i;
+  node.alternative_ = alternative_i;
+  node.state_ = child.state_;
+  read_head_symbols<Cell>(child);
+  node.head_symbols_ = head_symbols_;
 }
 
 template <typename Cell>
@@ -256,13 +422,14 @@ void NondeterministicTuringMachine::apply(MachineStatus& status_io, std::uint32_
 }
 
 void NondeterministicTuringMachine::report_limit() const {
-  if (interrupted()) {
+  if (report_.stop_ == StopReason::interruption) {
     REPORT(warning, "Computation interrupted : " + signal_name(interrupting_signal_s));
-  } else if (total_configurations() >= configuration_limit_) {
-    REPORT(warning, "Computation stopped : limit of " + to_text(configuration_limit_) +
+  } else if (report_.stop_ == StopReason::configurations) {
+    REPORT(warning, "Computation stopped : limit of " + to_text(options_.configuration_limit_) +
                         " configurations reached");
   } else {
-    report_memory_limit();
+    REPORT(warning, "Computation stopped : limit of " + to_text(options_.held_bytes_limit_) +
+                        " bytes held by configurations reached");
   }
 }
 

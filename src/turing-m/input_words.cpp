@@ -96,6 +96,9 @@ void NondeterministicTuringMachine::init_run() {
   dropped_configurations_ = 0;
   depth_ = 0;
   next_level_start_ = 0;
+  taken_up_ = 0;
+  progress_taken_up_ = 0;
+  report_ = RunReport{};
   next_id_s = 0;
   ++input_no_;
   input_size_ = 0;
@@ -144,6 +147,12 @@ void NondeterministicTuringMachine::push_initial_configuration(
     // A word of one blank is how an empty input is written.
     const bool empty_input = word.size() == 1 && tape.is_empty_symbol(word[0]);
     if (!empty_input) input_size_ += word.size();
+  }
+  if (options_.tree_limit_ > 0) {
+    TreeNode& root = report_.tree_.emplace_back();
+    root.state_ = initial.state_;
+    read_head_symbols<Cell>(initial);
+    root.head_symbols_ = head_symbols_;
   }
 }
 

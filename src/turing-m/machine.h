@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,61 @@ struct MachineStatus {
 constexpr std::size_t region_bytes(std::size_t cell_bytes_i) {
   return (cell_bytes_i + 3) / 4 * 4;
 }
+
+// How much of a run's configurations the trace shows: all of them, only the last one
+// taken up, or none. The verdict, the warnings and the reports are always written.
+enum class TraceMode : std::uint8_t { full, last, none };
+
+// What ended a run before it decided, if anything.
+enum class StopReason : std::uint8_t { none, configurations, memory, interruption };
+
+// How far a run in progress has come, for a progress display.
+struct RunProgress {
+  std::string_view label_;  // the short run label
+  std::uint64_t created_;
+  std::uint64_t taken_up_;
+  std::uint64_t depth_;
+  std::uint64_t held_bytes_;
+};
+
+// What a run is allowed and asked to do beyond its trace.
+struct RunOptions {
+  std::size_t configuration_limit_;
+  std::size_t held_bytes_limit_;
+  TraceMode trace_ = TraceMode::full;
+  // Runs that create at most this many configurations keep their computation tree.
+  std::size_t tree_limit_ = 0;
+  // Called every PROGRESS__STEPS configurations taken up, when set.
+  std::function<void(const RunProgress&)> progress_ = {};
+};
+
+// What happens to a configuration of a kept computation tree.
+enum class NodeFate : std::uint8_t { waiting, expanded, dead_end, accepted, stopped };
+
+// One configuration of a kept computation tree, numbered as in the trace.
+struct TreeNode {
+  static constexpr std::uint32_t NO__PARENT = UINT32_MAX;
+  std::uint32_t parent_ = NO__PARENT;
+  // The rule applied at the parent and its alternative, from 1; none for the root.
+  std::uint32_t rule_ = 0;
+  std::uint32_t alternative_ = 0;
+  std::uint32_t state_ = 0;  // position in get_all_states()
+  NodeFate fate_ = NodeFate::waiting;
+  // The symbol id under each head when it was created.
+  std::vector<std::uint32_t> head_symbols_;
+};
+
+// The outcome of the last run, for what reports it after the trace.
+struct RunReport {
+  std::string_view verdict_;  // "ACCEPTED", "REJECTED" or "UNDECIDED"
+  StopReason stop_ = StopReason::none;
+  std::uint64_t created_ = 0;
+  std::uint64_t taken_up_ = 0;
+  // The written word of each tape of the configuration created last.
+  std::vector<std::vector<symbol_t>> output_words_;
+  // The computation tree, when the run kept it; empty otherwise.
+  std::vector<TreeNode> tree_;
+};
 
 // A multi-tape nondeterministic Turing machine: its definition, checked and printed when
 // it is built, and the breadth-first computation on one input-words set at a time.
@@ -115,8 +171,15 @@ class NondeterministicTuringMachine {
   // Stores next_id_s; true when it indexes a configuration of the run.
   bool get_next_id(std::uint32_t& next_id_o) const;
   // Lowers the bound on created configurations, so tests can reach it.
-  void set_configuration_limit(std::size_t limit_i) { configuration_limit_ = limit_i; }
-  void set_held_bytes_limit(std::size_t limit_i) { held_bytes_limit_ = limit_i; }
+  void set_configuration_limit(std::size_t limit_i) { options_.configuration_limit_ = limit_i; }
+  void set_held_bytes_limit(std::size_t limit_i) { options_.held_bytes_limit_ = limit_i; }
+  void set_run_options(const RunOptions& options_i) { options_ = options_i; }
+  const RunReport& last_run() const { return report_; }
+  const symbol_t& symbol_text(std::uint32_t symbol_id_i) const {
+    return init_tapes_.front().symbol_text(symbol_id_i);
+  }
+  const Transitions& transitions() const { return transitions_; }
+  std::size_t number_of_tapes() const { return init_tapes_.size(); }
 
   // Machines constructed in this process.
   static std::uint32_t machine_counter_s;
@@ -124,6 +187,9 @@ class NondeterministicTuringMachine {
   static std::uint32_t next_id_s;
 
  private:
+  // Configurations taken up between two reports of progress: few enough for a display
+  // to stay lively, many enough to cost nothing.
+  static constexpr std::uint64_t PROGRESS__STEPS = 4096;
   // Marks a look-up that found no rule.
   static constexpr std::uint32_t NO__RULE = UINT32_MAX;
   // A dense table of rules, one entry per state and symbols under the heads, is used while
@@ -139,6 +205,7 @@ class NondeterministicTuringMachine {
   enum class Outcome { accepted, rejected, cut_short };
   // The fixed texts of a run's trace, made once per run around its label.
   struct TraceTexts {
+    std::string label_;                  // the short run label
     std::string initial_heading_;        // "\t----- <label>Initial Configuration -----\n"
     std::string branch_heading_;         // "\n\t<label>Branch : "
     std::string configuration_heading_;  // "\t----- <label>Configuration#", after a line end
@@ -199,13 +266,35 @@ class NondeterministicTuringMachine {
   void report_limit() const;
   template <typename Cell>
   Outcome compute();
+  // Takes the lone configuration through as many steps in place as it can without a
+  // trace, a tree, a branch or a new block, stopping before the first that needs more
+  // or after `most_i` steps.
+  template <typename Cell>
+  void step_alone(std::uint64_t most_i);
+  void report_progress();
   // The rule number for state `state_i` and the symbols under its heads, or NO__RULE.
   std::uint32_t find_rule(std::uint32_t state_i, const std::vector<std::uint32_t>& symbols_i);
   // Whether expanding along rule `found_i` stays within the memory bound; writes the
   // warning when it does not.
   template <typename Cell>
   bool expansion_fits(std::uint32_t found_i) const;
-  void report_memory_limit() const;
+  template <typename Cell>
+  void read_head_symbols(const MachineStatus& status_i) {
+    const TapeLayout* tapes = status_i.tapes();
+    for (std::size_t j = 0; j < head_symbols_.size(); ++j) {
+      head_symbols_[j] = status_i.cells<Cell>(tapes[j])[tapes[j].head_index() - tapes[j].begin_];
+    }
+  }
+  // Shows, after a run, the configuration it ended on, with its lines.
+  void show_last(Outcome outcome_i);
+  // The figures, output words and tree of the run just ended.
+  void finish_report();
+  // Whether the run keeps its computation tree: it asked to, and has not grown past it.
+  bool keeps_tree() const { return !report_.tree_.empty(); }
+  // Adds the configuration created last to the kept tree, or gives the tree up when the
+  // run has grown past its limit.
+  template <typename Cell>
+  void add_tree_node(std::uint32_t parent_i, std::uint32_t rule_i, std::uint32_t alternative_i);
   // Expands the configuration at next_id_s along every alternative of rule `found_i`;
   // false, changing nothing, when found_i is NO__RULE.
   template <typename Cell>
@@ -238,7 +327,8 @@ class NondeterministicTuringMachine {
   template <typename Cell>
   void show_branch(const MachineStatus& status_i) const;
   void show_applied_rules(std::uint32_t found_i) const;
-  void show_dead_end(const std::string& label_i, const MachineStatus& status_i,
+  void show_success(const MachineStatus& status_i) const;
+  void show_dead_end(const MachineStatus& status_i,
                      const std::vector<std::uint32_t>& symbols_i) const;
   void show_verdict(std::string_view verdict_i) const;
 
@@ -268,8 +358,11 @@ class NondeterministicTuringMachine {
   std::uint64_t output_size_ = 0;
   std::uint64_t space_used_ = 0;
   std::uint64_t time_used_ = 0;
-  std::size_t configuration_limit_ = MAX__CONFIGURATIONS;
-  std::size_t held_bytes_limit_ = MAX__HELD_BYTES;
+  RunOptions options_{MAX__CONFIGURATIONS, MAX__HELD_BYTES};
+  RunReport report_;
+  // Configurations taken up in the run so far, and when progress was last reported.
+  std::uint64_t taken_up_ = 0;
+  std::uint64_t progress_taken_up_ = 0;
 
   // Look-ups built once from the definition.
   std::vector<symbol_t> all_states_;

@@ -102,6 +102,7 @@ std::string NondeterministicTuringMachine::get_rule_text(std::size_t rule_no_i, 
 }
 
 void NondeterministicTuringMachine::make_trace_texts(const std::string& label_i) {
+  trace_.label_ = label_i;
   trace_.initial_heading_ = "\t----- " + label_i + "Initial Configuration";
   trace_.branch_heading_ = "\n\t" + label_i + "Branch : ";
   trace_.configuration_heading_ = "\t----- " + label_i + "Configuration#";
@@ -200,12 +201,16 @@ void NondeterministicTuringMachine::show_applied_rules(std::uint32_t found_i) co
   }
 }
 
+void NondeterministicTuringMachine::show_success(const MachineStatus& status_i) const {
+  out() << '\t' << run_label(false) << "Success : Current state (" << all_states_[status_i.state_]
+        << ") is halting one" << line_end << line_end << line_end;
+}
+
 void NondeterministicTuringMachine::show_dead_end(
-    const std::string& label_i, const MachineStatus& status_i,
-    const std::vector<std::uint32_t>& symbols_i) const {
+    const MachineStatus& status_i, const std::vector<std::uint32_t>& symbols_i) const {
   const symbol_t& state = all_states_[status_i.state_];
   Output& o = out();
-  o << '\t' << label_i << "Failure" << (actually_nondeterministic_ ? " of the Branch" : "")
+  o << '\t' << run_label(false) << "Failure" << (actually_nondeterministic_ ? " of the Branch" : "")
     << line_end;
   o << "\t  1) There exists no appropriate rule for" << line_end;
   o << "\t     " << state << " [ ";
