@@ -401,6 +401,62 @@ TEST(MachineRuleText, AllAlternativesOrOne) {
   EXPECT_EQ(machine->get_rule_text(2, 1), "Rule#   2-1 :     q1 [ a  ] ---> halt [ (a , N) ]\n");
 }
 
+TEST(MachineRuleText, EveryAlternativeOfALongListHasItsOwnLine) {
+  // One left-hand side with a thousand alternatives: odd ones stay and write a, even ones
+  // halt and write b.
+  Definition d{.rules = {}};
+  for (int k = 1; k <= 1000; ++k) {
+    d.rules[CurSituation("q0", {"a"})].push_back(
+        NextSituation(k % 2 ? "q0" : "qf", {{k % 2 ? "a" : "b", "N"}}));
+  }
+  CapturedOutput quiet;
+  const auto machine = build(d);
+  const struct {
+    int subno;
+    std::string text;
+  } cases[] = {
+      {1, "Rule#   0-1 :   q0 [ a ] ---> q0 [ (a, N) ]\n"},
+      {2, "Rule#   0-2 :   q0 [ a ] ---> qf [ (b, N) ]\n"},
+      {999, "Rule#   0-999 :   q0 [ a ] ---> q0 [ (a, N) ]\n"},
+      {1000, "Rule#   0-1000 :   q0 [ a ] ---> qf [ (b, N) ]\n"},
+      {1001, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.subno);
+    EXPECT_EQ(machine->get_rule_text(0, c.subno), c.text);
+  }
+  std::string all;
+  for (int k = 1; k <= 1000; ++k) all += machine->get_rule_text(0, k);
+  EXPECT_EQ(machine->get_rule_text(0, -1), all);
+}
+
+TEST(MachineAppliedRules, ReadyTextsAndTextsBuiltWhenPrintedAreTheSame) {
+  // A long internal state pads every state of a rule line to its length, 12.
+  const Definition d{.internal = {"q1", "long_state_1"},
+                     .rules = table_of({
+                         {"q0", {"a"}, "q1", {{"a", "R"}}},
+                         {"q0", {"a"}, "qf", {{"b", "N"}}},
+                         {"q1", {"B"}, "qf", {{"B", "N"}}},
+                     })};
+  const std::string applied =
+      "\t< Run 1.1 > Applied Rule#   0-1 :             q0 [ a ] --->           q1 [ (a, R) ]\n"
+      "\t< Run 1.1 > Applied Rule#   0-2 :             q0 [ a ] --->           qf [ (b, N) ]\n"
+      "\n";
+  std::vector<std::string> traces;
+  for (const std::size_t limit : {Machine::APPLIED_RULES__MAX_READY_BYTES, std::size_t(0)}) {
+    SCOPED_TRACE(limit);
+    Machine::machine_counter_s = 0;
+    CapturedOutput captured;
+    const auto machine = build(d);
+    machine->set_ready_rule_texts_limit(limit);
+    const std::size_t start = captured.text().size();
+    EXPECT_TRUE(machine->process_input_words({{"a"}}, ""));
+    traces.push_back(captured.text().substr(start));
+    EXPECT_NE(traces.back().find("Tape#0 : [a] \n" + applied), std::string::npos) << traces.back();
+  }
+  EXPECT_EQ(traces[1], traces[0]);
+}
+
 TEST(MachineRuleTextDeathTest, SubNumberZeroOrBelowMinusOneEndsTheProgram) {
   CapturedOutput quiet;
   const auto machine = build(nondeterministic_one_tape());

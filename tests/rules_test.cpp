@@ -77,6 +77,91 @@ TEST(RulesRecords, KeepTheirPartsAndAreValues) {
   EXPECT_EQ(copy.get_state(), "q9");
 }
 
+// Texts as a record keeps them: any bytes, any length, none at all.
+struct RecordTextsCase {
+  const char* what;
+  symbol_t state;
+  std::vector<symbol_t> texts;
+};
+
+const RecordTextsCase RECORD_TEXTS_CASES[] = {
+    {"no tapes", "q", {}},
+    {"an empty state and empty symbols", "", {"", "", ""}},
+    {"one tape", "q0", {"a"}},
+    {"lengths that are not a multiple of four", "abcde", {"xyz", "1234567"}},
+    {"a NUL and high bytes inside a text",
+     std::string("q\0r", 3),
+     {std::string("\0", 1), "\xff\x80"}},
+    {"a long state and a long symbol", std::string(100000, 'L'), {"a", std::string(70000, 'z')}},
+    {"many tapes", "q", std::vector<symbol_t>(300, "sym")},
+};
+
+TEST(RulesRecords, CurrentSideFromFieldsKeepsEveryText) {
+  for (const RecordTextsCase& c : RECORD_TEXTS_CASES) {
+    SCOPED_TRACE(c.what);
+    const CurSituation from_fields = CurSituation::of_fields(c.state, c.texts);
+    const CurSituation built(c.state, c.texts);
+    for (const CurSituation* cur : {&from_fields, &built}) {
+      EXPECT_EQ(cur->get_state(), c.state);
+      ASSERT_EQ(cur->get_total_symbols(), c.texts.size());
+      for (std::size_t i = 0; i < c.texts.size(); ++i)
+        EXPECT_EQ(cur->get_cur_symbol(i), c.texts[i]);
+    }
+    EXPECT_FALSE(from_fields < built);
+    EXPECT_FALSE(built < from_fields);
+  }
+}
+
+TEST(RulesRecords, NextSideFromFieldsPairsSymbolsWithShifts) {
+  for (const RecordTextsCase& c : RECORD_TEXTS_CASES) {
+    SCOPED_TRACE(c.what);
+    // The fields of a row alternate symbol and shift; here the shifts are the texts reversed.
+    std::vector<std::string> fields;
+    std::vector<SymbolAndShift> pairs;
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+      const std::string shift = c.texts[c.texts.size() - 1 - i];
+      fields.push_back(c.texts[i]);
+      fields.push_back(shift);
+      pairs.emplace_back(c.texts[i], shift);
+    }
+    const NextSituation from_fields = NextSituation::of_fields(c.state, fields);
+    const NextSituation built(c.state, pairs);
+    for (const NextSituation* next : {&from_fields, &built}) {
+      EXPECT_EQ(next->get_state(), c.state);
+      ASSERT_EQ(next->get_total_symbols(), pairs.size());
+      for (std::size_t i = 0; i < pairs.size(); ++i) {
+        EXPECT_EQ(next->get_next_symbol(i), pairs[i].first);
+        EXPECT_EQ(next->get_shift(i), pairs[i].second);
+      }
+    }
+  }
+}
+
+TEST(RulesRecords, CopiesAndMovesOwnTheirTexts) {
+  const std::string long_symbol(1000, 'y');
+  CurSituation cur("q0", {"a", long_symbol});
+  CurSituation copy(cur);
+  CurSituation assigned;
+  assigned = cur;
+  const CurSituation& same = cur;
+  cur = same;  // assigned to itself, it keeps its texts
+  CurSituation moved(std::move(copy));
+  cur = CurSituation("q1", {"b"});
+  for (const CurSituation* kept : {&assigned, &moved}) {
+    EXPECT_EQ(kept->get_state(), "q0");
+    ASSERT_EQ(kept->get_total_symbols(), 2u);
+    EXPECT_EQ(kept->get_cur_symbol(1), long_symbol);
+  }
+  EXPECT_EQ(cur.get_state(), "q1");
+
+  NextSituation next("q2", {{"c", "L"}});
+  NextSituation next_copy = next;
+  next = NextSituation();
+  EXPECT_EQ(next.get_total_symbols(), 0u);
+  EXPECT_EQ(next_copy.get_state(), "q2");
+  EXPECT_EQ(next_copy.get_shift(0), "L");
+}
+
 TEST(RulesText, SymbolsArePaddedOnTheRightAndNeverCut) {
   const CurSituation cur("q", {"a", "bc"});
   EXPECT_EQ(cur.symbols_text(2), "a  bc ");

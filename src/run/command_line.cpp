@@ -1,6 +1,7 @@
 #include "run/command_line.h"
 
 #include <algorithm>
+#include <csignal>
 
 #include "common/check.h"
 #include "common/message.h"
@@ -9,12 +10,16 @@
 #include "interrupt/interrupt.h"
 #include "run/metafile.h"
 #include "run/run.h"
+#include "settings/settings.h"
 
 namespace tesselite {
 
 namespace {
 
 constexpr std::string_view SOURCE_UNIT_NAME = "run";
+
+// The exit status of a TESSELITE_* setting that cannot be used, as for any usage error.
+constexpr int EXIT__BAD_SETTING = 2;
 
 const HelpRequestKeys help_request_keys_object;
 
@@ -29,19 +34,40 @@ enum MetafileField : std::size_t {
 };
 
 // After a signal no further row starts.
-void run_metafile_rows() {
+void run_metafile_rows(const RunSetup& setup_i) {
   for (std::size_t i = 0; i < metafile_data_s.size() && !interrupted(); ++i) {
     const FileRow& row = metafile_data_s[i];
     const std::vector<std::string> input_words_files(row.begin() + METAFILE__FIRST_INPUT_WORDS,
                                                      row.end());
     run_machine(i + 1, row[METAFILE__TAPES], row[METAFILE__DESCR], row[METAFILE__STATES],
-                row[METAFILE__ALPHABET], row[METAFILE__TRANSITIONS], input_words_files);
+                row[METAFILE__ALPHABET], row[METAFILE__TRANSITIONS], input_words_files, setup_i);
   }
 }
 
 // A signal ends the program after the work in hand, with a status that names it.
 int exit_status() {
   return interrupted() ? interrupted_exit_status() : 0;
+}
+
+// The bounds and trace mode of every run, as the settings chose them.
+RunSetup run_setup(const Settings& settings_i) {
+  static_assert(Settings{}.max_configurations ==
+                NondeterministicTuringMachine::MAX__CONFIGURATIONS);
+  static_assert(Settings{}.max_memory == NondeterministicTuringMachine::MAX__HELD_BYTES);
+  RunSetup setup;
+  setup.configuration_limit = std::size_t(settings_i.max_configurations);
+  setup.held_bytes_limit = std::size_t(settings_i.max_memory);
+  setup.trace = settings_i.trace == TraceSetting::last   ? TraceMode::last
+                : settings_i.trace == TraceSetting::none ? TraceMode::none
+                                                         : TraceMode::full;
+  setup.dot_folder = settings_i.dot_folder;
+  return setup;
+}
+
+ProgressMode progress_mode(ProgressSetting setting_i) {
+  return setting_i == ProgressSetting::always  ? ProgressMode::always
+         : setting_i == ProgressSetting::never ? ProgressMode::never
+                                               : ProgressMode::automatic;
 }
 
 }  // namespace
@@ -99,6 +125,11 @@ int run_program(int argc, const char* const* argv) {
   for (int i = 0; i < argc; ++i) o << argv[i] << ' ';
   o << line_end << line_end;
 
+  // A setting that cannot be used is a usage error: nothing else is done.
+  Settings settings;
+  if (!load_settings(environment_variable, settings)) return EXIT__BAD_SETTING;
+  if (settings.any_set) o << settings_line(settings) << line_end << line_end;
+
   TM_ASSERT(!help_request_keys_s.empty());
   if (argc > 1 && std::find(help_request_keys_s.begin(), help_request_keys_s.end(), argv[1]) !=
                       help_request_keys_s.end()) {
@@ -127,7 +158,21 @@ int run_program(int argc, const char* const* argv) {
   }
 
   o << line_end;
-  run_metafile_rows();
+  RunSetup setup = run_setup(settings);
+  SummaryWriter summary;
+  std::string reason;
+  if (!settings.summary_file.empty()) {
+    if (!summary.open(settings.summary_file, reason)) {
+      REPORT(fatal, "Unable to write summary file <" + settings.summary_file + "> : " + reason);
+      return EXIT__BAD_SETTING;
+    }
+    setup.summary = &summary;
+  }
+  ProgressLine progress = ProgressLine::on_standard_error(progress_mode(settings.progress));
+  // A reader of the progress line that goes away must not end the program.
+  if (progress.is_on()) std::signal(SIGPIPE, SIG_IGN);
+  setup.progress = &progress;
+  run_metafile_rows(setup);
   return exit_status();
 }
 

@@ -2,11 +2,14 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
+#include <span>
 
 #include "common/check.h"
 #include "common/margins.h"
 #include "common/message.h"
 #include "common/output.h"
+#include "dot/dot.h"
 #include "help/help_texts.h"
 #include "interrupt/interrupt.h"
 #include "run/file_reader.h"
@@ -115,7 +118,8 @@ void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
                  const std::string& descr_file_name_i, const std::string& states_file_name_i,
                  const std::string& alphabet_file_name_i,
                  const std::string& transitions_file_name_i,
-                 const std::vector<std::string>& input_words_files_names_i) {
+                 const std::vector<std::string>& input_words_files_names_i,
+                 const RunSetup& setup_i) {
   Output& o = out();
   const std::string opening = std::string(MARGIN__5) +
                               "########## Nondeterministic Turing Machine# " +
@@ -124,9 +128,17 @@ void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
   o << line_end << line_end << line_end << line_end;
   o << framed(opening, "BEGIN", closing) << line_end;
   {
+    mark_messages();
     const Run run(machine_no_i, number_of_tapes_i, descr_file_name_i, states_file_name_i,
-                  alphabet_file_name_i, transitions_file_name_i, input_words_files_names_i);
-    if (!run.data_is_valid()) o << MARGIN__5 << "---> Invalid Data !!!" << line_end;
+                  alphabet_file_name_i, transitions_file_name_i, input_words_files_names_i,
+                  setup_i);
+    if (!run.data_is_valid()) {
+      o << MARGIN__5 << "---> Invalid Data !!!" << line_end;
+      if (setup_i.summary != nullptr) {
+        setup_i.summary->write(
+            RowFailure{std::uint32_t(machine_no_i), run.row_files(), first_fatal_message()});
+      }
+    }
   }
   o << line_end << line_end;
   o << framed(opening, " END ", closing) << line_end;
@@ -135,8 +147,11 @@ void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
 Run::Run(std::size_t machine_no_i, std::string_view number_of_tapes_i,
          const std::string& descr_file_name_i, const std::string& states_file_name_i,
          const std::string& alphabet_file_name_i, const std::string& transitions_file_name_i,
-         const std::vector<std::string>& input_words_files_names_i)
-    : machine_no_(machine_no_i) {
+         const std::vector<std::string>& input_words_files_names_i, const RunSetup& setup_i)
+    : machine_no_(machine_no_i),
+      setup_(setup_i),
+      files_{descr_file_name_i, states_file_name_i, alphabet_file_name_i, transitions_file_name_i,
+             input_words_files_names_i} {
   const std::string title = title_line(machine_no_);
   out() << line_end;
   write_lines({RULE_LINE, title, framed(LOADING_OPENING, "BEGIN", LOADING_CLOSING), RULE_LINE});
@@ -267,21 +282,20 @@ bool Run::build_transitions() {
   TM_ASSERT(!transitions_file_data_.empty());
   const std::size_t n = number_of_tapes_;
   Transitions the_transitions;
-  for (std::size_t i = 0; i < transitions_file_data_.size(); ++i) {
-    const FileRow& row = transitions_file_data_[i];
+  for (FileRow& row : transitions_file_data_) {
     TM_ASSERT(row.size() == TRANSITIONS_FILE__TOTAL_FIELDS(number_of_tapes_));
-    const CurSituation cur_situation(
-        row[0], std::vector<symbol_t>(row.begin() + 1, row.begin() + 1 + long(n)));
-    std::vector<SymbolAndShift> symbols_and_shifts;
-    symbols_and_shifts.reserve(n);
-    for (std::size_t k = 0; k < n; ++k) {
-      symbols_and_shifts.emplace_back(row[n + 2 + 2 * k], row[n + 3 + 2 * k]);
+    const std::span<const std::string> fields(row);
+    CurSituation cur_situation = CurSituation::of_fields(fields[0], fields.subspan(1, n));
+    auto entry = the_transitions.lower_bound(cur_situation);
+    if (entry == the_transitions.end() || cur_situation < entry->first) {
+      entry = the_transitions.emplace_hint(entry, std::move(cur_situation),
+                                           std::vector<NextSituation>());
     }
-    auto [entry, inserted] = the_transitions.try_emplace(cur_situation);
-    TM_ASSERT(the_transitions.count(cur_situation) == 1);
-    entry->second.emplace_back(row[n + 1], std::move(symbols_and_shifts));
-    static_cast<void>(inserted);
+    entry->second.push_back(NextSituation::of_fields(fields[n + 1], fields.subspan(n + 2, 2 * n)));
+    // The table holds the row now: its fields go at once, so the rules are never held twice.
+    FileRow().swap(row);
   }
+  FileData().swap(transitions_file_data_);
   transitions_table_ = std::move(the_transitions);
   return true;
 }
@@ -309,10 +323,11 @@ bool Run::invoke_machine() {
   write_lines(
       {RULE_LINE, title, framed(DEFINITION_OPENING, "BEGIN", DEFINITION_CLOSING), RULE_LINE});
 
+  // The machine takes over the rows it keeps; the run has echoed them and needs them no more.
   NondeterministicTuringMachine turing_machine(
-      number_of_tapes_, descr_file_data_, states_file_data_[0], states_file_data_[1],
-      states_file_data_[2], alphabet_file_data_[0], alphabet_file_data_[1], alphabet_file_data_[2],
-      transitions_table_, "");
+      number_of_tapes_, std::move(descr_file_data_), std::move(states_file_data_[0]),
+      std::move(states_file_data_[1]), std::move(states_file_data_[2]), alphabet_file_data_[0],
+      alphabet_file_data_[1], alphabet_file_data_[2], std::move(transitions_table_), "");
   const bool check_results = turing_machine.get_check_results();
   if (!check_results) {
     REPORT_AFTER_BLANK_LINE(fatal, "Invalid Nondeterministic Turing Machine definition");
@@ -322,17 +337,61 @@ bool Run::invoke_machine() {
   if (!check_results) return false;
   TM_ASSERT(turing_machine.get_check_results());
 
+  std::string failure;
+  if (!setup_.dot_folder.empty() &&
+      !write_state_diagram(setup_.dot_folder, turing_machine, failure)) {
+    REPORT(warning, failure);
+  }
+  RunOptions options{setup_.configuration_limit, setup_.held_bytes_limit, setup_.trace,
+                     setup_.dot_folder.empty() ? 0 : DOT__MAX_TREE_CONFIGURATIONS};
+  if (setup_.progress != nullptr && setup_.progress->is_on()) {
+    ProgressLine& line = *setup_.progress;
+    options.progress_ = [&line, started = false](const RunProgress& p) mutable {
+      if (!started) line.start(p.label_);
+      started = true;
+      line.update(p.created_, p.taken_up_, p.depth_, p.held_bytes_);
+    };
+  }
+  turing_machine.set_run_options(options);
+
   // After a signal no further set starts.
   for (std::size_t s = 0; s < input_words_files_data_.size() && !interrupted(); ++s) {
     const std::string opening = set_opening(s + 1);
     out() << line_end << line_end << line_end;
     write_lines({RULE_LINE, title, WORDS_LINE, framed(opening, "BEGIN", SET_CLOSING), RULE_LINE});
-    // Acceptance, rejection and bad words are the machine's own report.
-    turing_machine.process_input_words(input_words_files_data_[s], "");
+    process_set(turing_machine, s);
     out() << line_end;
     write_lines({RULE_LINE, framed(opening, " END ", SET_CLOSING), WORDS_LINE, title, RULE_LINE});
   }
   return true;
+}
+
+void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set_i) {
+  mark_messages();
+  const auto start = std::chrono::steady_clock::now();
+  // Acceptance, rejection and bad words are the machine's own report.
+  machine_io.process_input_words(input_words_files_data_[set_i], "");
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  if (setup_.progress != nullptr) setup_.progress->finish();
+
+  const RunReport& report = machine_io.last_run();
+  std::string failure;
+  if (!report.tree_.empty() && !write_computation_tree(setup_.dot_folder, machine_io, failure)) {
+    REPORT(warning, failure);
+  }
+  if (setup_.summary == nullptr) return;
+  const InputWordsSet set{std::uint32_t(machine_no_), !machine_io.is_actually_nondeterministic(),
+                          files_, files_.input_words_files[set_i], input_words_files_data_[set_i]};
+  if (report.verdict_.empty()) {
+    setup_.summary->write(InvalidInputWords{set, first_fatal_message()});
+    return;
+  }
+  const std::string_view stopped_by[] = {"", "configurations", "memory", "interruption"};
+  setup_.summary->write(RunSummary{
+      set, std::string(report.verdict_), std::string(stopped_by[std::size_t(report.stop_)]),
+      report.created_, report.taken_up_, machine_io.time_used(), machine_io.input_size(),
+      machine_io.output_size(), machine_io.space_used(), machine_io.transition_times(),
+      report.output_words_, wall.count()});
 }
 
 void Run::show_descr_file_data() const {

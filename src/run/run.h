@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "common/types.h"
+#include "progress/progress.h"
 #include "rules/rules.h"
+#include "summary/summary.h"
+#include "turing-m/machine.h"
 
 namespace tesselite {
 
@@ -20,12 +23,28 @@ inline constexpr std::size_t STATES_FILE__TOTAL_ROWS = 3;
 // Empty, internal and input symbols.
 inline constexpr std::size_t ALPHABET_FILE__TOTAL_ROWS = 3;
 
+// How the rows of one invocation run and what they report besides standard output, as
+// the settings chose.
+struct RunSetup {
+  std::size_t configuration_limit = NondeterministicTuringMachine::MAX__CONFIGURATIONS;
+  std::size_t held_bytes_limit = NondeterministicTuringMachine::MAX__HELD_BYTES;
+  TraceMode trace = TraceMode::full;
+  SummaryWriter* summary = nullptr;  // none: no summary
+  std::string dot_folder;            // empty: no pictures
+  ProgressLine* progress = nullptr;  // none: no progress line
+};
+
+// Runs that created at most this many configurations get a picture of their computation
+// tree: larger ones are beyond reading.
+inline constexpr std::size_t DOT__MAX_TREE_CONFIGURATIONS = 5000;
+
 // Frames the output of one metafile row and runs its machine.
 void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
                  const std::string& descr_file_name_i, const std::string& states_file_name_i,
                  const std::string& alphabet_file_name_i,
                  const std::string& transitions_file_name_i,
-                 const std::vector<std::string>& input_words_files_names_i);
+                 const std::vector<std::string>& input_words_files_names_i,
+                 const RunSetup& setup_i);
 
 // One metafile row: loads and checks its files, builds the rules table, then builds the
 // machine and computes on every input-words set, all inside the constructor.
@@ -34,11 +53,12 @@ class Run {
   Run(std::size_t machine_no_i, std::string_view number_of_tapes_i,
       const std::string& descr_file_name_i, const std::string& states_file_name_i,
       const std::string& alphabet_file_name_i, const std::string& transitions_file_name_i,
-      const std::vector<std::string>& input_words_files_names_i);
+      const std::vector<std::string>& input_words_files_names_i, const RunSetup& setup_i);
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
   bool data_is_valid() const { return data_is_valid_; }
+  const RowFiles& row_files() const { return files_; }
 
  private:
   // The metafile field as written: decimal digits, which may not fit 32 bits.
@@ -50,6 +70,8 @@ class Run {
   bool build_transitions();
   bool load_input_words_files(const std::vector<std::string>& filenames_i);
   bool invoke_machine();
+  // Runs one input-words set and hands its outcome to the summary and the pictures.
+  void process_set(NondeterministicTuringMachine& machine_io, std::size_t set_i);
 
   void show_descr_file_data() const;
   void show_states_file_data() const;
@@ -60,6 +82,8 @@ class Run {
   std::uint32_t number_of_tapes_ = 0;
   bool data_is_valid_ = false;
   std::size_t machine_no_;
+  const RunSetup& setup_;
+  RowFiles files_;
   std::string descr_file_name_;
   std::string states_file_name_;
   std::string alphabet_file_name_;
@@ -68,8 +92,10 @@ class Run {
   FileData descr_file_data_;
   FileData states_file_data_;
   FileData alphabet_file_data_;
+  // Emptied once build_transitions has made the table of it.
   FileData transitions_file_data_;
   std::vector<FileData> input_words_files_data_;
+  // Handed over to the machine, which keeps the run's only copy of the rules.
   Transitions transitions_table_;
 };
 

@@ -34,6 +34,8 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
     show_input_words(input_words, init_pos, false);
     REPORT_AFTER_BLANK_LINE(fatal, "Invalid input words");
     ++input_no_;
+    // No run: nothing is left to report of one.
+    report_ = RunReport{};
     return false;
   }
   init_run();
@@ -98,7 +100,7 @@ NondeterministicTuringMachine::Outcome NondeterministicTuringMachine::compute() 
     if (options_.progress_ && taken_up_ - progress_taken_up_ >= PROGRESS__STEPS) {
       report_progress();
     }
-    if (!show_all && !keeps_tree() && configurations_.size() == 1 && !dense_rules_.empty()) {
+    if (!show_all && !keeps_tree() && configurations_.size() == 1 && rule_index_.is_dense()) {
       step_alone<Cell>(options_.progress_ ? PROGRESS__STEPS : UINT64_MAX);
       if (total_configurations() >= options_.configuration_limit_ ||
           taken_up_ - progress_taken_up_ >= PROGRESS__STEPS) {
@@ -201,9 +203,9 @@ void NondeterministicTuringMachine::step_alone(std::uint64_t most_i) {
   MachineStatus& status = *reinterpret_cast<MachineStatus*>(configurations_.front());
   TapeLayout* const tapes = status.tapes();
   const std::size_t tape_count = init_tapes_.size();
-  const std::uint32_t* const dense = dense_rules_.data();
-  const std::size_t stride = dense_stride_;
-  const std::size_t symbols = symbol_count_;
+  const RuleIndex& index = rule_index_;
+  const std::uint32_t* const dense = index.dense_table();
+  std::uint32_t* const heads = head_symbols_.data();
   const std::uint32_t* const first_alternative = first_alternative_.data();
   const TapeWrite* const writes = writes_.data();
   const std::uint32_t* const next_states = next_states_.data();
@@ -222,11 +224,10 @@ void NondeterministicTuringMachine::step_alone(std::uint64_t most_i) {
   // Configuration `id` is the only one: id + 1 have been created.
   while (id + 1 < limit && taken_up < last && (state_kinds[state] & HALTING__KIND) == 0 &&
          !interrupted()) {
-    std::size_t key = 0;
-    for (std::size_t j = tape_count; j-- > 0;) {
-      key = key * symbols + status.cells<Cell>(tapes[j])[tapes[j].head_index() - tapes[j].begin_];
+    for (std::size_t j = 0; j < tape_count; ++j) {
+      heads[j] = status.cells<Cell>(tapes[j])[tapes[j].head_index() - tapes[j].begin_];
     }
-    const std::uint32_t rule = dense[std::size_t(state) * stride + key];
+    const std::uint32_t rule = dense[index.dense_index(state, heads)];
     if (rule == NO__RULE) break;
     const std::uint32_t alternative = first_alternative[rule];
     if (first_alternative[rule + 1] - alternative != 1) break;
@@ -267,15 +268,8 @@ void NondeterministicTuringMachine::report_progress() {
 }
 
 std::uint32_t NondeterministicTuringMachine::find_rule(
-    std::uint32_t state_i, const std::vector<std::uint32_t>& symbols_i) {
-  if (!dense_rules_.empty()) {
-    std::size_t key = 0;
-    for (std::size_t j = symbols_i.size(); j-- > 0;) key = key * symbol_count_ + symbols_i[j];
-    return dense_rules_[std::size_t(state_i) * dense_stride_ + key];
-  }
-  pack_key(lookup_key_, state_i, symbols_i);
-  const auto rule = rule_of_key_.find(lookup_key_);
-  return rule == rule_of_key_.end() ? NO__RULE : rule->second;
+    std::uint32_t state_i, const std::vector<std::uint32_t>& symbols_i) const {
+  return rule_index_.find(state_i, symbols_i.data());
 }
 
 template <typename Cell>

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <functional>
 
 #include "common/check.h"
 #include "common/message.h"
@@ -21,29 +23,34 @@ std::uint32_t NondeterministicTuringMachine::machine_counter_s = 0;
 std::uint32_t NondeterministicTuringMachine::next_id_s = 0;
 
 NondeterministicTuringMachine::NondeterministicTuringMachine(
-    std::uint32_t number_of_tapes_i, const FileData& descr_i,
-    const std::vector<symbol_t>& initial_states_i, const std::vector<symbol_t>& halting_states_i,
-    const std::vector<symbol_t>& internal_states_i,
+    std::uint32_t number_of_tapes_i, FileData descr_i, std::vector<symbol_t> initial_states_i,
+    std::vector<symbol_t> halting_states_i, std::vector<symbol_t> internal_states_i,
     const std::vector<symbol_t>& empty_symbols_alphabet_i,
     const std::vector<symbol_t>& internal_alphabet_i, const std::vector<symbol_t>& input_alphabet_i,
-    const Transitions& transitions_i, const std::string& caption_i)
-    : descr_(descr_i),
-      initial_states_(initial_states_i),
-      halting_states_(halting_states_i),
-      internal_states_(internal_states_i),
-      transitions_(transitions_i),
-      transition_times_(transitions_i.size(), 0),
+    Transitions transitions_i, const std::string& caption_i)
+    : descr_(std::move(descr_i)),
+      initial_states_(std::move(initial_states_i)),
+      halting_states_(std::move(halting_states_i)),
+      internal_states_(std::move(internal_states_i)),
+      transitions_(std::move(transitions_i)),
+      transition_times_(transitions_.size(), 0),
       serial_no_(++machine_counter_s) {
-  all_states_ = initial_states_;
+  all_states_.reserve(initial_states_.size() + halting_states_.size() + internal_states_.size());
+  all_states_.insert(all_states_.end(), initial_states_.begin(), initial_states_.end());
   all_states_.insert(all_states_.end(), halting_states_.begin(), halting_states_.end());
   all_states_.insert(all_states_.end(), internal_states_.begin(), internal_states_.end());
-  state_id_of_.reserve(all_states_.size());
+  // Twice as many slots as names, or more, keep the probes short.
+  state_slots_.assign(std::bit_ceil(2 * all_states_.size() + 1), NO__STATE);
   state_kinds_.assign(all_states_.size(), 0);
   const std::size_t halting_begin = initial_states_.size();
   const std::size_t internal_begin = halting_begin + halting_states_.size();
   for (std::size_t i = 0; i < all_states_.size(); ++i) {
-    const std::uint32_t id =
-        state_id_of_.try_emplace(all_states_[i], std::uint32_t(i)).first->second;
+    std::uint32_t& id = state_slots_[state_slot(all_states_[i])];
+    if (id == NO__STATE) {
+      id = std::uint32_t(i);
+    } else {
+      states_repeat_ = true;
+    }
     state_kinds_[id] |= i < halting_begin    ? INITIAL__KIND
                         : i < internal_begin ? HALTING__KIND
                                              : INTERNAL__KIND;
@@ -91,14 +98,17 @@ NondeterministicTuringMachine::NondeterministicTuringMachine(
   if (check_results_) check_results_ = check_transitions();
 
   detect_nondeterminism();
-  if (check_results_) compile_rules();
+  if (check_results_) {
+    compile_rules();
+    prepare_applied_rule_texts(APPLIED_RULES__MAX_READY_BYTES);
+  }
   show_definition();
 }
 
 bool NondeterministicTuringMachine::has_state_kind(std::string_view state_i,
                                                    std::uint8_t kind_i) const {
-  const auto found = state_id_of_.find(state_i);
-  return found != state_id_of_.end() && (state_kinds_[found->second] & kind_i) != 0;
+  const std::uint32_t id = state_slots_[state_slot(state_i)];
+  return id != NO__STATE && (state_kinds_[id] & kind_i) != 0;
 }
 
 bool NondeterministicTuringMachine::is_initial_state(std::string_view state_i) const {
@@ -114,13 +124,22 @@ bool NondeterministicTuringMachine::is_internal_state(std::string_view state_i) 
 }
 
 bool NondeterministicTuringMachine::is_state(std::string_view state_i) const {
-  return state_id_of_.find(state_i) != state_id_of_.end();
+  return state_slots_[state_slot(state_i)] != NO__STATE;
 }
 
 std::uint32_t NondeterministicTuringMachine::state_id(std::string_view state_i) const {
-  const auto found = state_id_of_.find(state_i);
-  TM_ASSERT(found != state_id_of_.end() && "rules name only known states once checked");
-  return found->second;
+  const std::uint32_t id = state_slots_[state_slot(state_i)];
+  TM_ASSERT(id != NO__STATE && "rules name only known states once checked");
+  return id;
+}
+
+std::size_t NondeterministicTuringMachine::state_slot(std::string_view state_i) const {
+  const std::size_t mask = state_slots_.size() - 1;
+  std::size_t slot = std::hash<std::string_view>{}(state_i)&mask;
+  while (state_slots_[slot] != NO__STATE && all_states_[state_slots_[slot]] != state_i) {
+    slot = (slot + 1) & mask;
+  }
+  return slot;
 }
 
 bool NondeterministicTuringMachine::check_states() const {
@@ -148,6 +167,8 @@ bool NondeterministicTuringMachine::check_states() const {
         fatal, "Internal state#" + to_text(i) + " is empty : <" + internal_states_[i] + ">");
   }
 
+  // Every name has an id of its own unless some name is repeated.
+  if (!states_repeat_) return result;
   // A name is reported at each of its occurrences but the last: the equal names from
   // each position to the end are the total less those already passed.
   std::unordered_map<std::string_view, std::size_t> remaining;
@@ -185,7 +206,9 @@ bool NondeterministicTuringMachine::check_transitions() const {
 void NondeterministicTuringMachine::check_rule(std::size_t rule_no_i, const CurSituation& lhs_i,
                                                const std::vector<NextSituation>& alternatives_i,
                                                bool& result_io) const {
-  const std::string line = "Transition Line#" + to_text(rule_no_i);
+  // The texts that name the rule and an alternative are made only for a message.
+  const auto line = [rule_no_i] { return "Transition Line#" + to_text(rule_no_i); };
+  const auto alternative = [&line](std::size_t k) { return line() + "-" + to_text(k); };
   const std::size_t tapes = init_tapes_.size();
   // Each kind of fault is written by a statement of its own, so its line tells it apart.
 #define FAIL(text)                        \
@@ -195,11 +218,11 @@ void NondeterministicTuringMachine::check_rule(std::size_t rule_no_i, const CurS
   } while (false)
 
   const symbol_t state = lhs_i.get_state();
-  if (!is_initial_state(state) && !is_internal_state(state)) {
-    FAIL(line + " : illegal cur-state = <" + state + ">");
+  if (!has_state_kind(state, INITIAL__KIND | INTERNAL__KIND)) {
+    FAIL(line() + " : illegal cur-state = <" + state + ">");
   }
   if (lhs_i.get_total_symbols() != tapes) {
-    FAIL(line + " : number-of-cur-symbols = " + to_text(lhs_i.get_total_symbols()) +
+    FAIL(line() + " : number-of-cur-symbols = " + to_text(lhs_i.get_total_symbols()) +
          " is not equal number-of-tapes = " + to_text(tapes));
   }
   // Symbols beyond the last tape have no tape to be checked against.
@@ -207,30 +230,29 @@ void NondeterministicTuringMachine::check_rule(std::size_t rule_no_i, const CurS
   for (std::size_t i = 0; i < cur_checked; ++i) {
     const symbol_t symbol = lhs_i.get_cur_symbol(i);
     if (!init_tapes_[i].is_valid_symbol(symbol)) {
-      FAIL(line + ", tape#" + to_text(i) + " : illegal cur-symbol = <" + symbol + ">");
+      FAIL(line() + ", tape#" + to_text(i) + " : illegal cur-symbol = <" + symbol + ">");
     }
   }
 
   for (std::size_t k = 1; k <= alternatives_i.size(); ++k) {
     const NextSituation& next = alternatives_i[k - 1];
-    const std::string alternative = line + "-" + to_text(k);
     const symbol_t next_state = next.get_state();
     if (!is_state(next_state)) {
-      FAIL(alternative + " : illegal next-state = <" + next_state + ">");
+      FAIL(alternative(k) + " : illegal next-state = <" + next_state + ">");
     }
     if (next.get_total_symbols() != tapes) {
-      FAIL(alternative + " : number-of-next-symbols = " + to_text(next.get_total_symbols()) +
+      FAIL(alternative(k) + " : number-of-next-symbols = " + to_text(next.get_total_symbols()) +
            " is not equal number-of-tapes = " + to_text(tapes));
     }
     const std::size_t next_checked = std::min(next.get_total_symbols(), tapes);
     for (std::size_t i = 0; i < next_checked; ++i) {
       const symbol_t symbol = next.get_next_symbol(i);
       if (!init_tapes_[i].is_valid_symbol(symbol)) {
-        FAIL(alternative + ", tape#" + to_text(i) + " : illegal next-symbol = <" + symbol + ">");
+        FAIL(alternative(k) + ", tape#" + to_text(i) + " : illegal next-symbol = <" + symbol + ">");
       }
       const std::string shift = next.get_shift(i);
       if (!Tape::is_valid_shift(shift)) {
-        FAIL(alternative + ", tape#" + to_text(i) + " : illegal shift = <" + shift + ">");
+        FAIL(alternative(k) + ", tape#" + to_text(i) + " : illegal shift = <" + shift + ">");
       }
     }
   }
@@ -248,13 +270,6 @@ void NondeterministicTuringMachine::detect_nondeterminism() {
   }
 }
 
-void NondeterministicTuringMachine::pack_key(std::string& key_o, std::uint32_t state_i,
-                                             const std::vector<std::uint32_t>& symbols_i) {
-  key_o.assign(reinterpret_cast<const char*>(&state_i), sizeof state_i);
-  key_o.append(reinterpret_cast<const char*>(symbols_i.data()),
-               symbols_i.size() * sizeof(std::uint32_t));
-}
-
 void NondeterministicTuringMachine::compile_rules() {
   const std::size_t tapes = init_tapes_.size();
   const std::size_t symbols = init_tapes_.front().alphabets().full_.size();
@@ -262,16 +277,15 @@ void NondeterministicTuringMachine::compile_rules() {
   cell_texts_.emplace(init_tapes_.front().alphabets().full_, max_symbol_size_);
   head_symbols_.assign(tapes, 0);
   first_alternative_.reserve(rule_entries_.size() + 1);
-  applied_rule_texts_.resize(rule_entries_.size());
-  rule_of_key_.reserve(rule_entries_.size());
-  std::vector<std::uint32_t> ids(tapes);
+  // Each rule's key: its state id, then the id of the symbol it reads on each tape.
+  std::vector<std::uint32_t> keys;
+  keys.reserve(rule_entries_.size() * (tapes + 1));
   for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
     const auto& [lhs, alternatives] = *rule_entries_[r];
-    for (std::size_t i = 0; i < tapes; ++i)
-      ids[i] = init_tapes_[i].symbol_id(lhs.get_cur_symbol(i));
-    pack_key(lookup_key_, state_id(lhs.get_state()), ids);
-    const bool inserted = rule_of_key_.emplace(lookup_key_, std::uint32_t(r)).second;
-    TM_ASSERT(inserted && "the table holds every left-hand side once");
+    keys.push_back(state_id(lhs.get_state()));
+    for (std::size_t i = 0; i < tapes; ++i) {
+      keys.push_back(init_tapes_[i].symbol_id(lhs.get_cur_symbol(i)));
+    }
 
     first_alternative_.push_back(std::uint32_t(next_states_.size()));
     for (std::size_t k = 1; k <= alternatives.size(); ++k) {
@@ -281,37 +295,12 @@ void NondeterministicTuringMachine::compile_rules() {
         writes_.push_back(
             {init_tapes_[i].symbol_id(next.get_next_symbol(i)), Tape::to_shift(next.get_shift(i))});
       }
-      std::string text = get_rule_text(r, int(k));
-      if (!text.empty() && text.back() == '\n') text.pop_back();
-      applied_rule_texts_[r].push_back(std::move(text));
     }
   }
   TM_ASSERT(next_states_.size() < UINT32_MAX);
   first_alternative_.push_back(std::uint32_t(next_states_.size()));
-  build_dense_rules();
-}
-
-void NondeterministicTuringMachine::build_dense_rules() {
-  const std::size_t symbols = init_tapes_.front().alphabets().full_.size();
-  symbol_count_ = symbols;
-  std::size_t stride = 1;
-  for (std::size_t i = 0; i < init_tapes_.size(); ++i) {
-    if (stride > DENSE_RULES__MAX_ENTRIES / symbols) return;
-    stride *= symbols;
-  }
-  if (stride > DENSE_RULES__MAX_ENTRIES / all_states_.size()) return;
-  dense_stride_ = stride;
-  dense_rules_.assign(all_states_.size() * stride, NO__RULE);
-  for (const auto& [key, rule] : rule_of_key_) {
-    // The key holds the state id, then the symbol ids, tape 0 first.
-    std::vector<std::uint32_t> ids(key.size() / sizeof(std::uint32_t));
-    std::memcpy(ids.data(), key.data(), key.size());
-    std::size_t index = 0;
-    for (std::size_t j = ids.size() - 1; j > 0; --j) index = index * symbols + ids[j];
-    dense_rules_[std::size_t(ids[0]) * stride + index] = rule;
-  }
-  // Every look-up now goes through the dense table.
-  rule_of_key_ = {};
+  // The table holds every left-hand side once, so no two keys are equal.
+  rule_index_.build(all_states_.size(), symbols, tapes, std::move(keys));
 }
 
 }  // namespace tesselite

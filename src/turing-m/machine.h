@@ -14,6 +14,7 @@
 #include "rules/rules.h"
 #include "tape/tape.h"
 #include "turing-m/configuration_queue.h"
+#include "turing-m/rule_index.h"
 
 namespace tesselite {
 
@@ -84,7 +85,8 @@ enum class NodeFate : std::uint8_t { waiting, expanded, dead_end, accepted, stop
 struct TreeNode {
   static constexpr std::uint32_t NO__PARENT = UINT32_MAX;
   std::uint32_t parent_ = NO__PARENT;
-  // The rule applied at the parent and its alternative, from 1; none for the root.
+  // The number of the rule applied at the parent and its alternative, from 1; 0 and 0
+  // for the root.
   std::uint32_t rule_ = 0;
   std::uint32_t alternative_ = 0;
   std::uint32_t state_ = 0;  // position in get_all_states()
@@ -95,7 +97,7 @@ struct TreeNode {
 
 // The outcome of the last run, for what reports it after the trace.
 struct RunReport {
-  std::string_view verdict_;  // "ACCEPTED", "REJECTED" or "UNDECIDED"
+  std::string_view verdict_;  // "ACCEPTED", "REJECTED" or "UNDECIDED"; empty when no run
   StopReason stop_ = StopReason::none;
   std::uint64_t created_ = 0;
   std::uint64_t taken_up_ = 0;
@@ -117,14 +119,14 @@ class NondeterministicTuringMachine {
   // otherwise exhaust memory before the configuration limit is reached.
   static constexpr std::size_t MAX__HELD_BYTES = std::size_t(1) << 31;
 
-  NondeterministicTuringMachine(std::uint32_t number_of_tapes_i, const FileData& descr_i,
-                                const std::vector<symbol_t>& initial_states_i,
-                                const std::vector<symbol_t>& halting_states_i,
-                                const std::vector<symbol_t>& internal_states_i,
+  NondeterministicTuringMachine(std::uint32_t number_of_tapes_i, FileData descr_i,
+                                std::vector<symbol_t> initial_states_i,
+                                std::vector<symbol_t> halting_states_i,
+                                std::vector<symbol_t> internal_states_i,
                                 const std::vector<symbol_t>& empty_symbols_alphabet_i,
                                 const std::vector<symbol_t>& internal_alphabet_i,
                                 const std::vector<symbol_t>& input_alphabet_i,
-                                const Transitions& transitions_i, const std::string& caption_i);
+                                Transitions transitions_i, const std::string& caption_i);
   NondeterministicTuringMachine(const NondeterministicTuringMachine&) = delete;
   NondeterministicTuringMachine& operator=(const NondeterministicTuringMachine&) = delete;
 
@@ -154,6 +156,10 @@ class NondeterministicTuringMachine {
   // The rule lines of rule `rule_no_i`: all alternatives for subno_i -1, else alternative
   // subno_i alone (empty when it has fewer).
   std::string get_rule_text(std::size_t rule_no_i, int subno_i) const;
+  // Ready applied-rule texts are kept while they take at most this many bytes in all: a
+  // step's lines are then plain copies. A larger set (very many rules, or names that pad
+  // every line out to their length) builds each text when it is printed instead.
+  static constexpr std::size_t APPLIED_RULES__MAX_READY_BYTES = std::size_t(64) << 20;
   // The short label "< Run 1.1 > " or the long one "< NTM #1, Input #1 > ".
   std::string run_label(bool long_i) const;
 
@@ -174,6 +180,9 @@ class NondeterministicTuringMachine {
   void set_configuration_limit(std::size_t limit_i) { options_.configuration_limit_ = limit_i; }
   void set_held_bytes_limit(std::size_t limit_i) { options_.held_bytes_limit_ = limit_i; }
   void set_run_options(const RunOptions& options_i) { options_ = options_i; }
+  // Keeps ready applied-rule texts only while they take at most `limit_i` bytes, so tests
+  // can reach the texts built when printed.
+  void set_ready_rule_texts_limit(std::size_t limit_i);
   const RunReport& last_run() const { return report_; }
   const symbol_t& symbol_text(std::uint32_t symbol_id_i) const {
     return init_tapes_.front().symbol_text(symbol_id_i);
@@ -191,10 +200,7 @@ class NondeterministicTuringMachine {
   // to stay lively, many enough to cost nothing.
   static constexpr std::uint64_t PROGRESS__STEPS = 4096;
   // Marks a look-up that found no rule.
-  static constexpr std::uint32_t NO__RULE = UINT32_MAX;
-  // A dense table of rules, one entry per state and symbols under the heads, is used while
-  // it has at most this many entries (4 MiB); a hash of the packed ids otherwise.
-  static constexpr std::size_t DENSE_RULES__MAX_ENTRIES = std::size_t(1) << 20;
+  static constexpr std::uint32_t NO__RULE = RuleIndex::NO__RULE;
 
   // One tape's part of a compiled alternative.
   struct TapeWrite {
@@ -218,10 +224,6 @@ class NondeterministicTuringMachine {
     std::vector<std::string> state_lines_;
   };
 
-  // Packs a state id and symbol ids into the key of rule_of_key_.
-  static void pack_key(std::string& key_o, std::uint32_t state_i,
-                       const std::vector<std::uint32_t>& symbols_i);
-
   bool check_states() const;
   bool check_tapes_alphabets() const;
   bool check_transitions() const;
@@ -229,8 +231,12 @@ class NondeterministicTuringMachine {
                   const std::vector<NextSituation>& alternatives_i, bool& result_io) const;
   void detect_nondeterminism();
   void compile_rules();
-  void build_dense_rules();
+  // Fills applied_rule_texts_, or leaves it empty when the texts would take more than
+  // `limit_i` bytes.
+  void prepare_applied_rule_texts(std::size_t limit_i);
   std::uint32_t state_id(std::string_view state_i) const;
+  // The slot of state_slots_ that holds the name, or the empty one where it would go.
+  std::size_t state_slot(std::string_view state_i) const;
   bool has_state_kind(std::string_view state_i, std::uint8_t kind_i) const;
 
   // The configuration at next_id_s, and the one created last.
@@ -273,7 +279,7 @@ class NondeterministicTuringMachine {
   void step_alone(std::uint64_t most_i);
   void report_progress();
   // The rule number for state `state_i` and the symbols under its heads, or NO__RULE.
-  std::uint32_t find_rule(std::uint32_t state_i, const std::vector<std::uint32_t>& symbols_i);
+  std::uint32_t find_rule(std::uint32_t state_i, const std::vector<std::uint32_t>& symbols_i) const;
   // Whether expanding along rule `found_i` stays within the memory bound; writes the
   // warning when it does not.
   template <typename Cell>
@@ -320,6 +326,11 @@ class NondeterministicTuringMachine {
   void show_states() const;
   void show_alphabet_definition() const;
   void show_transitions() const;
+  // Appends the rule line of alternative `k_i` (from 1) of rule `rule_no_i`, no line end.
+  void append_rule_line(std::string& text_io, std::size_t rule_no_i, std::size_t k_i) const;
+  // The same line: its ready text when there is one, else built in rule_line_ (and then
+  // good until the next call).
+  std::string_view rule_line(std::size_t rule_no_i, std::size_t k_i) const;
   void make_trace_texts(const std::string& label_i);
   template <typename Cell>
   void show_configuration(std::size_t number_i, std::string_view number_text_i,
@@ -366,7 +377,12 @@ class NondeterministicTuringMachine {
 
   // Look-ups built once from the definition.
   std::vector<symbol_t> all_states_;
-  std::unordered_map<symbol_t, std::uint32_t, SymbolHash, std::equal_to<>> state_id_of_;
+  // The index of the state names: open addressing over all_states_, at most half full.
+  // A slot holds the id of a name (its first position in all_states_) or NO__STATE.
+  static constexpr std::uint32_t NO__STATE = UINT32_MAX;
+  std::vector<std::uint32_t> state_slots_;
+  // Whether some name stands more than once in all_states_.
+  bool states_repeat_ = false;
   // Bits of state_kinds_: the lists a state name stands in.
   static constexpr std::uint8_t INITIAL__KIND = 1, HALTING__KIND = 2, INTERNAL__KIND = 4;
   std::vector<std::uint8_t> state_kinds_;                  // by state id
@@ -377,20 +393,20 @@ class NondeterministicTuringMachine {
   std::vector<std::uint32_t> first_alternative_;  // by rule number, and one past the last
   std::vector<std::uint32_t> next_states_;        // by alternative
   std::vector<TapeWrite> writes_;                 // by alternative, then tape
-  std::unordered_map<std::string, std::uint32_t> rule_of_key_;
-  // By state id * symbols^tapes + the symbol ids as digits, tape 0 lowest; empty when too
-  // large for the machine.
-  std::vector<std::uint32_t> dense_rules_;
-  std::size_t dense_stride_ = 0;  // symbols^tapes: the entries of one state
-  std::size_t symbol_count_ = 0;  // the size of the full alphabet
-  // The text after "Applied " of every alternative, by rule number and alternative.
-  std::vector<std::vector<std::string>> applied_rule_texts_;
+  RuleIndex rule_index_;
+  // The rule line of every alternative, ready for the definition and the trace, one after
+  // another in the order of first_alternative_; empty when the lines are built when
+  // printed (see APPLIED_RULES__MAX_READY_BYTES). Alternative a spans
+  // [applied_text_starts_[a], applied_text_starts_[a + 1]).
+  std::string applied_rule_texts_;
+  std::vector<std::uint32_t> applied_text_starts_;
+  // Reused by every rule line built for printing, to save an allocation per line.
+  mutable std::string rule_line_;
   // Bytes of a cell in a configuration: 1, 2 or 4, as the alphabet's size needs.
   std::size_t cell_bytes_ = 4;
   std::optional<CellTexts> cell_texts_;
   TraceTexts trace_;
-  // Reused by every step, to save building a key per look-up.
-  std::string lookup_key_;
+  // Reused by every step: the symbols under the heads of the configuration taken up.
   std::vector<std::uint32_t> head_symbols_;
 };
 

@@ -13,8 +13,12 @@ namespace {
 // The labels of the states printout, as wide as the longest, "Internal states".
 constexpr std::size_t STATES__LABEL_WIDTH = 15;
 
-std::string right_aligned(const std::string& text, std::size_t width) {
-  return to_text(text, int(width), ' ', false);
+// Rule numbers in a rule line: right-aligned in this many characters, longer ones whole.
+constexpr std::size_t RULE_LINE__NUMBER_WIDTH = 4;
+
+void append_right_aligned(std::string& text_io, std::string_view text, std::size_t width) {
+  if (text.size() < width) text_io.append(width - text.size(), ' ');
+  text_io += text;
 }
 
 void show_states_line(std::string_view label, const std::vector<symbol_t>& states,
@@ -74,31 +78,92 @@ void NondeterministicTuringMachine::show_alphabet_definition() const {
 void NondeterministicTuringMachine::show_transitions() const {
   Output& o = out();
   o << "\t   ====== Transition Rules Definition ======" << line_end;
-  for (std::size_t r = 0; r < rule_entries_.size(); ++r) o << get_rule_text(r, -1);
+  for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
+    for (std::size_t k = 1; k <= rule_entries_[r]->second.size(); ++k) {
+      o << rule_line(r, k) << line_end;
+    }
+  }
   o << line_end;
+}
+
+std::string_view NondeterministicTuringMachine::rule_line(std::size_t rule_no_i,
+                                                          std::size_t k_i) const {
+  if (applied_text_starts_.empty()) {
+    rule_line_.clear();
+    append_rule_line(rule_line_, rule_no_i, k_i);
+    return rule_line_;
+  }
+  const std::uint32_t a = first_alternative_[rule_no_i] + std::uint32_t(k_i) - 1;
+  TM_ASSERT(a < first_alternative_[rule_no_i + 1]);
+  return std::string_view(applied_rule_texts_)
+      .substr(applied_text_starts_[a], applied_text_starts_[a + 1] - applied_text_starts_[a]);
 }
 
 std::string NondeterministicTuringMachine::get_rule_text(std::size_t rule_no_i, int subno_i) const {
   TM_ASSERT(subno_i != 0);
   TM_ASSERT((subno_i > 0) || (subno_i == -1));
   TM_ASSERT(rule_no_i < rule_entries_.size());
-  const auto& [lhs, alternatives] = *rule_entries_[rule_no_i];
-  const std::string lhs_text = "Rule#" + to_text(rule_no_i, 4, ' ', false);
-  const std::string cur_text = right_aligned(lhs.get_state(), max_state_size_) + " [ " +
-                               lhs.symbols_text(max_symbol_size_) + "] ---> ";
+  const std::size_t alternatives = rule_entries_[rule_no_i]->second.size();
+  const std::size_t first = subno_i == -1 ? 1 : std::size_t(subno_i);
+  const std::size_t last = subno_i == -1 ? alternatives : std::min(first, alternatives);
   std::string text;
-  for (std::size_t k = 1; k <= alternatives.size(); ++k) {
-    if (subno_i != -1 && std::size_t(subno_i) != k) continue;
-    const NextSituation& next = alternatives[k - 1];
-    text += lhs_text;
-    if (actually_nondeterministic_) {
-      text += '-';
-      text += to_text(k);
-    }
-    text += " :   " + cur_text + right_aligned(next.get_state(), max_state_size_) + " [ " +
-            next.symbols_and_shifts_text(max_symbol_size_) + "]\n";
+  for (std::size_t k = first; k <= last; ++k) {
+    append_rule_line(text, rule_no_i, k);
+    text += '\n';
   }
   return text;
+}
+
+void NondeterministicTuringMachine::append_rule_line(std::string& text_io, std::size_t rule_no_i,
+                                                     std::size_t k_i) const {
+  const auto& [lhs, alternatives] = *rule_entries_[rule_no_i];
+  TM_ASSERT(k_i >= 1 && k_i <= alternatives.size());
+  const NextSituation& next = alternatives[k_i - 1];
+  text_io += "Rule#";
+  append_right_aligned(text_io, decimal(rule_no_i).view(), RULE_LINE__NUMBER_WIDTH);
+  if (actually_nondeterministic_) {
+    text_io += '-';
+    text_io += decimal(k_i).view();
+  }
+  text_io += " :   ";
+  append_right_aligned(text_io, lhs.get_state(), max_state_size_);
+  text_io += " [ ";
+  lhs.append_symbols_text(text_io, max_symbol_size_);
+  text_io += "] ---> ";
+  append_right_aligned(text_io, next.get_state(), max_state_size_);
+  text_io += " [ ";
+  next.append_symbols_and_shifts_text(text_io, max_symbol_size_);
+  text_io += ']';
+}
+
+void NondeterministicTuringMachine::set_ready_rule_texts_limit(std::size_t limit_i) {
+  if (check_results_) prepare_applied_rule_texts(limit_i);
+}
+
+void NondeterministicTuringMachine::prepare_applied_rule_texts(std::size_t limit_i) {
+  TM_ASSERT(limit_i < UINT32_MAX && "ready texts are found by 32-bit starts");
+  std::string().swap(applied_rule_texts_);
+  std::vector<std::uint32_t>().swap(applied_text_starts_);
+  // Sizes first, so that the block is made once at its size, and not at all when too large.
+  std::size_t total_bytes = 0;
+  for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
+    for (std::size_t k = 1; k <= rule_entries_[r]->second.size(); ++k) {
+      rule_line_.clear();
+      append_rule_line(rule_line_, r, k);
+      total_bytes += rule_line_.size();
+      if (total_bytes > limit_i) return;
+    }
+  }
+  applied_rule_texts_.reserve(total_bytes);
+  applied_text_starts_.reserve(first_alternative_.back() + 1);
+  applied_text_starts_.push_back(0);
+  // In rule order, then alternative order: the order of first_alternative_.
+  for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
+    for (std::size_t k = 1; k <= rule_entries_[r]->second.size(); ++k) {
+      append_rule_line(applied_rule_texts_, r, k);
+      applied_text_starts_.push_back(std::uint32_t(applied_rule_texts_.size()));
+    }
+  }
 }
 
 void NondeterministicTuringMachine::make_trace_texts(const std::string& label_i) {
@@ -192,8 +257,8 @@ void NondeterministicTuringMachine::show_branch(const MachineStatus& status_i) c
 void NondeterministicTuringMachine::show_applied_rules(std::uint32_t found_i) const {
   Output& o = out();
   if (found_i != NO__RULE) {
-    for (const std::string& rule_text : applied_rule_texts_[found_i]) {
-      o << trace_.applied_ << rule_text << line_end;
+    for (std::size_t k = 1; k <= rule_entries_[found_i]->second.size(); ++k) {
+      o << trace_.applied_ << rule_line(found_i, k) << line_end;
     }
     o << line_end;
   } else {

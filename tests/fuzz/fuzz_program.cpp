@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "banner/banner.h"
+#include "common/message.h"
 #include "common/output.h"
 #include "interrupt/interrupt.h"
 #include "run/command_line.h"
@@ -106,6 +107,7 @@ void reset_process_state() {
   tesselite::metafile_data_s.clear();
   tesselite::metafile_name_s.clear();
   tesselite::interrupting_signal_s = 0;
+  tesselite::mark_messages();
   tesselite::out().capture_into(nullptr);
 }
 

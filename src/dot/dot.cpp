@@ -1,0 +1,317 @@
+#include "dot/dot.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "common/check.h"
+#include "common/output.h"
+
+namespace tesselite {
+namespace {
+
+// Edges of one rule with several alternatives share a colour, so that the choices a
+// state offers stand out; the colours repeat after these.
+constexpr std::string_view DIAGRAM__ALTERNATIVE_COLOURS[] = {
+    "blue3", "red3", "green4", "purple3", "darkorange3", "deeppink3", "cyan4", "brown"};
+// A tree node shows the symbols under the heads only while they stay this few and this
+// short; otherwise the state alone keeps the picture readable.
+constexpr std::size_t TREE__MAX_HEAD_TAPES = 3;
+constexpr std::size_t TREE__MAX_HEAD_SYMBOL_BYTES = 8;
+
+// The length of the UTF-8 sequence that starts at `text_i[pos_i]`, or 0 when the bytes
+// there are not one (overlong forms and surrogates included).
+std::size_t utf8_sequence_length(std::string_view text_i, std::size_t pos_i) {
+  const auto byte = [&](std::size_t k) { return std::uint8_t(text_i[pos_i + k]); };
+  const std::uint8_t lead = byte(0);
+  std::size_t length = 0;
+  std::uint32_t lowest = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2, lowest = 0x80;
+  if (lead >= 0xE0 && lead <= 0xEF) length = 3, lowest = 0x800;
+  if (lead >= 0xF0 && lead <= 0xF4) length = 4, lowest = 0x10000;
+  if (length == 0 || pos_i + length > text_i.size()) return 0;
+  std::uint32_t code = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(k) & 0xC0) != 0x80) return 0;
+    code = code << 6 | (byte(k) & 0x3F);
+  }
+  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+  return code < lowest || code > 0x10FFFF || surrogate ? 0 : length;
+}
+
+void append_hex_byte(std::string& text_io, std::uint8_t byte_i) {
+  constexpr char DIGITS[] = "0123456789ABCDEF";
+  text_io += "\\\\x";
+  text_io += DIGITS[byte_i >> 4];
+  text_io += DIGITS[byte_i & 0xF];
+}
+
+// Appends `name_i` as the inside of a double-quoted DOT string.
+void append_label(std::string& text_io, std::string_view name_i) {
+  for (std::size_t pos = 0; pos < name_i.size();) {
+    const char c = name_i[pos];
+    const std::size_t length = utf8_sequence_length(name_i, pos);
+    if (length > 1) {
+      text_io.append(name_i, pos, length);
+    } else if (c == '"' || c == '\\') {
+      text_io += '\\';
+      text_io += c;
+    } else if (c == '&') {
+      text_io += "&amp;";
+    } else if (c == '\n') {
+      text_io += "\\n";
+    } else if (length == 0 || std::uint8_t(c) < 0x20 || c == 0x7F) {
+      append_hex_byte(text_io, std::uint8_t(c));
+    } else {
+      text_io += c;
+    }
+    pos += length == 0 ? 1 : length;
+  }
+}
+
+void append_number(std::string& text_io, std::uint64_t number_i) {
+  text_io += decimal(number_i).view();
+}
+
+// The rule and alternative as the trace's "Applied" lines number them: "3-2", or "3"
+// for a deterministic machine.
+void append_rule_number(std::string& text_io, const NondeterministicTuringMachine& machine_i,
+                        std::uint64_t rule_i, std::uint64_t alternative_i) {
+  append_number(text_io, rule_i);
+  if (!machine_i.is_actually_nondeterministic()) return;
+  text_io += '-';
+  append_number(text_io, alternative_i);
+}
+
+// "DTM #1" or "NTM #1", as the long run label names a machine.
+std::string machine_title(const NondeterministicTuringMachine& machine_i) {
+  std::string title = machine_i.is_actually_nondeterministic() ? "NTM #" : "DTM #";
+  append_number(title, machine_i.serial_no());
+  return title;
+}
+
+void append_graph_start(std::string& text_io, std::string_view name_i, std::string_view title_i) {
+  text_io += "digraph \"";
+  text_io += name_i;
+  text_io += "\" {\n  label=\"";
+  append_label(text_io, title_i);
+  text_io += "\";\n  labelloc=\"t\";\n";
+}
+
+// "tm1": what names the files and graphs of machine 1.
+std::string stem(const NondeterministicTuringMachine& machine_i) {
+  std::string name = "tm";
+  append_number(name, machine_i.serial_no());
+  return name;
+}
+
+std::string diagram_name(const NondeterministicTuringMachine& machine_i) {
+  return stem(machine_i) + "-states";
+}
+
+std::string tree_name(const NondeterministicTuringMachine& machine_i) {
+  std::string name = stem(machine_i) + "-run";
+  append_number(name, machine_i.input_no());
+  return name;
+}
+
+bool write_file(const std::string& folder_i, const std::string& file_name_i,
+                const std::string& text_i, std::string& message_o) {
+  const std::string path = folder_i.empty() ? file_name_i : folder_i + "/" + file_name_i;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  bool written =
+      file != nullptr && std::fwrite(text_i.data(), 1, text_i.size(), file) == text_i.size();
+  // Closing writes what is still buffered, so it can fail too.
+  if (file != nullptr && std::fclose(file) != 0) written = false;
+  if (written) return true;
+  message_o = "Can't write the DOT file " + path + " : " + std::strerror(errno);
+  return false;
+}
+
+}  // namespace
+
+std::string dot_label_text(std::string_view name_i) {
+  std::string text;
+  append_label(text, name_i);
+  return text;
+}
+
+std::string state_diagram_file_name(const NondeterministicTuringMachine& machine_i) {
+  return diagram_name(machine_i) + ".dot";
+}
+
+std::string computation_tree_file_name(const NondeterministicTuringMachine& machine_i) {
+  return tree_name(machine_i) + ".dot";
+}
+
+std::string state_diagram_text(const NondeterministicTuringMachine& machine_i) {
+  TM_ASSERT(machine_i.get_check_results() && "only a valid machine's rules name known states");
+  const std::vector<symbol_t> states = machine_i.get_all_states();
+  std::unordered_map<std::string_view, std::size_t> state_number;
+  for (std::size_t i = 0; i < states.size(); ++i) state_number.emplace(states[i], i);
+
+  std::string text;
+  append_graph_start(text, diagram_name(machine_i), machine_title(machine_i));
+  text += "  rankdir=\"LR\";\n  node [shape=\"circle\"];\n";
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    text += "  \"s";
+    append_number(text, i);
+    text += "\" [label=\"";
+    append_label(text, states[i]);
+    text += machine_i.is_halting_state(states[i]) ? "\", shape=\"doublecircle\"];\n" : "\"];\n";
+  }
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    if (!machine_i.is_initial_state(states[i])) continue;
+    const std::string number(decimal(i).view());
+    text += "  \"start" + number + "\" [shape=\"point\", style=\"invis\"];\n";
+    text += "  \"start" + number + "\" -> \"s" + number + "\";\n";
+  }
+
+  std::size_t rule = 0;
+  std::size_t choices = 0;  // rules with several alternatives met so far
+  for (const auto& [lhs, alternatives] : machine_i.transitions()) {
+    std::string colour;
+    if (alternatives.size() > 1) {
+      const std::string_view name =
+          DIAGRAM__ALTERNATIVE_COLOURS[choices++ % std::size(DIAGRAM__ALTERNATIVE_COLOURS)];
+      colour = ", color=\"" + std::string(name) + "\", fontcolor=\"" + std::string(name) + "\"";
+    }
+    const std::string from(decimal(state_number.at(lhs.get_state())).view());
+    for (std::size_t k = 0; k < alternatives.size(); ++k) {
+      const NextSituation& rhs = alternatives[k];
+      text += "  \"s" + from + "\" -> \"s";
+      append_number(text, state_number.at(rhs.get_state()));
+      text += "\" [label=\"";
+      append_rule_number(text, machine_i, rule, k + 1);
+      text += ": ";
+      for (std::size_t j = 0; j < lhs.get_total_symbols(); ++j) {
+        if (j > 0) text += " | ";
+        append_label(text, lhs.get_cur_symbol(j));
+        text += '/';
+        append_label(text, rhs.get_next_symbol(j));
+        text += ',';
+        append_label(text, rhs.get_shift(j));
+      }
+      text += '"' + colour + "];\n";
+    }
+    ++rule;
+  }
+  text += "}\n";
+  return text;
+}
+
+namespace {
+
+// The nodes and edges from the root to the accepted configuration.
+constexpr std::string_view ACCEPTING__BRANCH =
+    ", color=\"green4\", fontcolor=\"green4\", style=\"bold\"";
+
+// The attributes of a tree node beyond its label, by what became of it.
+std::string_view fate_attributes(NodeFate fate_i) {
+  switch (fate_i) {
+    case NodeFate::expanded:
+      return "";
+    case NodeFate::accepted:
+      return ACCEPTING__BRANCH;
+    case NodeFate::dead_end:
+      return ", color=\"red3\", fontcolor=\"red3\"";
+    case NodeFate::stopped:
+      return ", color=\"darkorange3\", fontcolor=\"darkorange3\", style=\"dashed\"";
+    case NodeFate::waiting:
+      return ", color=\"grey60\", fontcolor=\"grey60\"";
+  }
+  return "";
+}
+
+// Whether every node can show its head symbols without crowding the picture.
+bool shows_heads(const NondeterministicTuringMachine& machine_i,
+                 const std::vector<TreeNode>& tree_i) {
+  if (machine_i.number_of_tapes() > TREE__MAX_HEAD_TAPES) return false;
+  for (const TreeNode& node : tree_i) {
+    for (const std::uint32_t id : node.head_symbols_) {
+      if (machine_i.symbol_text(id).size() > TREE__MAX_HEAD_SYMBOL_BYTES) return false;
+    }
+  }
+  return true;
+}
+
+// Marks the configurations from the root to the accepted one, if the run accepted.
+std::vector<bool> accepting_branch(const std::vector<TreeNode>& tree_i) {
+  std::vector<bool> on_branch(tree_i.size(), false);
+  for (std::size_t i = 0; i < tree_i.size(); ++i) {
+    if (tree_i[i].fate_ != NodeFate::accepted) continue;
+    for (std::uint32_t at = std::uint32_t(i); at != TreeNode::NO__PARENT; at = tree_i[at].parent_) {
+      TM_ASSERT(at < tree_i.size() && "a parent is created before its children");
+      on_branch[at] = true;
+    }
+  }
+  return on_branch;
+}
+
+}  // namespace
+
+std::string computation_tree_text(const NondeterministicTuringMachine& machine_i) {
+  const std::vector<TreeNode>& tree = machine_i.last_run().tree_;
+  TM_ASSERT(!tree.empty() && "the caller writes a tree only for a run that kept one");
+  const std::vector<symbol_t> states = machine_i.get_all_states();
+  const bool heads = shows_heads(machine_i, tree);
+  const std::vector<bool> on_branch = accepting_branch(tree);
+
+  std::string title = machine_i.run_label(true);
+  title += machine_i.last_run().verdict_;
+  std::string text;
+  append_graph_start(text, tree_name(machine_i), title);
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    const TreeNode& node = tree[i];
+    text += "  \"c";
+    append_number(text, i);
+    text += "\" [label=\"";
+    append_number(text, i);
+    text += "\\n";
+    append_label(text, states.at(node.state_));
+    if (heads) {
+      text += "\\n";
+      for (std::size_t j = 0; j < node.head_symbols_.size(); ++j) {
+        if (j > 0) text += " | ";
+        append_label(text, machine_i.symbol_text(node.head_symbols_[j]));
+      }
+    }
+    text += '"';
+    text += on_branch[i] ? ACCEPTING__BRANCH : fate_attributes(node.fate_);
+    text += "];\n";
+  }
+  for (std::size_t i = 1; i < tree.size(); ++i) {
+    const TreeNode& node = tree[i];
+    TM_ASSERT(node.parent_ < i && "a parent is created before its children");
+    text += "  \"c";
+    append_number(text, node.parent_);
+    text += "\" -> \"c";
+    append_number(text, i);
+    text += "\" [label=\"";
+    append_rule_number(text, machine_i, node.rule_, node.alternative_);
+    text += '"';
+    if (on_branch[i]) text += ACCEPTING__BRANCH;
+    text += "];\n";
+  }
+  text += "}\n";
+  return text;
+}
+
+bool write_state_diagram(const std::string& folder_i,
+                         const NondeterministicTuringMachine& machine_i, std::string& message_o) {
+  return write_file(folder_i, state_diagram_file_name(machine_i), state_diagram_text(machine_i),
+                    message_o);
+}
+
+bool write_computation_tree(const std::string& folder_i,
+                            const NondeterministicTuringMachine& machine_i,
+                            std::string& message_o) {
+  return write_file(folder_i, computation_tree_file_name(machine_i),
+                    computation_tree_text(machine_i), message_o);
+}
+
+}  // namespace tesselite

@@ -1,0 +1,129 @@
+#include "progress/progress.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/output.h"
+
+namespace tesselite {
+namespace {
+
+// Clock reads this far apart cost nothing against a run and still catch every redraw
+// on time; the pace between them adapts to how often update() is called.
+constexpr auto CLOCK__READS_TOO_CLOSE = std::chrono::milliseconds(1);
+constexpr auto CLOCK__READS_TOO_FAR = std::chrono::milliseconds(4);
+constexpr std::uint32_t CLOCK__MAX_CALLS_PER_READ = std::uint32_t(1) << 16;
+
+constexpr std::uint64_t KIB = 1024;
+constexpr std::uint64_t MIB = KIB * 1024;
+
+// Appends `number_i` in decimal with a comma between groups of three digits.
+void append_grouped(std::string& text_io, std::uint64_t number_i) {
+  const Decimal digits = decimal(number_i);
+  const std::string_view view = digits.view();
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    if (i > 0 && (view.size() - i) % 3 == 0) text_io += ',';
+    text_io += view[i];
+  }
+}
+
+}  // namespace
+
+bool progress_shown(ProgressMode mode_i, bool stderr_is_terminal_i, bool stdout_is_terminal_i) {
+  switch (mode_i) {
+    case ProgressMode::always:
+      return true;
+    case ProgressMode::never:
+      return false;
+    case ProgressMode::automatic:
+      return stderr_is_terminal_i && !stdout_is_terminal_i;
+  }
+  return false;
+}
+
+ProgressLine::ProgressLine(bool on_i, int fd_i) : on_(on_i), fd_(fd_i) {}
+
+ProgressLine ProgressLine::on_standard_error(ProgressMode mode_i) {
+  return ProgressLine(
+      progress_shown(mode_i, isatty(STDERR_FILENO) != 0, isatty(STDOUT_FILENO) != 0),
+      STDERR_FILENO);
+}
+
+ProgressLine::~ProgressLine() {
+  finish();
+}
+
+void ProgressLine::start_at(std::string_view label_i, Clock::time_point now_i) {
+  if (!on_) return;
+  finish();
+  running_ = true;
+  label_ = label_i;
+  started_ = last_drawn_ = last_clock_read_ = now_i;
+  calls_until_clock_ = calls_per_clock_read_ = 1;
+  winsize size{};
+  // Wider than the terminal, the line would wrap and "\r" could no longer overwrite it.
+  max_width_ = ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1u : 0;
+}
+
+void ProgressLine::update_at(Clock::time_point now_i, std::uint64_t created_i,
+                             std::uint64_t taken_up_i, std::uint64_t depth_i,
+                             std::uint64_t held_bytes_i) {
+  if (!running_) return;
+  pace_clock_reads(now_i);
+  if (now_i - last_drawn_ < REDRAW__INTERVAL) return;
+  last_drawn_ = now_i;
+
+  line_ = label_;
+  append_grouped(line_, created_i);
+  line_ += " created, ";
+  append_grouped(line_, taken_up_i);
+  line_ += " taken up, depth ";
+  append_grouped(line_, depth_i);
+  line_ += ", ";
+  const bool in_mib = held_bytes_i >= MIB;
+  append_grouped(line_, held_bytes_i / (in_mib ? MIB : KIB));
+  line_ += in_mib ? " MiB held, " : " KiB held, ";
+  const auto tenths =
+      std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::deci>>(now_i - started_)
+          .count();
+  append_grouped(line_, std::uint64_t(tenths / 10));
+  line_ += '.';
+  line_ += char('0' + tenths % 10);
+  line_ += " s";
+  if (max_width_ != 0 && line_.size() > max_width_) line_.resize(max_width_);
+  line_.insert(0, 1, '\r');
+  line_ += "\x1b[K";
+  write_all(line_);
+  drawn_ = true;
+}
+
+void ProgressLine::finish() {
+  running_ = false;
+  if (!drawn_) return;
+  write_all("\r\x1b[K");
+  drawn_ = false;
+}
+
+void ProgressLine::pace_clock_reads(Clock::time_point now_i) {
+  const Clock::duration since = now_i - last_clock_read_;
+  last_clock_read_ = now_i;
+  if (since < CLOCK__READS_TOO_CLOSE && calls_per_clock_read_ < CLOCK__MAX_CALLS_PER_READ) {
+    calls_per_clock_read_ *= 2;
+  } else if (since > CLOCK__READS_TOO_FAR && calls_per_clock_read_ > 1) {
+    calls_per_clock_read_ /= 2;
+  }
+  calls_until_clock_ = calls_per_clock_read_;
+}
+
+void ProgressLine::write_all(std::string_view text_i) const {
+  while (!text_i.empty()) {
+    const ssize_t written = ::write(fd_, text_i.data(), text_i.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text_i.remove_prefix(std::size_t(written));
+  }
+}
+
+}  // namespace tesselite

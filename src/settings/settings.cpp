@@ -1,0 +1,274 @@
+#include "settings/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <system_error>
+
+#include "common/check.h"
+#include "common/message.h"
+#include "common/types.h"
+
+namespace tesselite {
+
+namespace {
+
+constexpr std::string_view SOURCE_UNIT_NAME = "settings";
+
+constexpr const char* VARIABLE__MAX_CONFIGURATIONS = "TESSELITE_MAX_CONFIGURATIONS";
+constexpr const char* VARIABLE__MAX_MEMORY = "TESSELITE_MAX_MEMORY";
+constexpr const char* VARIABLE__TRACE = "TESSELITE_TRACE";
+constexpr const char* VARIABLE__SUMMARY = "TESSELITE_SUMMARY";
+constexpr const char* VARIABLE__DOT = "TESSELITE_DOT";
+constexpr const char* VARIABLE__PROGRESS = "TESSELITE_PROGRESS";
+
+// Configurations are numbered in 32 bits.
+constexpr std::uint64_t CONFIGURATIONS__MOST = UINT32_MAX;
+
+constexpr std::string_view ACCEPTED__CONFIGURATIONS = "a number from 1 to 4294967295";
+constexpr std::string_view ACCEPTED__MEMORY =
+    "a number of bytes from 1 to 18446744073709551615, with an optional suffix K, M or G "
+    "(powers of 1024)";
+constexpr std::string_view ACCEPTED__SUMMARY = "the name of a file that can be written";
+constexpr std::string_view ACCEPTED__DOT = "the name of a folder that can be created and written";
+
+// A word that a variable accepts and the choice it stands for.
+template <typename Choice>
+struct Word {
+  std::string_view text;
+  Choice choice;
+};
+
+template <typename Choice>
+using Words = std::span<const Word<Choice>>;
+
+constexpr Word<TraceSetting> TRACE__WORD_LIST[] = {
+    {"full", TraceSetting::full}, {"last", TraceSetting::last}, {"none", TraceSetting::none}};
+constexpr Words<TraceSetting> TRACE__WORDS = TRACE__WORD_LIST;
+constexpr Word<ProgressSetting> PROGRESS__WORD_LIST[] = {{"auto", ProgressSetting::automatic},
+                                                         {"always", ProgressSetting::always},
+                                                         {"never", ProgressSetting::never}};
+constexpr Words<ProgressSetting> PROGRESS__WORDS = PROGRESS__WORD_LIST;
+
+// The words in order, as a message lists them: "full, last or none".
+template <typename Choice>
+std::string word_list(Words<Choice> words_i) {
+  std::string list;
+  for (std::size_t i = 0; i < words_i.size(); ++i) {
+    if (i > 0) list += i + 1 == words_i.size() ? " or " : ", ";
+    list += words_i[i].text;
+  }
+  return list;
+}
+
+template <typename Choice>
+std::string_view word_of(Choice choice_i, Words<Choice> words_i) {
+  const auto word = std::find_if(words_i.begin(), words_i.end(), [choice_i](const Word<Choice>& w) {
+    return w.choice == choice_i;
+  });
+  TM_ASSERT(word != words_i.end() && "every choice has a word");
+  return word->text;
+}
+
+// Decimal digits only: no sign, no blank, and a value that fits 64 bits.
+bool parse_decimal(std::string_view text_i, std::uint64_t& value_o) {
+  const char* end = text_i.data() + text_i.size();
+  const auto [stop, error] = std::from_chars(text_i.data(), end, value_o);
+  return error == std::errc() && stop == end;
+}
+
+bool parse_configurations(std::string_view text_i, std::uint64_t& count_o) {
+  std::uint64_t count = 0;
+  if (!parse_decimal(text_i, count) || count == 0 || count > CONFIGURATIONS__MOST) return false;
+  count_o = count;
+  return true;
+}
+
+// Digits with an optional K, M or G, which multiply by 1024 once, twice or three times.
+bool parse_bytes(std::string_view text_i, std::uint64_t& bytes_o) {
+  unsigned shift = 0;
+  if (!text_i.empty()) {
+    if (text_i.back() == 'K') shift = 10;
+    if (text_i.back() == 'M') shift = 20;
+    if (text_i.back() == 'G') shift = 30;
+  }
+  if (shift > 0) text_i.remove_suffix(1);
+  std::uint64_t count = 0;
+  if (!parse_decimal(text_i, count) || count == 0 || count > (UINT64_MAX >> shift)) return false;
+  bytes_o = count << shift;
+  return true;
+}
+
+bool parse_name(std::string_view text_i, std::string& name_o) {
+  if (text_i.empty()) return false;
+  name_o = text_i;
+  return true;
+}
+
+template <typename Choice>
+bool parse_word(std::string_view text_i, Words<Choice> words_i, Choice& choice_o) {
+  for (const Word<Choice>& word : words_i) {
+    if (word.text == text_i) {
+      choice_o = word.choice;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A value as a message line shows it: a control byte, which would break the line, as \xNN.
+std::string shown(std::string_view value_i) {
+  static constexpr char HEX__DIGITS[] = "0123456789abcdef";
+  std::string text;
+  for (const char c : value_i) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      text += c;
+      continue;
+    }
+    text += "\\x";
+    text += HEX__DIGITS[byte >> 4];
+    text += HEX__DIGITS[byte & 0xf];
+  }
+  return text;
+}
+
+std::string illegal_value(std::string_view variable_i, std::string_view value_i,
+                          std::string_view accepted_i) {
+  return "Illegal value of " + std::string(variable_i) + " <" + shown(value_i) + "> : must be " +
+         std::string(accepted_i);
+}
+
+// Reads the variables one by one into the settings, and keeps the message about the first
+// value that cannot be used.
+class VariableReader {
+ public:
+  VariableReader(const VariableLookup& lookup_i, Settings& settings_io, std::string& failure_o)
+      : lookup_(lookup_i), settings_(settings_io), failure_(failure_o) {}
+
+  // Leaves value_io as it is when the variable is unset.
+  template <typename Value, typename Parse>
+  bool read(const char* variable_i, std::string_view accepted_i, Parse parse_i, Value& value_io) {
+    const std::optional<std::string> text = lookup_(variable_i);
+    if (!text) return true;
+    settings_.any_set = true;
+    if (parse_i(*text, value_io)) return true;
+    failure_ = illegal_value(variable_i, *text, accepted_i);
+    return false;
+  }
+
+  template <typename Choice>
+  bool read_word(const char* variable_i, Words<Choice> words_i, Choice& choice_io) {
+    const auto parse = [words_i](std::string_view text_i, Choice& choice_o) {
+      return parse_word(text_i, words_i, choice_o);
+    };
+    return read(variable_i, word_list(words_i), parse, choice_io);
+  }
+
+ private:
+  const VariableLookup& lookup_;
+  Settings& settings_;
+  std::string& failure_;
+};
+
+// Creates the file when it is missing but empties nothing: a start that fails later leaves an
+// old summary whole. Does not wait for a reader when the file is a named pipe.
+bool can_write_file(const std::string& name_i, std::string& reason_o) {
+  const int fd = ::open(name_i.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    reason_o = std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+bool can_write_folder(const std::string& name_i, std::string& reason_o) {
+  std::error_code error;
+  // An existing file that is not a folder is an error too.
+  std::filesystem::create_directories(name_i, error);
+  if (error) {
+    reason_o = error.message();
+    return false;
+  }
+  if (::access(name_i.c_str(), W_OK | X_OK) != 0) {
+    reason_o = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> environment_variable(const std::string& name_i) {
+  const char* value = std::getenv(name_i.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::string& failure_o) {
+  Settings settings;
+  VariableReader reader(lookup_i, settings, failure_o);
+  if (!reader.read(VARIABLE__MAX_CONFIGURATIONS, ACCEPTED__CONFIGURATIONS, parse_configurations,
+                   settings.max_configurations)) {
+    return false;
+  }
+  if (!reader.read(VARIABLE__MAX_MEMORY, ACCEPTED__MEMORY, parse_bytes, settings.max_memory)) {
+    return false;
+  }
+  if (!reader.read_word(VARIABLE__TRACE, TRACE__WORDS, settings.trace)) return false;
+  if (!reader.read(VARIABLE__SUMMARY, ACCEPTED__SUMMARY, parse_name, settings.summary_file)) {
+    return false;
+  }
+  if (!reader.read(VARIABLE__DOT, ACCEPTED__DOT, parse_name, settings.dot_folder)) return false;
+  if (!reader.read_word(VARIABLE__PROGRESS, PROGRESS__WORDS, settings.progress)) {
+    return false;
+  }
+  settings_o = settings;
+  return true;
+}
+
+bool check_outputs(const Settings& settings_i, std::string& failure_o) {
+  std::string reason;
+  if (!settings_i.summary_file.empty() && !can_write_file(settings_i.summary_file, reason)) {
+    failure_o = illegal_value(VARIABLE__SUMMARY, settings_i.summary_file, ACCEPTED__SUMMARY) +
+                " (" + reason + ")";
+    return false;
+  }
+  if (!settings_i.dot_folder.empty() && !can_write_folder(settings_i.dot_folder, reason)) {
+    failure_o =
+        illegal_value(VARIABLE__DOT, settings_i.dot_folder, ACCEPTED__DOT) + " (" + reason + ")";
+    return false;
+  }
+  return true;
+}
+
+bool load_settings(const VariableLookup& lookup_i, Settings& settings_o) {
+  std::string failure;
+  if (read_settings(lookup_i, settings_o, failure) && check_outputs(settings_o, failure)) {
+    return true;
+  }
+  REPORT_AFTER_BLANK_LINE(fatal, failure);
+  return false;
+}
+
+std::string settings_line(const Settings& settings_i) {
+  const auto name_or_none = [](const std::string& name_i) {
+    return name_i.empty() ? std::string("(none)") : "<" + shown(name_i) + ">";
+  };
+  return "\t---> SETTINGS : max configurations " + to_text(settings_i.max_configurations) +
+         ", max memory " + to_text(settings_i.max_memory) + " bytes, trace " +
+         std::string(word_of(settings_i.trace, TRACE__WORDS)) + ", summary " +
+         name_or_none(settings_i.summary_file) + ", dot " + name_or_none(settings_i.dot_folder) +
+         ", progress " + std::string(word_of(settings_i.progress, PROGRESS__WORDS));
+}
+
+}  // namespace tesselite

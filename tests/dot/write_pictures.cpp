@@ -1,0 +1,122 @@
+// Writes the DOT pictures of the machines of a metafile into a folder: the state diagram
+// of every valid machine and the computation tree of each of its runs that keeps one,
+// then those of a machine whose names need escaping. Lists the files written, one a line.
+// Usage: write_pictures EXAMPLES_FOLDER METAFILE OUTPUT_FOLDER (an absolute path)
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "common/output.h"
+#include "dot/dot.h"
+#include "run/file_reader.h"
+#include "turing-m/machine.h"
+
+namespace tesselite {
+namespace {
+
+using Machine = NondeterministicTuringMachine;
+
+// Trees of runs up to this size are kept, as for the program's own pictures.
+constexpr std::size_t PICTURES__TREE_LIMIT = 5000;
+
+bool write_pictures_of_runs(Machine& machine_io, const std::vector<FileData>& inputs_i,
+                            const std::string& folder_i) {
+  std::string message;
+  if (!write_state_diagram(folder_i, machine_io, message)) {
+    std::cerr << message << '\n';
+    return false;
+  }
+  std::cout << state_diagram_file_name(machine_io) << '\n';
+  machine_io.set_run_options(RunOptions{Machine::MAX__CONFIGURATIONS, Machine::MAX__HELD_BYTES,
+                                        TraceMode::none, PICTURES__TREE_LIMIT});
+  for (const FileData& words : inputs_i) {
+    FileData checked = words;
+    std::vector<std::int32_t> positions;
+    const bool runs = machine_io.check_input_words(checked, positions);
+    machine_io.process_input_words(words, "");
+    if (!runs || machine_io.last_run().tree_.empty()) continue;
+    if (!write_computation_tree(folder_i, machine_io, message)) {
+      std::cerr << message << '\n';
+      return false;
+    }
+    std::cout << computation_tree_file_name(machine_io) << '\n';
+  }
+  return true;
+}
+
+// The rules of a transitions file of `tapes_i` tapes; rows of another width are left out.
+Transitions transitions_of_rows(const FileData& rows_i, std::size_t tapes_i) {
+  Transitions transitions;
+  for (const FileRow& row : rows_i) {
+    if (row.size() != 3 * tapes_i + 2) continue;
+    std::vector<SymbolAndShift> writes;
+    for (std::size_t k = 0; k < tapes_i; ++k) {
+      writes.emplace_back(row[tapes_i + 2 + 2 * k], row[tapes_i + 3 + 2 * k]);
+    }
+    const CurSituation lhs(row[0], {row.begin() + 1, row.begin() + 1 + long(tapes_i)});
+    transitions[lhs].emplace_back(row[tapes_i + 1], writes);
+  }
+  return transitions;
+}
+
+bool write_metafile_pictures(const std::string& metafile_i, const std::string& folder_i) {
+  FileData rows;
+  if (!read_file(metafile_i, rows)) return false;
+  for (const FileRow& row : rows) {
+    if (row.size() < 6) continue;
+    const std::size_t tapes = std::stoul(row[1]);
+    FileData descr, states, alphabet, rules;
+    if (!read_file(row[0], descr) || !read_file(row[2], states) || !read_file(row[3], alphabet) ||
+        !read_file(row[4], rules)) {
+      continue;
+    }
+    std::vector<FileData> inputs(row.size() - 5);
+    for (std::size_t i = 5; i < row.size(); ++i) read_file(row[i], inputs[i - 5]);
+    if (states.size() < 3 || alphabet.size() < 3) continue;
+    Machine machine(std::uint32_t(tapes), descr, states[0], states[1], states[2], alphabet[0],
+                    alphabet[1], alphabet[2], transitions_of_rows(rules, tapes), "");
+    if (!machine.get_check_results()) continue;
+    if (!write_pictures_of_runs(machine, inputs, folder_i)) return false;
+  }
+  return true;
+}
+
+// States and symbols with quotes, backslashes, braces, angle brackets, an entity, a line
+// break and a byte that is not UTF-8; the run accepts after a choice and a dead end.
+bool write_strange_pictures(const std::string& folder_i) {
+  const symbol_t start = "q\"0\\", end = "{<end>}", middle = "q&amp;1", broken = "q\n2";
+  const symbol_t latin = "\xE9", tag = "<b>";
+  Transitions rules;
+  rules[CurSituation(start, {latin})] = {NextSituation(middle, {{tag, "R"}}),
+                                         NextSituation(broken, {{latin, "N"}})};
+  rules[CurSituation(middle, {tag})] = {NextSituation(end, {{latin, "L"}})};
+  Machine machine(1, FileData{}, {start}, {end}, {middle, broken}, {"\\"}, {"&"}, {latin, tag},
+                  rules, "");
+  return machine.get_check_results() &&
+         write_pictures_of_runs(machine, {FileData{{latin, tag}}}, folder_i) &&
+         machine.last_run().verdict_ == "ACCEPTED" && !machine.last_run().tree_.empty();
+}
+
+}  // namespace
+}  // namespace tesselite
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: write_pictures EXAMPLES_FOLDER METAFILE OUTPUT_FOLDER\n";
+    return 2;
+  }
+  // The machines' own printouts are not wanted here.
+  std::string printouts;
+  tesselite::out().capture_into(&printouts);
+  if (chdir(argv[1]) != 0) {
+    std::cerr << "cannot enter " << argv[1] << '\n';
+    return 1;
+  }
+  const bool written = tesselite::write_metafile_pictures(argv[2], argv[3]) &&
+                       tesselite::write_strange_pictures(argv[3]);
+  // Before `printouts` goes: the output writes what it still holds when it ends.
+  tesselite::out().capture_into(nullptr);
+  return written ? 0 : 1;
+}
