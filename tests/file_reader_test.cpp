@@ -84,5 +84,53 @@ TEST(ReadFile, DirectoryReadsAsEmptyFile) {
   EXPECT_TRUE(data.empty());
 }
 
+// A line may be as long as the bound, not longer; a longer one makes the file unreadable
+// and leaves the data passed in untouched, whatever rows came before it.
+TEST(ReadFile, LineLongerThanTheBoundMakesTheFileUnreadable) {
+  struct BoundCase {
+    std::string content;
+    FileData rows;            // what the data holds afterwards
+    std::string listed_rows;  // the row lines of the listing
+    int long_row;             // the row found too long, or 0 when the file is read
+  };
+  const BoundCase cases[] = {
+      {"abc\nab", {{"abc"}, {"ab"}}, "\t  Row#  1 ---> abc \n\t  Row#  2 ---> ab \n", 0},
+      {"a b\n", {{"a", "b"}}, "\t  Row#  1 ---> a b \n", 0},
+      {"ab\nabcd\nab\n", {{"stale"}}, "\t  Row#  1 ---> ab \n", 2},
+      {"abcd", {{"stale"}}, "", 1},
+  };
+  const std::string hyphens = "\t-----------------------\n";
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(c.content);
+    const TempFolder folder;
+    const std::string path = folder.write("reader.txt", c.content);
+    FileData data = {{"stale"}};
+    CapturedOutput captured;
+    EXPECT_EQ(read_file(path, data, 3), c.long_row == 0);
+    EXPECT_EQ(data, c.rows);
+    std::string expected =
+        "\n" + hyphens + "\t--- File " + path + "\n" + hyphens + c.listed_rows + hyphens;
+    if (c.long_row == 0) {
+      expected += "\n";
+    } else {
+      expected += "\n[ run         , ### ] ----------- : Unable to read file <" + path +
+                  "> : Row#" + std::to_string(c.long_row) + " is longer than 3 bytes\n";
+    }
+    EXPECT_EQ(mask_line_numbers(captured.text()), expected);
+  }
+}
+
+// Reading goes block by block: lines and fields that span two blocks stay whole.
+TEST(ReadFile, LinesAcrossReadBlocksStayWhole) {
+  const std::string long_field(100000, 'x');
+  const TempFolder folder;
+  const std::string path =
+      folder.write("reader.txt", "a " + long_field + " b\n" + long_field + "\nc");
+  FileData data;
+  CapturedOutput captured;
+  ASSERT_TRUE(read_file(path, data));
+  EXPECT_EQ(data, (FileData{{"a", long_field, "b"}, {long_field}, {"c"}}));
+}
+
 }  // namespace
 }  // namespace tesselite

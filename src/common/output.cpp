@@ -1,5 +1,6 @@
 #include "common/output.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,15 +15,32 @@ namespace tesselite {
 
 namespace {
 
+// The output owed can no longer be delivered: says so as standard tools do and ends at
+// once, without the exit path's flushes, which would only fail again.
+[[noreturn]] void fail_on_write_error(int error) {
+  std::fprintf(stderr, "tesselite: write error on standard output: %s\n", std::strerror(error));
+  std::_Exit(1);
+}
+
+// Waits until a non-blocking descriptor that was full takes text again.
+void wait_until_writable(int fd) {
+  pollfd writable = {fd, POLLOUT, 0};
+  while (::poll(&writable, 1, -1) < 0) {
+    if (errno != EINTR) fail_on_write_error(errno);
+  }
+}
+
 void write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // Nowhere left to write to: the text is dropped, as a closed pipe would.
+    if (written >= 0) {
+      data += written;
+      size -= std::size_t(written);
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      wait_until_writable(fd);
+    } else if (errno != EINTR) {
+      fail_on_write_error(errno);
     }
-    data += written;
-    size -= std::size_t(written);
   }
 }
 

@@ -83,7 +83,9 @@ inline constexpr LineEnd line_end;
 // Standard output as every printer of the program writes it. The chosen alignment is
 // part of its state and stays in force until a printer chooses again; at start none is
 // chosen, which pads on the left. Text is gathered in a large buffer and written in
-// blocks, or line by line when standard output is a terminal.
+// blocks, or line by line when standard output is a terminal. A write that standard output
+// refuses (other than for a moment, as a full non-blocking pipe does) ends the program at
+// once with status 1 and a line on standard error: the output owed is lost.
 class Output {
  public:
   // The buffer's size: text is written out in blocks of up to this many bytes.

@@ -7,6 +7,7 @@
 #include "common/message.h"
 #include "common/output.h"
 #include "help/help_texts.h"
+#include "interrupt/interrupt.h"
 #include "run/metafile.h"
 #include "run/run.h"
 #include "settings/settings.h"
@@ -32,8 +33,9 @@ enum MetafileField : std::size_t {
   METAFILE__FIRST_INPUT_WORDS = 5,
 };
 
+// After a signal no further row starts.
 void run_metafile_rows(const RunSetup& setup_i) {
-  for (std::size_t i = 0; i < metafile_data_s.size(); ++i) {
+  for (std::size_t i = 0; i < metafile_data_s.size() && !interrupted(); ++i) {
     const FileRow& row = metafile_data_s[i];
     const std::vector<std::string> input_words_files(row.begin() + METAFILE__FIRST_INPUT_WORDS,
                                                      row.end());
@@ -42,11 +44,16 @@ void run_metafile_rows(const RunSetup& setup_i) {
   }
 }
 
+// A signal ends the program after the work in hand, with a status that names it.
+int exit_status() {
+  return interrupted() ? interrupted_exit_status() : 0;
+}
+
 // The bounds and trace mode of every run, as the settings chose them.
 RunSetup run_setup(const Settings& settings_i) {
-  static_assert(Settings{}.max_configurations ==
-                NondeterministicTuringMachine::MAX__CONFIGURATIONS);
-  static_assert(Settings{}.max_memory == NondeterministicTuringMachine::MAX__HELD_BYTES);
+  // The settings' defaults are the machine's own bounds.
+  TM_ASSERT(Settings{}.max_configurations == NondeterministicTuringMachine::MAX__CONFIGURATIONS);
+  TM_ASSERT(Settings{}.max_memory == NondeterministicTuringMachine::MAX__HELD_BYTES);
   RunSetup setup;
   setup.configuration_limit = std::size_t(settings_i.max_configurations);
   setup.held_bytes_limit = std::size_t(settings_i.max_memory);
@@ -127,7 +134,7 @@ int run_program(int argc, const char* const* argv) {
   if (argc > 1 && std::find(help_request_keys_s.begin(), help_request_keys_s.end(), argv[1]) !=
                       help_request_keys_s.end()) {
     show_help(program_name);
-    return 0;
+    return exit_status();
   }
 
   std::string metafile_name = DEFAULT__METAFILE_NAME;
@@ -139,6 +146,7 @@ int run_program(int argc, const char* const* argv) {
     o << line_end << line_end;
   }
 
+  if (interrupted()) return exit_status();
   if (!read_metafile(metafile_name)) {
     o << line_end << line_end;
     REPORT(fatal, "Unable to select data from metafile");
@@ -146,7 +154,7 @@ int run_program(int argc, const char* const* argv) {
     show_metafile_structure();
     show_metafile_sample();
     o << line_end;
-    return 0;
+    return exit_status();
   }
 
   o << line_end;
@@ -165,7 +173,7 @@ int run_program(int argc, const char* const* argv) {
   if (progress.is_on()) std::signal(SIGPIPE, SIG_IGN);
   setup.progress = &progress;
   run_metafile_rows(setup);
-  return 0;
+  return exit_status();
 }
 
 }  // namespace tesselite

@@ -21,8 +21,8 @@ inline constexpr const char* DEFAULT__METAFILE_NAME = "metafile";
 void show_usage(const std::string& program_name_i);
 void show_help(const std::string& program_name_i);
 
-// The program's main flow over the command line; returns the exit status: 0, or 2 when a
-// TESSELITE_* setting cannot be used.
+// The program's main flow over the command line; returns the exit status: 0, 2 when a
+// TESSELITE_* setting cannot be used, or after a signal 128 + its number.
 int run_program(int argc, const char* const* argv);
 
 }  // namespace tesselite

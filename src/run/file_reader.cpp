@@ -1,10 +1,16 @@
 #include "run/file_reader.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <new>
 #include <string_view>
 
 #include "common/message.h"
 #include "common/output.h"
+#include "interrupt/interrupt.h"
 
 namespace tesselite {
 
@@ -12,6 +18,9 @@ namespace {
 
 constexpr std::string_view SOURCE_UNIT_NAME = "run";
 constexpr std::string_view HYPHENS_LINE = "\t-----------------------";
+// Bytes asked of the file at a time; a signal is heeded between two full blocks, so a
+// huge file does not hold up the end of the program.
+constexpr std::size_t READ__BLOCK_BYTES = std::size_t(1) << 16;
 
 bool is_field_separator(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -28,38 +37,113 @@ void split_fields(std::string_view line, FileRow& row_o) {
   }
 }
 
+// Opens for reading; -1 when the file cannot be opened.
+int open_file(const std::string& filename_i) {
+  // A name with a NUL byte would open the file named by its part before the NUL.
+  if (filename_i.empty() || filename_i.find('\0') != std::string::npos) return -1;
+  for (;;) {
+    const int fd = ::open(filename_i.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 || errno != EINTR) return fd;
+    if (interrupted()) exit_after_interrupt();
+  }
+}
+
+// Closes a file descriptor when it goes out of scope.
+class FileCloser {
+ public:
+  explicit FileCloser(int fd) : fd_(fd) {}
+  ~FileCloser() { ::close(fd_); }
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+
+ private:
+  int fd_;
+};
+
+void add_row(std::string_view line, FileData& rows_io) {
+  FileRow& row = rows_io.emplace_back();
+  split_fields(line, row);
+  Output& o = out();
+  o << "\t  Row#" << field(decimal(rows_io.size()).view(), 3) << " ---> ";
+  for (const std::string& f : row) o << f << ' ';
+  o << line_end;
+}
+
+// How reading a file ended; for a line too long, the rows read whole before it.
+struct ReadResult {
+  enum Outcome { read, line_too_long, out_of_memory } outcome;
+  std::size_t rows;
+};
+
+// Reads and lists the rows of `fd`; on success they replace `file_data_o`. A read error
+// ends the file as its end would. Whatever was read is released before returning.
+ReadResult read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_o) {
+  try {
+    FileData rows;
+    // The line is reused from row to row, keeping its capacity.
+    std::string line;
+    const auto block = std::make_unique<char[]>(READ__BLOCK_BYTES);
+    for (;;) {
+      const ssize_t got = ::read(fd, block.get(), READ__BLOCK_BYTES);
+      if (got < 0 && errno == EINTR) {
+        if (interrupted()) exit_after_interrupt();
+        continue;
+      }
+      if (got <= 0) break;
+      std::string_view rest(block.get(), std::size_t(got));
+      while (!rest.empty()) {
+        const std::size_t newline = rest.find('\n');
+        const std::string_view piece = rest.substr(0, newline);
+        if (piece.size() > max_line_bytes_i - line.size()) {
+          return {ReadResult::line_too_long, rows.size()};
+        }
+        line.append(piece);
+        if (newline == std::string_view::npos) break;
+        add_row(line, rows);
+        line.clear();
+        rest.remove_prefix(newline + 1);
+      }
+      if (std::size_t(got) == READ__BLOCK_BYTES && interrupted()) exit_after_interrupt();
+    }
+    // The last line needs no newline; a newline at the very end starts no row.
+    if (!line.empty()) add_row(line, rows);
+    file_data_o = std::move(rows);
+    return {ReadResult::read, file_data_o.size()};
+  } catch (const std::bad_alloc&) {
+    return {ReadResult::out_of_memory, 0};
+  }
+}
+
 }  // namespace
 
-bool read_file(const std::string& filename_i, FileData& file_data_o) {
-  std::ifstream file;
-  // A name with a NUL byte would open the file named by its part before the NUL.
-  const bool nameable = !filename_i.empty() && filename_i.find('\0') == std::string::npos;
-  if (nameable) file.open(filename_i, std::ios::in | std::ios::binary);
+bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t max_line_bytes_i) {
+  const int fd = open_file(filename_i);
   Output& o = out();
-  if (!file.is_open()) {
+  if (fd < 0) {
     o << line_end;
     REPORT(open_failure, "Unable to open file <" + filename_i + ">");
     return false;
   }
+  const FileCloser closer(fd);
 
   o << line_end;
   o << HYPHENS_LINE << line_end;
   o << "\t--- File " << filename_i << line_end;
   o << HYPHENS_LINE << line_end;
 
-  file_data_o.clear();
-  std::string line;
-  std::size_t row_no = 0;
-  // A read error ends the file as its end would: the rows read so far stand.
-  while (std::getline(file, line)) {
-    FileRow& row = file_data_o.emplace_back();
-    split_fields(line, row);
-    o << "\t  Row#" << field(decimal(++row_no).view(), 3) << " ---> ";
-    for (const std::string& f : row) o << f << ' ';
-    o << line_end;
-  }
-
+  const ReadResult result = read_rows(fd, max_line_bytes_i, file_data_o);
   o << HYPHENS_LINE << line_end;
+  if (result.outcome == ReadResult::line_too_long) {
+    REPORT_AFTER_BLANK_LINE(open_failure, "Unable to read file <" + filename_i + "> : Row#" +
+                                              to_text(result.rows + 1) + " is longer than " +
+                                              to_text(max_line_bytes_i) + " bytes");
+    return false;
+  }
+  if (result.outcome == ReadResult::out_of_memory) {
+    REPORT_AFTER_BLANK_LINE(open_failure,
+                            "Unable to read file <" + filename_i + "> : out of memory");
+    return false;
+  }
   o << line_end;
   return true;
 }

@@ -11,6 +11,7 @@
 #include "common/output.h"
 #include "dot/dot.h"
 #include "help/help_texts.h"
+#include "interrupt/interrupt.h"
 #include "run/file_reader.h"
 #include "turing-m/machine.h"
 
@@ -353,7 +354,8 @@ bool Run::invoke_machine() {
   }
   turing_machine.set_run_options(options);
 
-  for (std::size_t s = 0; s < input_words_files_data_.size(); ++s) {
+  // After a signal no further set starts.
+  for (std::size_t s = 0; s < input_words_files_data_.size() && !interrupted(); ++s) {
     const std::string opening = set_opening(s + 1);
     out() << line_end << line_end << line_end;
     write_lines({RULE_LINE, title, WORDS_LINE, framed(opening, "BEGIN", SET_CLOSING), RULE_LINE});

@@ -4,6 +4,7 @@
 #include "common/check.h"
 #include "common/message.h"
 #include "common/output.h"
+#include "interrupt/interrupt.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -84,6 +85,10 @@ NondeterministicTuringMachine::Outcome NondeterministicTuringMachine::compute() 
   const bool show_all = options_.trace_ == TraceMode::full;
   DecimalCounter number_text;
   while (next_id_s < total_configurations()) {
+    if (interrupted()) {
+      report_.stop_ = StopReason::interruption;
+      return Outcome::cut_short;
+    }
     if (total_configurations() >= options_.configuration_limit_) {
       report_.stop_ = StopReason::configurations;
       return Outcome::cut_short;
@@ -219,7 +224,8 @@ void NondeterministicTuringMachine::step_alone(std::uint64_t most_i) {
   std::uint32_t state = status.state_;
   const std::uint64_t last = taken_up + most_i < taken_up ? UINT64_MAX : taken_up + most_i;
   // Configuration `id` is the only one: id + 1 have been created.
-  while (id + 1 < limit && taken_up < last && (state_kinds[state] & HALTING__KIND) == 0) {
+  while (id + 1 < limit && taken_up < last && (state_kinds[state] & HALTING__KIND) == 0 &&
+         !interrupted()) {
     for (std::size_t j = 0; j < tape_count; ++j) {
       heads[j] = status.cells<Cell>(tapes[j])[tapes[j].head_index() - tapes[j].begin_];
     }
@@ -412,7 +418,9 @@ void NondeterministicTuringMachine::apply(MachineStatus& status_io, std::uint32_
 }
 
 void NondeterministicTuringMachine::report_limit() const {
-  if (report_.stop_ == StopReason::configurations) {
+  if (report_.stop_ == StopReason::interruption) {
+    REPORT(warning, "Computation interrupted : " + signal_name(interrupting_signal_s));
+  } else if (report_.stop_ == StopReason::configurations) {
     REPORT(warning, "Computation stopped : limit of " + to_text(options_.configuration_limit_) +
                         " configurations reached");
   } else {

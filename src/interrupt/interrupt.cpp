@@ -1,0 +1,64 @@
+#include "interrupt/interrupt.h"
+
+#include <cstdlib>
+
+namespace tesselite {
+
+volatile std::sig_atomic_t interrupting_signal_s = 0;
+
+namespace {
+
+constexpr int INTERRUPTING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void note_interrupting_signal(int signal_i) {
+  if (interrupting_signal_s != 0) {
+    // The user insists: the signal is blocked while this runs, and ends the program
+    // with its default action as soon as the handler returns.
+    std::signal(signal_i, SIG_DFL);
+    std::raise(signal_i);
+    return;
+  }
+  interrupting_signal_s = signal_i;
+}
+
+}  // namespace
+
+void install_interrupt_handlers() {
+  struct sigaction action = {};
+  action.sa_handler = note_interrupting_signal;
+  // No SA_RESTART: a read or write blocked on a pipe or terminal returns, so the main flow
+  // gets to its next check.
+  action.sa_flags = 0;
+  sigemptyset(&action.sa_mask);
+  for (int signal : INTERRUPTING_SIGNALS) sigaddset(&action.sa_mask, signal);
+  for (int signal : INTERRUPTING_SIGNALS) {
+    struct sigaction previous = {};
+    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+std::string signal_name(int signal_i) {
+  switch (signal_i) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "signal " + std::to_string(signal_i);
+  }
+}
+
+int interrupted_exit_status() {
+  return 128 + interrupting_signal_s;
+}
+
+void exit_after_interrupt() {
+  // The banner and the output are static objects: exit() destroys them, which writes the
+  // FINISH banner and flushes.
+  std::exit(interrupted_exit_status());
+}
+
+}  // namespace tesselite

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <csignal>
+#include <string>
+
+namespace tesselite {
+
+// The number of the first SIGINT, SIGTERM or SIGHUP received, or 0 while none has come.
+// Written by the signal handler only; tests and the fuzz target stand in for it.
+extern volatile std::sig_atomic_t interrupting_signal_s;
+
+// A plain load, cheap enough to ask once per configuration of a run.
+inline bool interrupted() {
+  return interrupting_signal_s != 0;
+}
+
+// Installs the handlers of SIGINT, SIGTERM and SIGHUP, except for a signal that the program
+// was started with ignored (as under nohup). The first signal is only noted, for the main
+// flow to stop at its next check; a second one ends the program at once, as by default.
+void install_interrupt_handlers();
+
+// "SIGINT", "SIGTERM" or "SIGHUP"; "signal N" for any other number.
+std::string signal_name(int signal_i);
+
+// 128 + the number of the interrupting signal, as a shell reports a program it ended.
+// REQUIRES: interrupted().
+int interrupted_exit_status();
+
+// Ends the program as its main flow would have: the FINISH banner, then all output
+// flushed, with interrupted_exit_status(). REQUIRES: interrupted().
+[[noreturn]] void exit_after_interrupt();
+
+}  // namespace tesselite

@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# Runs the program into a fault of its surroundings and checks that nothing is lost
+# silently: a failed write is reported and ends the program with status 1, a signal ends
+# it after the reports and the FINISH banner, memory exhaustion while reading names memory.
+#
+#   faults.sh CASE BINARY NONBLOCKING_EXEC SANITIZED
+#
+# SANITIZED is 1 for a build under AddressSanitizer, which cannot run under `ulimit -v`;
+# such a case is skipped (status 77). The machines are in fixture/: finite.meta walks over
+# 300 ones and halts, stay.meta never halts.
+set -u
+
+if [ $# -ne 4 ]; then
+  echo "usage: $0 CASE BINARY NONBLOCKING_EXEC SANITIZED" >&2
+  exit 2
+fi
+fault_case=$1
+binary=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+nonblocking_exec=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+sanitized=$4
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+export LC_ALL=C
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$here"/fixture/* "$work/"
+cd "$work" || exit 2
+
+failed=0
+fail() {
+  echo "FAILED: $*"
+  failed=1
+}
+
+expect_status() {
+  [ "$1" -eq "$2" ] || fail "exit status $1, expected $2"
+}
+
+# The one line on standard error of a failed write.
+expect_write_error() {
+  local expected="tesselite: write error on standard output: $1"
+  [ "$(cat stderr)" = "$expected" ] || fail "standard error: '$(cat stderr)', expected '$expected'"
+}
+
+# Masks the banner's date and compiler lines, which vary.
+mask_banner() {
+  sed -E \
+    -e 's/^\t# [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}$/\t# <DATE>/' \
+    -e 's/^\t# (g\+\+|clang) version [0-9]+\.[0-9]+\.[0-9]+$/\t# <COMPILER>/'
+}
+
+# What follows the warning of a run of stay.meta that signal $1 stopped: the verdict, the
+# reports (the figures that depend on how far the run got written as <N>), the closing
+# frames and the FINISH banner.
+expected_interrupted_tail() {
+  cat <<EOF
+[ turing-m    , ### ] WARNING     : Computation interrupted : $1
+
+   --------------------------------------------------------------
+   --- < DTM #1, Input #1 >  Result : Input word(s) UNDECIDED ---
+   --------------------------------------------------------------
+
+   < DTM #1, Input #1 >  Resource Report
+   -------------------------------------
+   < DTM #1, Input #1 >  * Input size    :          1 symbols
+   < DTM #1, Input #1 >  * Output size   :          1 symbols
+   < DTM #1, Input #1 >  * TM-Space used :          1 cells
+   < DTM #1, Input #1 >  * TM-Time used  : <N> transitions
+
+
+
+	      |==================|
+	      |--- Statistics ---|
+	      |... Transition ...|
+	      |------------------|
+	      |  Rules :   Times |
+	      |------------------|
+	      |      0 : <N> |
+	      |      1 :       0 |
+	      |------------------|
+	      |  Total : <N> |
+	      |==================|
+
+        %%===========================================
+        %%============= Set# 1 :  END  ==============
+        %%========= Processing Input Words  =========
+        %%=== Nondeterministic Turing Machine# 1 ====
+        %%===========================================
+
+
+     ########## Nondeterministic Turing Machine# 1 :  END  ##########
+EOF
+  cat "$here/../e2e/fragments/finish"
+}
+
+# The part of `tail` from the interruption warning on, with what varies masked.
+actual_interrupted_tail() {
+  sed -n '/WARNING     : Computation interrupted/,$p' tail | mask_banner | sed -E \
+    -e 's/^(\[ [^,]{12}, )[ 0-9]*[0-9]( \] )/\1###\2/' \
+    -e 's/(TM-Time used  :) +[0-9]+ /\1 <N> /' \
+    -e 's/^(\t      \|      0 :|\t      \|  Total :) +[0-9]+ \|$/\1 <N> |/'
+}
+
+# Starts stay.meta in the background, its output going to `tail` (the last 100 lines
+# only, as the trace is long); sets run_pid and tail_pid.
+start_endless_run() {
+  mkfifo fifo
+  tail -n 100 < fifo > tail &
+  tail_pid=$!
+  "$binary" stay.meta > fifo 2> stderr &
+  run_pid=$!
+  # Long enough for the run to be computing; it would go on for seconds.
+  sleep 0.5
+}
+
+case $fault_case in
+  output_full)
+    "$binary" finite.meta > /dev/full 2> stderr
+    expect_status $? 1
+    expect_write_error "No space left on device"
+    ;;
+  output_closed)
+    "$binary" finite.meta >&- 2> stderr
+    expect_status $? 1
+    expect_write_error "Bad file descriptor"
+    ;;
+  output_file_too_large)
+    # 64 blocks of 1024 bytes: the first block of output does not fit.
+    (ulimit -f 64 && trap '' XFSZ && exec "$binary" stay.meta) > out 2> stderr
+    expect_status $? 1
+    expect_write_error "File too large"
+    ;;
+  output_pipe_closed_sigpipe_ignored)
+    # The reader goes away after 1000 bytes; the endless run must end at its next write.
+    (trap '' PIPE && exec "$binary" stay.meta) 2> stderr | head -c 1000 > /dev/null
+    expect_status "${PIPESTATUS[0]}" 1
+    expect_write_error "Broken pipe"
+    ;;
+  output_nonblocking_slow_reader)
+    # The reader starts late: the pipe fills, and the writes meet EAGAIN until it reads.
+    "$binary" finite.meta > reference 2> stderr
+    expect_status $? 0
+    "$nonblocking_exec" "$binary" finite.meta 2>> stderr | { sleep 1; cat; } > out
+    expect_status "${PIPESTATUS[0]}" 0
+    [ "$(wc -c < out)" -gt 65536 ] || fail "the output is too short to fill a pipe"
+    [ -s stderr ] && fail "standard error: $(cat stderr)"
+    diff <(mask_banner < reference) <(mask_banner < out) > /dev/null ||
+      fail "the output differs from the same run into a file ($(wc -c < out) of $(wc -c < reference) bytes)"
+    ;;
+  signal_during_run)
+    # Background jobs would ignore SIGINT without job control.
+    set -m
+    for signal_and_status in SIGINT:130 SIGTERM:143 SIGHUP:129; do
+      signal=${signal_and_status%:*}
+      rm -f fifo tail stderr
+      start_endless_run
+      kill -s "$signal" "$run_pid"
+      wait "$run_pid"
+      status=$?
+      wait "$tail_pid"
+      expect_status "$status" "${signal_and_status#*:}"
+      [ -s stderr ] && fail "$signal: standard error: $(cat stderr)"
+      diff -u --label expected --label actual <(expected_interrupted_tail "$signal") \
+        <(actual_interrupted_tail) || fail "$signal: the output ends otherwise"
+    done
+    ;;
+  second_signal_during_run)
+    # Both signals wait while the program is stopped; the second one ends it at once,
+    # before it has written its reports or the FINISH banner. (Without job control, so
+    # that `wait` does not return for the stop.)
+    start_endless_run
+    kill -s STOP "$run_pid"
+    kill -s HUP "$run_pid"
+    kill -s TERM "$run_pid"
+    kill -s CONT "$run_pid"
+    wait "$run_pid"
+    status=$?
+    wait "$tail_pid"
+    [ "$status" -eq 129 ] || [ "$status" -eq 143 ] || fail "exit status $status, expected 129 or 143"
+    grep -q -F 'Result : Input word(s)' tail && fail "a verdict was written"
+    grep -q -F '# FINISH' tail && fail "the FINISH banner was written"
+    ;;
+  signal_while_reading)
+    # /dev/zero as the states file reads for seconds; the signal ends the program there,
+    # after what was listed so far and the FINISH banner.
+    printf 'walk.dsc 1 /dev/zero walk.abt finite.rul one.in\n' > zero.meta
+    "$binary" zero.meta > out 2> stderr &
+    run_pid=$!
+    sleep 0.3
+    kill -s TERM "$run_pid"
+    wait "$run_pid"
+    expect_status $? 143
+    [ -s stderr ] && fail "standard error: $(cat stderr)"
+    diff -u --label expected --label actual \
+      <(printf '\t--- File /dev/zero\n\t-----------------------\n'; cat "$here/../e2e/fragments/finish") \
+      <(sed -n '/^\t--- File \/dev\/zero$/,$p' out | mask_banner) || fail "the output ends otherwise"
+    ;;
+  read_out_of_memory)
+    if [ "$sanitized" -eq 1 ]; then
+      echo "skipped: a sanitized build cannot run under ulimit -v"
+      exit 77
+    fi
+    # Row 1 names a states file of one 64 MiB line, which cannot be read in 48 MB;
+    # row 2 is an ordinary machine and still runs (the first machine built, so TM #1).
+    head -c 67108864 /dev/zero | tr '\0' q > long.sta
+    printf 'walk.dsc 1 long.sta walk.abt finite.rul one.in\n' > rows.meta
+    cat finite.meta >> rows.meta
+    (ulimit -v 48000 && exec "$binary" rows.meta) > out 2> stderr
+    expect_status $? 0
+    [ -s stderr ] && fail "standard error: $(cat stderr)"
+    sed -E 's/^(\[ [^,]{12}, )[ 0-9]*[0-9]( \] )/\1###\2/' out |
+      grep -F -e '[ run' -e 'Result : Input word(s)' > messages
+    diff -u --label expected --label actual - messages <<'EOF' || fail "the messages differ"
+[ run         , ### ] ----------- : Unable to read file <long.sta> : out of memory
+[ run         , ### ] FATAL ERROR : Unable to read states file <long.sta>
+[ run         , ### ] FATAL ERROR : Can't invoke this Nondeterministic Turing Machine
+   --- < DTM #1, Input #1 >  Result : Input word(s) ACCEPTED ---
+EOF
+    ;;
+  *)
+    echo "unknown case '$fault_case'" >&2
+    exit 2
+    ;;
+esac
+exit "$failed"

@@ -1,0 +1,108 @@
+#include "interrupt/interrupt.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <memory>
+
+#include "capture.h"
+#include "rule_texts.h"
+#include "run/command_line.h"
+#include "turing-m/machine.h"
+
+namespace tesselite {
+namespace {
+
+TEST(Interrupt, FirstSignalIsNotedAndSecondEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        install_interrupt_handlers();
+        std::raise(SIGTERM);
+        if (interrupting_signal_s != SIGTERM) _exit(3);
+        std::raise(SIGINT);
+        _exit(4);
+      },
+      ::testing::KilledBySignal(SIGINT), "");
+}
+
+// A program started under nohup keeps ignoring SIGHUP.
+TEST(Interrupt, SignalIgnoredAtStartStaysIgnored) {
+  EXPECT_EXIT(
+      {
+        std::signal(SIGHUP, SIG_IGN);
+        install_interrupt_handlers();
+        std::raise(SIGHUP);
+        _exit(interrupting_signal_s == 0 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Interrupt, NamesAndExitStatuses) {
+  const struct {
+    int signal;
+    const char* name;
+    int exit_status;
+  } cases[] = {{SIGINT, "SIGINT", 130}, {SIGTERM, "SIGTERM", 143}, {SIGHUP, "SIGHUP", 129}};
+  for (const auto& c : cases) {
+    interrupting_signal_s = c.signal;
+    EXPECT_EQ(signal_name(c.signal), c.name);
+    EXPECT_EQ(interrupted_exit_status(), c.exit_status);
+  }
+  interrupting_signal_s = 0;
+  EXPECT_EQ(signal_name(SIGUSR1), "signal " + std::to_string(SIGUSR1));
+}
+
+// A signal that came before the metafile is read ends the program after the echo.
+TEST(Interrupt, SignalBeforeTheMetafileEndsAfterTheCommandLine) {
+  const char* const argv[] = {"tesselite", "no-such.meta"};
+  interrupting_signal_s = SIGTERM;
+  CapturedOutput captured;
+  EXPECT_EQ(run_program(2, argv), 143);
+  interrupting_signal_s = 0;
+  EXPECT_EQ(captured.text(), "\n\n\t---> YOUR COMMAND LINE : tesselite no-such.meta \n\n");
+}
+
+// A deterministic machine that stays on its one cell for ever, the first of the process.
+struct EndlessRun {
+  EndlessRun() {
+    NondeterministicTuringMachine::machine_counter_s = 0;
+    machine = std::make_unique<NondeterministicTuringMachine>(
+        1, FileData{}, fields_of("q0"), fields_of("qf"), fields_of("q1"), fields_of("B"),
+        std::vector<symbol_t>{}, fields_of("a"), transitions_of({"q0 a -> q0 a N"}), "");
+  }
+  CapturedOutput captured;
+  std::unique_ptr<NondeterministicTuringMachine> machine;
+};
+
+// A signal stops a run at its next configuration, in every trace mode, the stretch of a lone
+// configuration that shows nothing included; the run then reports as usual.
+TEST(Interrupt, SignalStopsTheRunAtTheNextConfiguration) {
+  using Machine = NondeterministicTuringMachine;
+  for (TraceMode trace : {TraceMode::full, TraceMode::last, TraceMode::none}) {
+    SCOPED_TRACE(int(trace));
+    EndlessRun run;
+    // The progress display is the one hook inside the run: the signal comes with its first call.
+    std::uint64_t taken_up_at_signal = 0;
+    run.machine->set_run_options({Machine::MAX__CONFIGURATIONS, Machine::MAX__HELD_BYTES, trace, 0,
+                                  [&](const RunProgress& progress) {
+                                    taken_up_at_signal = progress.taken_up_;
+                                    interrupting_signal_s = SIGTERM;
+                                  }});
+    EXPECT_FALSE(run.machine->process_input_words({{"a"}}, ""));
+    interrupting_signal_s = 0;
+    EXPECT_EQ(run.machine->last_run().stop_, StopReason::interruption);
+    EXPECT_GT(taken_up_at_signal, 0u);
+    EXPECT_LE(run.machine->last_run().taken_up_, taken_up_at_signal + 1);
+    const std::string text = mask_line_numbers(run.captured.text());
+    EXPECT_NE(text.find("[ turing-m    , ### ] WARNING     : Computation interrupted : SIGTERM\n"
+                        "\n   --------------------------------------------------------------\n"
+                        "   --- < DTM #1, Input #1 >  Result : Input word(s) UNDECIDED ---\n"),
+              std::string::npos)
+        << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+    EXPECT_NE(text.find("Resource Report"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace tesselite
