@@ -55,7 +55,7 @@ if [ -s "$work/warnings" ]; then
 fi
 # The sections that a reader of the page looks for, in this order.
 headings=$(sed 's/.\x08//g' <<<"$rendered" | grep -a -x -E '[A-Z][A-Z ]*')
-want=$'NAME\nSYNOPSIS\nDESCRIPTION\nINPUT FILES\nTHE RUN\nOUTPUT\nEXIT STATUS\nFILES\nEXAMPLES\nSEE ALSO'
+want=$'NAME\nSYNOPSIS\nDESCRIPTION\nINPUT FILES\nTHE RUN\nOUTPUT\nEXIT STATUS\nENVIRONMENT\nFILES\nEXAMPLES\nSEE ALSO'
 if [ "$headings" != "$want" ]; then
   echo "the man page's sections differ:"
   diff -u <(printf '%s\n' "$want") <(printf '%s\n' "$headings")
