@@ -292,7 +292,37 @@ TEST(HelpStructures, TransitionsForTapesFollowTheGeneralFormWithEveryFieldNumber
            "    Field#  12 : next symbol    on tape#3",
            "    Field#  13 : shift          on tape#3",
        }},
+      // A count from a typing slip: the first tapes and the last stand for billions.
+      {4294967295,
+       {
+           "    Field#   0 : current state",
+           "    Field#   1 : current symbol on tape#0",
+           "    Field#   2 : current symbol on tape#1",
+           "    Field#   3 : current symbol on tape#2",
+           "    ....................",
+           "    Field#4294967295 : current symbol on tape#4294967294",
+           "    Field#4294967296 : next state",
+           "    Field#4294967297 : next symbol    on tape#0",
+           "    Field#4294967298 : shift          on tape#0",
+           "    Field#4294967299 : next symbol    on tape#1",
+           "    Field#4294967300 : shift          on tape#1",
+           "    Field#4294967301 : next symbol    on tape#2",
+           "    Field#4294967302 : shift          on tape#2",
+           "    ....................",
+           "    Field#12884901885 : next symbol    on tape#4294967294",
+           "    Field#12884901886 : shift          on tape#4294967294",
+       }},
   };
+  // Up to 100 tapes every field is listed.
+  {
+    CapturedOutput captured;
+    show_transitions_file_structure_for_tapes(100);
+    const Lines shown = lines_of(captured.text());
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "    Field# 301 : shift          on tape#99"),
+              1);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "    ...................."),
+              2);  // general form
+  }
   for (const ForTapes& c : cases) {
     SCOPED_TRACE(c.tapes);
     CapturedOutput captured;

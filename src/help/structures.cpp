@@ -47,6 +47,10 @@ constexpr std::array<std::string_view, 3> ALPHABET_FILE__ROWS = {
 // The general forms show this many tapes; a line of full stops stands for the rest.
 constexpr std::uint32_t GENERAL_FORM__ILLUSTRATED_TAPES = 3;
 constexpr std::string_view GENERAL_FORM__ELLIPSIS = "....................";
+// Up to this many tapes the numbered form lists every field. A typing slip in the metafile
+// can ask for billions of tapes, whose form would never end: beyond this the first and the
+// last tape stand for the rest, around the line of full stops.
+constexpr std::uint32_t NUMBERED_FORM__MAX_LISTED_TAPES = 100;
 
 constexpr std::string_view TRANSITIONS_FILE__CURRENT_STATE = "current state";
 constexpr std::string_view TRANSITIONS_FILE__CURRENT_SYMBOL = "current symbol";
@@ -141,22 +145,36 @@ void show_transitions_numbered_form(std::uint32_t number_of_tapes_i) {
   out() << MARGIN__4 << "Number of tapes = " << number_of_tapes_i << line_end;
   show_separator(TRANSITIONS_FILE__TITLE);
 
-  // Wide enough to count the fields of a row for any number of tapes.
-  std::uint64_t field_no = 0;
-  write_field_label(decimal(field_no++).view(), TRANSITIONS_FILE__NUMBER_WIDTH);
+  const std::uint64_t n = number_of_tapes_i;
+  // Calls show(tape) for every tape, or for the first ones and the last with the line of
+  // full stops between them when there are too many to list.
+  const auto for_listed_tapes = [n](const auto& show) {
+    if (n <= NUMBERED_FORM__MAX_LISTED_TAPES) {
+      for (std::uint32_t tape = 0; tape < n; ++tape) show(tape);
+      return;
+    }
+    for (std::uint32_t tape = 0; tape < GENERAL_FORM__ILLUSTRATED_TAPES; ++tape) show(tape);
+    show_body_line(GENERAL_FORM__ELLIPSIS);
+    show(std::uint32_t(n - 1));
+  };
+  // Field numbers, wide enough for any number of tapes: the state, n current symbols, the
+  // next state, then a symbol and a shift per tape.
+  write_field_label(decimal(0).view(), TRANSITIONS_FILE__NUMBER_WIDTH);
   out() << TRANSITIONS_FILE__CURRENT_STATE << line_end;
-  for (std::uint32_t tape = 0; tape < number_of_tapes_i; ++tape) {
-    write_field_label(decimal(field_no++).view(), TRANSITIONS_FILE__NUMBER_WIDTH);
+  for_listed_tapes([&](std::uint32_t tape) {
+    write_field_label(decimal(std::uint64_t(tape) + 1).view(), TRANSITIONS_FILE__NUMBER_WIDTH);
     write_tape_caption(TRANSITIONS_FILE__CURRENT_SYMBOL, the_setw, tape);
-  }
-  write_field_label(decimal(field_no++).view(), TRANSITIONS_FILE__NUMBER_WIDTH);
+  });
+  write_field_label(decimal(n + 1).view(), TRANSITIONS_FILE__NUMBER_WIDTH);
   out() << TRANSITIONS_FILE__NEXT_STATE << line_end;
-  for (std::uint32_t tape = 0; tape < number_of_tapes_i; ++tape) {
-    write_field_label(decimal(field_no++).view(), TRANSITIONS_FILE__NUMBER_WIDTH);
+  for_listed_tapes([&](std::uint32_t tape) {
+    write_field_label(decimal(n + 2 + 2 * std::uint64_t(tape)).view(),
+                      TRANSITIONS_FILE__NUMBER_WIDTH);
     write_tape_caption(TRANSITIONS_FILE__NEXT_SYMBOL, the_setw, tape);
-    write_field_label(decimal(field_no++).view(), TRANSITIONS_FILE__NUMBER_WIDTH);
+    write_field_label(decimal(n + 3 + 2 * std::uint64_t(tape)).view(),
+                      TRANSITIONS_FILE__NUMBER_WIDTH);
     write_tape_caption(TRANSITIONS_FILE__SHIFT, the_setw, tape);
-  }
+  });
   help_frame::show_closing(TRANSITIONS_FILE__TITLE, help_frame::DATA_FILE_MARK);
 }
 
