@@ -159,14 +159,11 @@ void Tape::set_head_symbol(const symbol_t& symbol_i) {
 }
 
 std::vector<symbol_t> Tape::get_output_word() const {
-  const std::uint8_t* is_blank = alphabets_->is_blank_.data();
-  const std::uint32_t* first = cells();
-  const std::uint32_t* last = first + layout_.size_;
-  while (first != last && is_blank[*first] != 0) ++first;
-  while (last != first && is_blank[*(last - 1)] != 0) --last;
+  const WordBounds bounds =
+      output_word_bounds(cells(), layout_.size_, alphabets_->is_blank_.data());
   std::vector<symbol_t> word;
-  word.reserve(std::size_t(last - first));
-  for (const std::uint32_t* cell = first; cell != last; ++cell) word.push_back(symbol_text(*cell));
+  word.reserve(bounds.end_ - bounds.first_);
+  for (std::size_t i = bounds.first_; i < bounds.end_; ++i) word.push_back(symbol_text(cells()[i]));
   return word;
 }
 

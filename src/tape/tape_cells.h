@@ -101,15 +101,27 @@ inline void move_head(TapeLayout& layout_io, Cell* region_io, Shift shift_i,
   t.last_visited_cell_ = std::max(t.last_visited_cell_, t.logical_position_);
 }
 
-// The number of cells between the first and the last non-blank cell.
+// Where the written word lies among the cells: from the first to past the last non-blank.
+struct WordBounds {
+  std::size_t first_;
+  std::size_t end_;
+};
+
+template <typename Cell>
+WordBounds output_word_bounds(const Cell* cells_i, std::size_t size_i,
+                              const std::uint8_t* is_blank_i) {
+  std::size_t first = 0;
+  std::size_t end = size_i;
+  while (first != end && is_blank_i[cells_i[first]] != 0) ++first;
+  while (end != first && is_blank_i[cells_i[end - 1]] != 0) --end;
+  return {first, end};
+}
+
 template <typename Cell>
 std::size_t output_word_size(const Cell* cells_i, std::size_t size_i,
                              const std::uint8_t* is_blank_i) {
-  std::size_t first = 0;
-  std::size_t last = size_i;
-  while (first != last && is_blank_i[cells_i[first]] != 0) ++first;
-  while (last != first && is_blank_i[cells_i[last - 1]] != 0) --last;
-  return last - first;
+  const WordBounds word = output_word_bounds(cells_i, size_i, is_blank_i);
+  return word.end_ - word.first_;
 }
 
 // Every printed cell of an alphabet: " sym  " or "[sym] ", the symbol padded to the width

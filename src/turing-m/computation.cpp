@@ -181,12 +181,10 @@ void NondeterministicTuringMachine::finish_report() {
     const TapeLayout& t = last.tapes()[j];
     std::vector<symbol_t>& word = report_.output_words_[j];
     const auto add = [&](const auto* cells) {
-      const std::uint8_t* is_blank = init_tapes_.front().alphabets().is_blank_.data();
-      std::size_t first = 0;
-      std::size_t end = t.size_;
-      while (first != end && is_blank[cells[first]] != 0) ++first;
-      while (end != first && is_blank[cells[end - 1]] != 0) --end;
-      for (std::size_t i = first; i < end; ++i) word.push_back(symbol_text(cells[i]));
+      const WordBounds bounds =
+          output_word_bounds(cells, t.size_, init_tapes_.front().alphabets().is_blank_.data());
+      for (std::size_t i = bounds.first_; i < bounds.end_; ++i)
+        word.push_back(symbol_text(cells[i]));
     };
     if (cell_bytes_ == 1) add(last.cells<std::uint8_t>(t));
     if (cell_bytes_ == 2) add(last.cells<std::uint16_t>(t));
