@@ -49,10 +49,12 @@ Alphabets::Alphabets(std::vector<symbol_t> empty_symbols, std::vector<symbol_t> 
       full_(concatenate(empty_symbols_, input_, internal_)) {
   id_of_.reserve(full_.size());
   kinds_.assign(full_.size(), 0);
+  id_at_.resize(full_.size());
   const std::size_t input_begin = empty_symbols_.size();
   const std::size_t internal_begin = input_begin + input_.size();
   for (std::size_t i = 0; i < full_.size(); ++i) {
     const std::uint32_t id = id_of_.try_emplace(full_[i], std::uint32_t(i)).first->second;
+    id_at_[i] = id;
     kinds_[id] |= i < input_begin ? EMPTY__KIND : i < internal_begin ? INPUT__KIND : INTERNAL__KIND;
     max_symbol_size_ = std::max(max_symbol_size_, full_[i].size());
   }
@@ -256,15 +258,15 @@ bool Tape::check_alphabets() const {
 
   // A symbol is reported at each of its occurrences but the last: counting the equal
   // symbols from each position to the end is the total less those already passed.
-  std::unordered_map<std::string_view, std::size_t> remaining;
-  remaining.reserve(a.full_.size());
-  for (const symbol_t& symbol : a.full_) ++remaining[symbol];
-  for (const symbol_t& symbol : a.full_) {
-    std::size_t& count = remaining[symbol];
+  std::vector<std::uint32_t> remaining(a.full_.size(), 0);
+  for (const std::uint32_t id : a.id_at_) ++remaining[id];
+  for (std::size_t k = 0; k < a.full_.size(); ++k) {
+    std::uint32_t& count = remaining[a.id_at_[k]];
     TM_ASSERT(count > 0);
     if (count-- > 1) {
       result = false;
-      REPORT_AFTER_BLANK_LINE(fatal, "Alphabets -> symbol <" + symbol + "> occurs more than once");
+      REPORT_AFTER_BLANK_LINE(fatal,
+                              "Alphabets -> symbol <" + a.full_[k] + "> occurs more than once");
     }
   }
   return result;

@@ -44,6 +44,7 @@ struct Alphabets {
   std::vector<symbol_t> input_;
   std::vector<symbol_t> full_;
   std::unordered_map<symbol_t, std::uint32_t, SymbolHash, std::equal_to<>> id_of_;
+  std::vector<std::uint32_t> id_at_;    // by position in full_: the id of the symbol there
   std::vector<std::uint8_t> kinds_;     // by symbol id
   std::vector<std::uint8_t> is_blank_;  // by symbol id: 1 for an empty symbol
   // The length of the longest symbol: the width of a printed cell.
