@@ -100,8 +100,13 @@ NondeterministicTuringMachine::Outcome NondeterministicTuringMachine::compute() 
     if (options_.progress_ && taken_up_ - progress_taken_up_ >= PROGRESS__STEPS) {
       report_progress();
     }
-    if (!show_all && !keeps_tree() && configurations_.size() == 1 && rule_index_.is_dense()) {
-      step_alone<Cell>(options_.progress_ ? PROGRESS__STEPS : UINT64_MAX);
+    if (!keeps_tree() && configurations_.size() == 1 && rule_index_.is_dense()) {
+      const std::uint64_t most = options_.progress_ ? PROGRESS__STEPS : UINT64_MAX;
+      if (show_all) {
+        step_alone<Cell, true>(most, number_text);
+      } else {
+        step_alone<Cell, false>(most, number_text);
+      }
       // A bound reached, or progress due, is seen to at the top of the loop; anything else
       // that stopped the steps is the general case below.
       if (total_configurations() >= options_.configuration_limit_ ||
@@ -196,10 +201,12 @@ void NondeterministicTuringMachine::finish_report() {
   if (!keeps_tree()) report_.tree_.clear();
 }
 
-template <typename Cell>
-void NondeterministicTuringMachine::step_alone(std::uint64_t most_i) {
+template <typename Cell, bool SHOW>
+void NondeterministicTuringMachine::step_alone(std::uint64_t most_i,
+                                               DecimalCounter& number_text_io) {
   // The plain case of a lone configuration, a rule of one alternative and room in its
-  // block, with what it reads held in locals: cell writes may alias any member.
+  // block, with what it reads held in locals: cell writes may alias any member. The trace,
+  // when shown, is written as the general loop writes it.
   MachineStatus& status = *reinterpret_cast<MachineStatus*>(configurations_.front());
   TapeLayout* const tapes = status.tapes();
   const std::size_t tape_count = init_tapes_.size();
@@ -237,6 +244,10 @@ void NondeterministicTuringMachine::step_alone(std::uint64_t most_i) {
       room = !tapes[j].needs_room_for(write[j].shift_);
     if (!room) break;
 
+    if constexpr (SHOW) {
+      status.state_ = state;
+      show_configuration<Cell>(id, number_text_io.view(), status);
+    }
     // Taken up, and expanded in place.
     if (id == next_level) {
       if (id != 0) ++depth;
@@ -252,6 +263,10 @@ void NondeterministicTuringMachine::step_alone(std::uint64_t most_i) {
     }
     state = next_states[alternative];
     ++id;
+    if constexpr (SHOW) {
+      show_applied_rules(rule);
+      number_text_io.increment();
+    }
   }
   status.state_ = state;
   time_used_ = std::max<std::uint64_t>(time_used_, depth + (id > next_id_s ? 1 : 0));

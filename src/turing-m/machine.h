@@ -273,10 +273,10 @@ class NondeterministicTuringMachine {
   template <typename Cell>
   Outcome compute();
   // Takes the lone configuration through as many steps in place as it can without a
-  // trace, a tree, a branch or a new block, stopping before the first that needs more
-  // or after `most_i` steps.
-  template <typename Cell>
-  void step_alone(std::uint64_t most_i);
+  // tree, a branch or a new block, stopping before the first that needs more or after
+  // `most_i` steps; SHOW: with their trace, numbered from number_text_io.
+  template <typename Cell, bool SHOW>
+  void step_alone(std::uint64_t most_i, DecimalCounter& number_text_io);
   void report_progress();
   // The rule number for state `state_i` and the symbols under its heads, or NO__RULE.
   std::uint32_t find_rule(std::uint32_t state_i, const std::vector<std::uint32_t>& symbols_i) const;
