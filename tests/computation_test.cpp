@@ -21,7 +21,7 @@ using Machine = NondeterministicTuringMachine;
 // An input-words set, one text per row (tape), symbols separated by blanks.
 FileData words(const std::vector<std::string>& rows) {
   FileData data;
-  for (const std::string& row : rows) data.push_back(fields_of(row));
+  for (const std::string& row : rows) data.push_back(row_of(row));
   return data;
 }
 
