@@ -404,7 +404,7 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
       set, std::string(report.verdict_), std::string(stopped_by[std::size_t(report.stop_)]),
       report.created_, report.taken_up_, machine_io.time_used(), machine_io.input_size(),
       machine_io.output_size(), machine_io.space_used(), machine_io.transition_times(),
-      report.output_words_, wall.count()});
+      strings_of(report.output_words_), wall.count()});
 }
 
 void Run::show_descr_file_data() const {

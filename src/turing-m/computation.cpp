@@ -44,6 +44,8 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
   bool out_of_memory = false;
   try {
     set_initial_configuration(input_words, init_pos);
+    // The first configuration holds the words now; the edited copy goes before the search.
+    input_words = FileData();
     const std::string label = run_label(false);
     o << line_end << line_end << "\t##### " << label << "Processing #####" << line_end;
     make_trace_texts(label);
@@ -179,13 +181,14 @@ void NondeterministicTuringMachine::finish_report() {
   const MachineStatus& last = last_status();
   for (std::size_t j = 0; j < init_tapes_.size(); ++j) {
     const TapeLayout& t = last.tapes()[j];
-    std::vector<symbol_t>& word = report_.output_words_[j];
+    FileRow& word = report_.output_words_[j];
     const auto add = [&](const auto* cells) {
       const std::uint8_t* is_blank = init_tapes_.front().alphabets().is_blank_.data();
       std::size_t first = 0;
       std::size_t end = t.size_;
       while (first != end && is_blank[cells[first]] != 0) ++first;
       while (end != first && is_blank[cells[end - 1]] != 0) --end;
+      word.reserve(end - first, end - first);
       for (std::size_t i = first; i < end; ++i) word.push_back(symbol_text(cells[i]));
     };
     if (cell_bytes_ == 1) add(last.cells<std::uint8_t>(t));
