@@ -605,6 +605,12 @@ INSTANTIATE_TEST_SUITE_P(
             "Tape#0, input word <a - b - a > contains more than one reserved symbol" + MARKER_NOTE,
             words({"a b - a", "- b"}),
             {1, 0}},
+        CheckCase{
+            "two_markers_first_at_the_start",
+            words({"- - a", "a"}),
+            "Tape#0, input word <- - a > contains more than one reserved symbol" + MARKER_NOTE,
+            words({"- a", "a"}),
+            {0, 0}},
         CheckCase{"marker_last",
                   words({"a - b", "b -"}),
                   "Tape#1, input word <b - > ends with reserved symbol" + MARKER_NOTE,
