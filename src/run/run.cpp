@@ -334,7 +334,8 @@ bool Run::invoke_machine() {
   write_lines(
       {RULE_LINE, title, framed(DEFINITION_OPENING, "BEGIN", DEFINITION_CLOSING), RULE_LINE});
 
-  // The machine takes over the rows it keeps; the run has echoed them and needs them no more.
+  // The machine takes over the description, which the run has echoed and needs no more; it
+  // keeps the states and symbols as strings of its own.
   NondeterministicTuringMachine turing_machine(
       number_of_tapes_, std::move(descr_file_data_), states_file_data_[0].strings(),
       states_file_data_[1].strings(), states_file_data_[2].strings(),
