@@ -21,7 +21,7 @@ using Machine = NondeterministicTuringMachine;
 // An input-words set, one text per row (tape), symbols separated by blanks.
 FileData words(const std::vector<std::string>& rows) {
   FileData data;
-  for (const std::string& row : rows) data.push_back(fields_of(row));
+  for (const std::string& row : rows) data.push_back(row_of(row));
   return data;
 }
 
@@ -605,6 +605,12 @@ INSTANTIATE_TEST_SUITE_P(
             "Tape#0, input word <a - b - a > contains more than one reserved symbol" + MARKER_NOTE,
             words({"a b - a", "- b"}),
             {1, 0}},
+        CheckCase{
+            "two_markers_first_at_the_start",
+            words({"- - a", "a"}),
+            "Tape#0, input word <- - a > contains more than one reserved symbol" + MARKER_NOTE,
+            words({"- a", "a"}),
+            {0, 0}},
         CheckCase{"marker_last",
                   words({"a - b", "b -"}),
                   "Tape#1, input word <b - > ends with reserved symbol" + MARKER_NOTE,

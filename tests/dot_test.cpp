@@ -45,7 +45,7 @@ class Pictures : public ::testing::Test {
            std::size_t limit = Machine::MAX__CONFIGURATIONS) {
     machine_->set_run_options(RunOptions{limit, Machine::MAX__HELD_BYTES, TraceMode::none, 5000});
     FileData data;
-    for (const std::string& word : words) data.push_back(fields_of(word));
+    for (const std::string& word : words) data.push_back(row_of(word));
     machine_->process_input_words(data, "");
   }
 

@@ -96,7 +96,7 @@ std::string describe(const MachineDefinition& m) {
 std::string describe(const FileData& words) {
   std::string text;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    text += "Tape#" + std::to_string(i) + " : " + joined(words[i]) + "\n";
+    text += "Tape#" + std::to_string(i) + " : " + joined(words[i].strings()) + "\n";
   }
   return text;
 }
@@ -196,7 +196,8 @@ Figures reference_run(const MachineDefinition& m, const FileData& input_words,
 
   ReferenceConfiguration initial;
   initial.state = m.initial_states.front();
-  for (std::vector<symbol_t> word : input_words) {
+  for (const FileRow& row : input_words) {
+    std::vector<symbol_t> word = row.strings();
     long start = 0;
     const auto marker = std::find(word.begin(), word.end(), "-");
     if (marker != word.end()) {
@@ -454,7 +455,7 @@ MachineDefinition one_tape_machine(const std::vector<std::string>& rules) {
 // The reference gives the expected figures, and the machine agrees with it.
 void expect_figures(const MachineDefinition& m, const std::string& word, std::size_t limit,
                     const Figures& expected) {
-  const FileData words{fields_of(word)};
+  const FileData words{row_of(word)};
   EXPECT_EQ(describe(reference_run(m, words, limit)), describe(expected));
   const auto machine = build(m);
   ASSERT_TRUE(machine->get_check_results());

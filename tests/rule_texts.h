@@ -17,6 +17,12 @@ inline std::vector<std::string> fields_of(const std::string& text) {
   return fields;
 }
 
+// The whitespace-separated fields of `text` as one row of a file.
+inline tesselite::FileRow row_of(const std::string& text) {
+  const std::vector<std::string> fields = fields_of(text);
+  return tesselite::FileRow(fields.begin(), fields.end());
+}
+
 // One text per alternative, "state symbols... -> next (symbol shift)...", for example
 // "q0 a b -> q1 x R y L" for two tapes. Alternatives of one left-hand side keep their order.
 inline tesselite::Transitions transitions_of(const std::vector<std::string>& rules) {

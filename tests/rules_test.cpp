@@ -99,7 +99,8 @@ const RecordTextsCase RECORD_TEXTS_CASES[] = {
 TEST(RulesRecords, CurrentSideFromFieldsKeepsEveryText) {
   for (const RecordTextsCase& c : RECORD_TEXTS_CASES) {
     SCOPED_TRACE(c.what);
-    const CurSituation from_fields = CurSituation::of_fields(c.state, c.texts);
+    const std::vector<std::string_view> fields(c.texts.begin(), c.texts.end());
+    const CurSituation from_fields = CurSituation::of_fields(c.state, fields);
     const CurSituation built(c.state, c.texts);
     for (const CurSituation* cur : {&from_fields, &built}) {
       EXPECT_EQ(cur->get_state(), c.state);
@@ -116,10 +117,10 @@ TEST(RulesRecords, NextSideFromFieldsPairsSymbolsWithShifts) {
   for (const RecordTextsCase& c : RECORD_TEXTS_CASES) {
     SCOPED_TRACE(c.what);
     // The fields of a row alternate symbol and shift; here the shifts are the texts reversed.
-    std::vector<std::string> fields;
+    std::vector<std::string_view> fields;
     std::vector<SymbolAndShift> pairs;
     for (std::size_t i = 0; i < c.texts.size(); ++i) {
-      const std::string shift = c.texts[c.texts.size() - 1 - i];
+      const std::string& shift = c.texts[c.texts.size() - 1 - i];
       fields.push_back(c.texts[i]);
       fields.push_back(shift);
       pairs.emplace_back(c.texts[i], shift);

@@ -6,13 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_row.h"
+
 namespace tesselite {
 
 // A tape symbol or a state name: bytes as stored in the input files.
 using symbol_t = std::string;
-
-// One line of a text file: its non-empty, whitespace-free fields in line order.
-using FileRow = std::vector<std::string>;
 
 // A text file as rows in file order; a row may be empty.
 using FileData = std::vector<FileRow>;

@@ -113,7 +113,7 @@ FileData to_file_data(const std::string_view (&table_i)[Rows][Width]) {
     FileRow& row = rows.emplace_back();
     for (std::string_view entry : entries) {
       if (entry.empty()) break;
-      row.emplace_back(entry);
+      row.push_back(entry);
     }
   }
   return rows;
@@ -128,7 +128,7 @@ void show_tapes_subtitle() {
 // Rows as a file holds them: every field followed by one blank.
 void show_rows(const FileData& rows_i) {
   for (const FileRow& row : rows_i) {
-    for (const std::string& entry : row) out() << entry << ' ';
+    for (std::string_view entry : row) out() << entry << ' ';
     out() << line_end;
   }
 }

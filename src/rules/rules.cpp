@@ -14,10 +14,11 @@ void append_left_aligned(std::string& text_io, std::string_view symbol, std::siz
 }  // namespace
 
 CurSituation::CurSituation(const symbol_t& state_i, const std::vector<symbol_t>& cur_symbols_i)
-    : CurSituation(of_fields(state_i, cur_symbols_i)) {}
+    : CurSituation(of_fields(
+          state_i, std::vector<std::string_view>(cur_symbols_i.begin(), cur_symbols_i.end()))) {}
 
 CurSituation CurSituation::of_fields(std::string_view state_i,
-                                     std::span<const std::string> symbols_i) {
+                                     std::span<const std::string_view> symbols_i) {
   return CurSituation(PackedTexts<1>(1 + symbols_i.size(), [&](std::size_t t) {
     return t == 0 ? state_i : std::string_view(symbols_i[t - 1]);
   }));
@@ -65,7 +66,7 @@ NextSituation::NextSituation(const symbol_t& state_i,
           })) {}
 
 NextSituation NextSituation::of_fields(std::string_view state_i,
-                                       std::span<const std::string> symbols_and_shifts_i) {
+                                       std::span<const std::string_view> symbols_and_shifts_i) {
   return NextSituation(PackedTexts<2>(1 + symbols_and_shifts_i.size(), [&](std::size_t t) {
     return t == 0 ? state_i : std::string_view(symbols_and_shifts_i[t - 1]);
   }));

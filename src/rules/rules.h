@@ -97,7 +97,8 @@ class CurSituation {
   CurSituation() = default;
   CurSituation(const symbol_t& state_i, const std::vector<symbol_t>& cur_symbols_i);
   // From the fields of a transitions-file row: the state and the symbols read.
-  static CurSituation of_fields(std::string_view state_i, std::span<const std::string> symbols_i);
+  static CurSituation of_fields(std::string_view state_i,
+                                std::span<const std::string_view> symbols_i);
 
   symbol_t get_state() const { return symbol_t(cur_symbols_.head()); }
   symbol_t get_cur_symbol(std::size_t index_i) const;
@@ -127,7 +128,7 @@ class NextSituation {
   // From the fields of a transitions-file row: the next state, then the symbol and the
   // shift of each tape in turn.
   static NextSituation of_fields(std::string_view state_i,
-                                 std::span<const std::string> symbols_and_shifts_i);
+                                 std::span<const std::string_view> symbols_and_shifts_i);
 
   symbol_t get_state() const { return symbol_t(next_symbols_and_shifts_.head()); }
   symbol_t get_next_symbol(std::size_t index_i) const;

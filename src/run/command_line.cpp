@@ -39,8 +39,9 @@ void run_metafile_rows(const RunSetup& setup_i) {
     const FileRow& row = metafile_data_s[i];
     const std::vector<std::string> input_words_files(row.begin() + METAFILE__FIRST_INPUT_WORDS,
                                                      row.end());
-    run_machine(i + 1, row[METAFILE__TAPES], row[METAFILE__DESCR], row[METAFILE__STATES],
-                row[METAFILE__ALPHABET], row[METAFILE__TRANSITIONS], input_words_files, setup_i);
+    run_machine(i + 1, row[METAFILE__TAPES], std::string(row[METAFILE__DESCR]),
+                std::string(row[METAFILE__STATES]), std::string(row[METAFILE__ALPHABET]),
+                std::string(row[METAFILE__TRANSITIONS]), input_words_files, setup_i);
   }
 }
 

@@ -26,15 +26,31 @@ bool is_field_separator(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Appends the fields of `line` to `row_o`.
-void split_fields(std::string_view line, FileRow& row_o) {
+// Calls `visit` with each field of `line`, in order.
+template <typename Visit>
+void for_each_field(std::string_view line, Visit visit) {
   std::size_t pos = 0;
   while (pos < line.size()) {
     while (pos < line.size() && is_field_separator(line[pos])) ++pos;
     const std::size_t start = pos;
     while (pos < line.size() && !is_field_separator(line[pos])) ++pos;
-    if (pos > start) row_o.emplace_back(line.substr(start, pos - start));
+    if (pos > start) visit(line.substr(start, pos - start));
   }
+}
+
+// The fields of `line`. A first pass counts them, so that a line of a hundred million
+// fields fills its row without growing it step by step.
+FileRow fields_of_line(std::string_view line) {
+  std::size_t fields = 0;
+  std::size_t bytes = 0;
+  for_each_field(line, [&](std::string_view f) {
+    ++fields;
+    bytes += f.size();
+  });
+  FileRow row;
+  row.reserve(fields, bytes);
+  for_each_field(line, [&](std::string_view f) { row.push_back(f); });
+  return row;
 }
 
 // Opens for reading; -1 when the file cannot be opened.
@@ -61,11 +77,10 @@ class FileCloser {
 };
 
 void add_row(std::string_view line, FileData& rows_io) {
-  FileRow& row = rows_io.emplace_back();
-  split_fields(line, row);
+  const FileRow& row = rows_io.emplace_back(fields_of_line(line));
   Output& o = out();
   o << "\t  Row#" << field(decimal(rows_io.size()).view(), 3) << " ---> ";
-  for (const std::string& f : row) o << f << ' ';
+  for (std::string_view f : row) o << f << ' ';
   o << line_end;
 }
 

@@ -36,7 +36,7 @@ std::string first_row_fault() {
              "; MIN ALLOWED = " + to_text(METAFILE__MIN_FIELDS);
     }
     if (!is_decimal(row[1])) {
-      return file + row_no + " ---> non-numeric Number-Of-Tapes: <" + row[1] + ">";
+      return file + row_no + " ---> non-numeric Number-Of-Tapes: <" + std::string(row[1]) + ">";
     }
   }
   return {};
@@ -94,7 +94,7 @@ void show_metafile_data() {
     show_label_line("Alphabet file name", row[3]);
     show_label_line("Transitions file name", row[4]);
     std::string names;
-    for (std::size_t j = 5; j < row.size(); ++j) names += row[j] + ' ';
+    for (std::size_t j = 5; j < row.size(); ++j) (names += row[j]) += ' ';
     show_label_line("Input words files names", names);
     o << line_end;
   }

@@ -58,7 +58,15 @@ void write_lines(std::initializer_list<std::string_view> lines) {
 
 void show_fields(const FileRow& row) {
   Output& o = out();
-  for (const std::string& field_text : row) o << field_text << ' ';
+  for (std::string_view field_text : row) o << field_text << ' ';
+}
+
+// The rows as strings of their own, as a summary keeps them.
+std::vector<std::vector<std::string>> strings_of(const FileData& rows_i) {
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(rows_i.size());
+  for (const FileRow& row : rows_i) rows.push_back(row.strings());
+  return rows;
 }
 
 // Help after a rejected file: its structure and sample, framed by line ends.
@@ -282,9 +290,12 @@ bool Run::build_transitions() {
   TM_ASSERT(!transitions_file_data_.empty());
   const std::size_t n = number_of_tapes_;
   Transitions the_transitions;
+  // Reused from row to row: the row's fields seen as views.
+  std::vector<std::string_view> field_views;
   for (FileRow& row : transitions_file_data_) {
     TM_ASSERT(row.size() == TRANSITIONS_FILE__TOTAL_FIELDS(number_of_tapes_));
-    const std::span<const std::string> fields(row);
+    field_views.assign(row.begin(), row.end());
+    const std::span<const std::string_view> fields(field_views);
     CurSituation cur_situation = CurSituation::of_fields(fields[0], fields.subspan(1, n));
     auto entry = the_transitions.lower_bound(cur_situation);
     if (entry == the_transitions.end() || cur_situation < entry->first) {
@@ -293,7 +304,7 @@ bool Run::build_transitions() {
     }
     entry->second.push_back(NextSituation::of_fields(fields[n + 1], fields.subspan(n + 2, 2 * n)));
     // The table holds the row now: its fields go at once, so the rules are never held twice.
-    FileRow().swap(row);
+    row = FileRow();
   }
   FileData().swap(transitions_file_data_);
   transitions_table_ = std::move(the_transitions);
@@ -323,11 +334,13 @@ bool Run::invoke_machine() {
   write_lines(
       {RULE_LINE, title, framed(DEFINITION_OPENING, "BEGIN", DEFINITION_CLOSING), RULE_LINE});
 
-  // The machine takes over the rows it keeps; the run has echoed them and needs them no more.
+  // The machine takes over the description, which the run has echoed and needs no more; it
+  // keeps the states and symbols as strings of its own.
   NondeterministicTuringMachine turing_machine(
-      number_of_tapes_, std::move(descr_file_data_), std::move(states_file_data_[0]),
-      std::move(states_file_data_[1]), std::move(states_file_data_[2]), alphabet_file_data_[0],
-      alphabet_file_data_[1], alphabet_file_data_[2], std::move(transitions_table_), "");
+      number_of_tapes_, std::move(descr_file_data_), states_file_data_[0].strings(),
+      states_file_data_[1].strings(), states_file_data_[2].strings(),
+      alphabet_file_data_[0].strings(), alphabet_file_data_[1].strings(),
+      alphabet_file_data_[2].strings(), std::move(transitions_table_), "");
   const bool check_results = turing_machine.get_check_results();
   if (!check_results) {
     REPORT_AFTER_BLANK_LINE(fatal, "Invalid Nondeterministic Turing Machine definition");
@@ -381,7 +394,8 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
   }
   if (setup_.summary == nullptr) return;
   const InputWordsSet set{std::uint32_t(machine_no_), !machine_io.is_actually_nondeterministic(),
-                          files_, files_.input_words_files[set_i], input_words_files_data_[set_i]};
+                          files_, files_.input_words_files[set_i],
+                          strings_of(input_words_files_data_[set_i])};
   if (report.verdict_.empty()) {
     setup_.summary->write(InvalidInputWords{set, first_fatal_message()});
     return;
@@ -391,7 +405,7 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
       set, std::string(report.verdict_), std::string(stopped_by[std::size_t(report.stop_)]),
       report.created_, report.taken_up_, machine_io.time_used(), machine_io.input_size(),
       machine_io.output_size(), machine_io.space_used(), machine_io.transition_times(),
-      report.output_words_, wall.count()});
+      strings_of(report.output_words_), wall.count()});
 }
 
 void Run::show_descr_file_data() const {

@@ -44,6 +44,8 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
   bool out_of_memory = false;
   try {
     set_initial_configuration(input_words, init_pos);
+    // The first configuration holds the words now; the edited copy goes before the search.
+    input_words = FileData();
     const std::string label = run_label(false);
     o << line_end << line_end << "\t##### " << label << "Processing #####" << line_end;
     make_trace_texts(label);
@@ -184,12 +186,14 @@ void NondeterministicTuringMachine::finish_report() {
   const MachineStatus& last = last_status();
   for (std::size_t j = 0; j < init_tapes_.size(); ++j) {
     const TapeLayout& t = last.tapes()[j];
-    std::vector<symbol_t>& word = report_.output_words_[j];
+    FileRow& word = report_.output_words_[j];
     const auto add = [&](const auto* cells) {
       const WordBounds bounds =
           output_word_bounds(cells, t.size_, init_tapes_.front().alphabets().is_blank_.data());
-      for (std::size_t i = bounds.first_; i < bounds.end_; ++i)
+      word.reserve(bounds.end_ - bounds.first_, bounds.end_ - bounds.first_);
+      for (std::size_t i = bounds.first_; i < bounds.end_; ++i) {
         word.push_back(symbol_text(cells[i]));
+      }
     };
     if (cell_bytes_ == 1) add(last.cells<std::uint8_t>(t));
     if (cell_bytes_ == 2) add(last.cells<std::uint16_t>(t));

@@ -12,9 +12,15 @@ namespace {
 
 constexpr std::string_view SOURCE_UNIT_NAME = "turing-m";
 
-std::string word_text(const FileRow& word) {
+// The word as given: each symbol followed by a blank, with the head-start marker put back
+// before the symbol at `marker_pos` (or at the end when that is the word's size).
+std::string word_text_with_marker(const FileRow& word, std::size_t marker_pos) {
+  const std::string_view marker = HEAD_START_POSITION_POINTER_REDERVED_SYMBOL;
   std::string text;
-  for (const symbol_t& symbol : word) text += symbol + ' ';
+  for (std::size_t k = 0; k <= word.size(); ++k) {
+    if (k == marker_pos) (text += marker) += ' ';
+    if (k < word.size()) (text += word[k]) += ' ';
+  }
   return text;
 }
 
@@ -44,22 +50,24 @@ bool NondeterministicTuringMachine::check_input_words(FileData& input_words_io,
       REPORT_AFTER_BLANK_LINE(fatal, "No input word for tape#" + to_text(i));
       return false;
     }
-    const FileRow word_as_given = word;
     const auto first_marker = std::find(word.begin(), word.end(), marker);
-    if (first_marker != word.end()) {
+    const bool has_marker = first_marker != word.end();
+    if (has_marker) {
       init_pos_o[i] = std::int32_t(first_marker - word.begin());
       word.erase(first_marker);
     }
+    // The word as given is rebuilt for a message only, so a long word is never held twice.
+    const std::size_t marker_pos = has_marker ? std::size_t(init_pos_o[i]) : word.size() + 1;
     if (std::find(word.begin(), word.end(), marker) != word.end()) {
       REPORT_AFTER_BLANK_LINE(fatal, "Tape#" + to_text(i) + ", input word <" +
-                                         word_text(word_as_given) + ">" +
+                                         word_text_with_marker(word, marker_pos) + ">" +
                                          " contains more than one reserved symbol" + marker_note);
       return false;
     }
     // The marker stands before the head's start cell, so a word cannot end with it.
     if (std::size_t(init_pos_o[i]) == word.size()) {
       REPORT_AFTER_BLANK_LINE(fatal, "Tape#" + to_text(i) + ", input word <" +
-                                         word_text(word_as_given) + ">" +
+                                         word_text_with_marker(word, marker_pos) + ">" +
                                          " ends with reserved symbol" + marker_note);
       return false;
     }
@@ -67,7 +75,7 @@ bool NondeterministicTuringMachine::check_input_words(FileData& input_words_io,
     for (std::size_t j = 0; j < word.size(); ++j) {
       if (!tape.is_input_symbol(word[j]) && !tape.is_empty_symbol(word[j])) {
         REPORT_AFTER_BLANK_LINE(fatal, "Tape#" + to_text(i) + ", symbol#" + to_text(j) + " : \"" +
-                                           word[j] + "\" is NOT an input symbol");
+                                           std::string(word[j]) + "\" is NOT an input symbol");
         return false;
       }
     }
@@ -85,7 +93,7 @@ void NondeterministicTuringMachine::show_input_words(const FileData& input_words
     << "Input word(s) & head start position(s) on tape(s) #####" << line_end;
   for (std::size_t i = 0; i < input_words_i.size(); ++i) {
     o << "Tape#" << i << " : Word = ";
-    for (const symbol_t& symbol : input_words_i[i]) o << field(symbol, max_symbol_size_) << ' ';
+    for (std::string_view symbol : input_words_i[i]) o << field(symbol, max_symbol_size_) << ' ';
     o << ";  Head pos = " << init_pos_i[i] << line_end;
   }
   o << line_end;

@@ -102,7 +102,7 @@ struct RunReport {
   std::uint64_t created_ = 0;
   std::uint64_t taken_up_ = 0;
   // The written word of each tape of the configuration created last.
-  std::vector<std::vector<symbol_t>> output_words_;
+  FileData output_words_;
   // The computation tree, when the run kept it; empty otherwise.
   std::vector<TreeNode> tree_;
 };

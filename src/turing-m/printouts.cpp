@@ -53,7 +53,7 @@ void NondeterministicTuringMachine::show_descr() const {
   o << "\t   ====== Description ======" << line_end;
   if (descr_.empty()) o << "No description" << line_end;
   for (const FileRow& row : descr_) {
-    for (const std::string& word : row) o << word << ' ';
+    for (std::string_view word : row) o << word << ' ';
     o << line_end;
   }
 }

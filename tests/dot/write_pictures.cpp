@@ -55,8 +55,9 @@ Transitions transitions_of_rows(const FileData& rows_i, std::size_t tapes_i) {
     for (std::size_t k = 0; k < tapes_i; ++k) {
       writes.emplace_back(row[tapes_i + 2 + 2 * k], row[tapes_i + 3 + 2 * k]);
     }
-    const CurSituation lhs(row[0], {row.begin() + 1, row.begin() + 1 + long(tapes_i)});
-    transitions[lhs].emplace_back(row[tapes_i + 1], writes);
+    const std::vector<std::string_view> read(row.begin() + 1, row.begin() + 1 + long(tapes_i));
+    transitions[CurSituation::of_fields(row[0], read)].emplace_back(std::string(row[tapes_i + 1]),
+                                                                    writes);
   }
   return transitions;
 }
@@ -66,17 +67,19 @@ bool write_metafile_pictures(const std::string& metafile_i, const std::string& f
   if (!read_file(metafile_i, rows)) return false;
   for (const FileRow& row : rows) {
     if (row.size() < 6) continue;
-    const std::size_t tapes = std::stoul(row[1]);
+    const std::vector<std::string> names = row.strings();
+    const std::size_t tapes = std::stoul(names[1]);
     FileData descr, states, alphabet, rules;
-    if (!read_file(row[0], descr) || !read_file(row[2], states) || !read_file(row[3], alphabet) ||
-        !read_file(row[4], rules)) {
+    if (!read_file(names[0], descr) || !read_file(names[2], states) ||
+        !read_file(names[3], alphabet) || !read_file(names[4], rules)) {
       continue;
     }
     std::vector<FileData> inputs(row.size() - 5);
-    for (std::size_t i = 5; i < row.size(); ++i) read_file(row[i], inputs[i - 5]);
+    for (std::size_t i = 5; i < row.size(); ++i) read_file(names[i], inputs[i - 5]);
     if (states.size() < 3 || alphabet.size() < 3) continue;
-    Machine machine(std::uint32_t(tapes), descr, states[0], states[1], states[2], alphabet[0],
-                    alphabet[1], alphabet[2], transitions_of_rows(rules, tapes), "");
+    Machine machine(std::uint32_t(tapes), descr, states[0].strings(), states[1].strings(),
+                    states[2].strings(), alphabet[0].strings(), alphabet[1].strings(),
+                    alphabet[2].strings(), transitions_of_rows(rules, tapes), "");
     if (!machine.get_check_results()) continue;
     if (!write_pictures_of_runs(machine, inputs, folder_i)) return false;
   }
