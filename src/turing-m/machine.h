@@ -212,7 +212,7 @@ class NondeterministicTuringMachine {
   // The fixed texts of a run's trace, made once per run around its label.
   struct TraceTexts {
     std::string label_;                  // the short run label
-    std::string initial_heading_;        // "\t----- <label>Initial Configuration -----\n"
+    std::string initial_heading_;        // "\t----- <label>Initial Configuration"
     std::string branch_heading_;         // "\n\t<label>Branch : "
     std::string configuration_heading_;  // "\t----- <label>Configuration#", after a line end
     std::string applied_;                // "\t<label>Applied "
@@ -245,7 +245,7 @@ class NondeterministicTuringMachine {
   std::size_t total_configurations() const {
     return dropped_configurations_ + configurations_.size();
   }
-  // The memory the configurations of the run take, their branch links included.
+  // The memory the configurations of the run take: the blocks of the queue.
   std::size_t held_bytes() const { return configurations_.held_bytes(); }
   // The block size of a copy of `parent_i` with `room_i` more cells on each side of every
   // tape and room for `branch_room_i` more bytes of branch.
@@ -268,7 +268,7 @@ class NondeterministicTuringMachine {
     const TapeLayout& last = status_i.tapes()[init_tapes_.size() - 1];
     return last.region_offset_ + region_bytes(last.capacity_ * sizeof(Cell));
   }
-  // Writes the warning of a run cut short by the limit it has reached.
+  // Writes the warning of a run cut short: the bound it reached, or the signal.
   void report_limit() const;
   template <typename Cell>
   Outcome compute();
@@ -280,8 +280,7 @@ class NondeterministicTuringMachine {
   void report_progress();
   // The rule number for state `state_i` and the symbols under its heads, or NO__RULE.
   std::uint32_t find_rule(std::uint32_t state_i, const std::vector<std::uint32_t>& symbols_i) const;
-  // Whether expanding along rule `found_i` stays within the memory bound; writes the
-  // warning when it does not.
+  // Whether expanding along rule `found_i` stays within the memory bound.
   template <typename Cell>
   bool expansion_fits(std::uint32_t found_i) const;
   template <typename Cell>
