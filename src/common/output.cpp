@@ -145,22 +145,49 @@ const std::string& first_fatal_message() {
   return first_fatal_text();
 }
 
+std::string message_line(std::string_view source, int line, Severity severity,
+                         std::string_view text) {
+  std::string_view label = "FATAL ERROR : ";
+  if (severity == Severity::warning) label = "WARNING     : ";
+  if (severity == Severity::open_failure) label = "----------- : ";
+  const Decimal digits = decimal(line);
+  const std::string_view number = digits.view();
+  std::string message = "[ ";
+  message += source;
+  message.append(source.size() < 12 ? 12 - source.size() : 0, ' ');
+  message += ", ";
+  message.append(number.size() < 3 ? 3 - number.size() : 0, ' ');
+  message += number;
+  message += " ] ";
+  message += label;
+  message += text;
+  return message;
+}
+
 void write_message(std::string_view source, int line, Severity severity, std::string_view text) {
   if (severity == Severity::fatal && !fatal_seen()) {
     fatal_seen() = true;
     first_fatal_text() = text;
   }
-  std::string_view label = "FATAL ERROR : ";
-  if (severity == Severity::warning) label = "WARNING     : ";
-  if (severity == Severity::open_failure) label = "----------- : ";
-  out() << "[ " << left_field(source, 12) << ", " << right_field(decimal(line).view(), 3) << " ] "
-        << label << text << line_end;
+  out() << message_line(source, line, severity, text) << line_end;
+  // The line number is written right-aligned, and that choice stays in force.
+  out().set_align(Align::right);
 }
 
 void write_message_after_blank_line(std::string_view source, int line, Severity severity,
                                     std::string_view text) {
   out() << line_end;
   write_message(source, line, severity, text);
+}
+
+void write_message_on_both_streams(std::string_view source, int line, Severity severity,
+                                   std::string_view text) {
+  write_message_after_blank_line(source, line, severity, text);
+  // Standard output first, so that a terminal that shows both shows them in order.
+  out().flush();
+  const std::string message = message_line(source, line, severity, text) + "\n";
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace tesselite

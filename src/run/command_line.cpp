@@ -107,7 +107,9 @@ int run_program(int argc, const char* const* argv) {
 
   // A setting that cannot be used is a usage error: nothing else is done.
   Settings settings;
-  if (!load_settings(environment_variable, settings)) return EXIT__BAD_SETTING;
+  if (!load_settings(environment_variable, environment_setting_names(), settings)) {
+    return EXIT__BAD_SETTING;
+  }
   if (settings.any_set) o << settings_line(settings) << line_end << line_end;
 
   TM_ASSERT(!help_request_keys_s.empty());

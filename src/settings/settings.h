@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/run_limits.h"
 
@@ -34,6 +37,17 @@ using VariableLookup = std::function<std::optional<std::string>(const std::strin
 // Looks variables up in the program's environment.
 std::optional<std::string> environment_variable(const std::string& name_i);
 
+// The variable of every setting, in the order they are read.
+std::span<const std::string_view> setting_names();
+
+// The names of the TESSELITE_* variables in the program's environment, set or empty.
+std::vector<std::string> environment_setting_names();
+
+// Every TESSELITE_* name among `names_i` must be a setting's. False, with the text of one
+// message line naming the first that is not (in sorted order) and the setting whose name is
+// closest to it, when one is not.
+bool check_setting_names(std::vector<std::string> names_i, std::string& failure_o);
+
 // Reads and checks every TESSELITE_* variable through `lookup_i`. False, with the text of one
 // message line naming the first bad variable in settings_o's order, its value and what it
 // accepts, and settings_o as it was, when a value cannot be used; an empty value is such a
@@ -45,8 +59,10 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
 // False, with a message text of the same form as read_settings's, when one cannot be written.
 bool check_outputs(const Settings& settings_i, std::string& failure_o);
 
-// read_settings and then check_outputs; on failure writes the message line itself.
-bool load_settings(const VariableLookup& lookup_i, Settings& settings_o);
+// check_setting_names on `names_i`, the names set, then read_settings and check_outputs;
+// on failure writes the message line itself, on standard output and on standard error.
+bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string>& names_i,
+                   Settings& settings_o);
 
 // The line that records the settings in force, defaults included, without its line end:
 // "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace full,
