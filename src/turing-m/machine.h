@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/run_limits.h"
 #include "common/types.h"
 #include "rules/rules.h"
 #include "tape/tape.h"
@@ -19,9 +20,6 @@
 
 namespace tesselite {
 
-// How much of a run's configurations the trace shows: all of them, only the last one
-// taken up, or none. The verdict, the warnings and the reports are always written.
-enum class TraceMode : std::uint8_t { full, last, none };
 
 // What a run is allowed and asked to do beyond its trace.
 struct RunOptions {
@@ -53,13 +51,9 @@ struct RunReport {
 // time, each run a Search of its own over the compiled definition.
 class NondeterministicTuringMachine {
  public:
-  // A run stops undecided once it has created this many configurations, so that a
-  // machine that never halts cannot exhaust memory.
-  static constexpr std::uint64_t MAX__CONFIGURATIONS = 10000000;
-  // A run also stops undecided once the configurations it holds take about this much
-  // memory (2 GiB): long tapes, many tapes or long branches in a wide search would
-  // otherwise exhaust memory before the configuration limit is reached.
-  static constexpr std::size_t MAX__HELD_BYTES = std::size_t(1) << 31;
+  // The bounds of a run that no setting changed.
+  static constexpr std::uint64_t MAX__CONFIGURATIONS = DEFAULT__MAX_CONFIGURATIONS;
+  static constexpr std::uint64_t MAX__HELD_BYTES = DEFAULT__MAX_HELD_BYTES;
 
   NondeterministicTuringMachine(std::uint32_t number_of_tapes_i, FileData descr_i,
                                 std::vector<symbol_t> initial_states_i,
@@ -172,8 +166,6 @@ class NondeterministicTuringMachine {
   // figures need of it, its configurations going when it returns.
   template <typename Cell>
   Outcome run_search(const std::string& label_i);
-  template <typename Cell, typename Observer>
-  Outcome search_with(Search<Cell>& search_io, Observer& observer_io);
   template <typename Cell>
   void push_initial_configuration(const FileData& input_words_i,
                                   const std::vector<std::int32_t>& init_pos_i);

@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "common/check.h"
+#include "common/run_limits.h"
 #include "interrupt/interrupt.h"
 #include "turing-m/compiled_machine.h"
 #include "turing-m/configuration_queue.h"
 
 namespace tesselite {
-
-// What ended a run before it decided, if anything.
-enum class StopReason : std::uint8_t { none, configurations, memory, interruption };
 
 // How a run ended.
 enum class Outcome : std::uint8_t { accepted, rejected, cut_short };
@@ -33,7 +31,7 @@ struct RunProgress {
 // The bounds of one run, and whom it tells how far it has come.
 struct SearchLimits {
   std::uint64_t configuration_limit_;
-  std::size_t held_bytes_limit_;
+  std::uint64_t held_bytes_limit_;
   // Called every PROGRESS__STEPS configurations taken up, when set.
   const std::function<void(const RunProgress&)>* progress_ = nullptr;
   std::string_view label_;
