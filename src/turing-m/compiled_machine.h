@@ -78,7 +78,9 @@ struct CompiledMachine {
   std::vector<std::uint32_t> next_states_;        // by alternative
   std::vector<TapeWrite> writes_;                 // by alternative, then tape
 
-  std::size_t rules() const { return first_alternative_.empty() ? 0 : first_alternative_.size() - 1; }
+  std::size_t rules() const {
+    return first_alternative_.empty() ? 0 : first_alternative_.size() - 1;
+  }
   std::uint32_t alternatives(std::uint32_t rule_i) const {
     return first_alternative_[rule_i + 1] - first_alternative_[rule_i];
   }
@@ -131,6 +133,8 @@ struct Stepper {
       : tapes_(m_i.tapes_),
         nondeterministic_(m_i.nondeterministic_),
         index_(&m_i.rule_index_),
+        dense_(m_i.rule_index_.dense_table_view()),
+        one_branch_room_(m_i.branch_room(1)),
         first_alternative_(m_i.first_alternative_.data()),
         next_states_(m_i.next_states_.data()),
         writes_(m_i.writes_.data()),
@@ -141,9 +145,11 @@ struct Stepper {
     const TapeLayout* tapes = status_i.tapes();
     for (std::size_t j = 0; j < tapes_; ++j) heads_o[j] = status_i.head_symbol<Cell>(tapes[j]);
   }
-  bool halts(const MachineStatus& status_i) const { return halting_[status_i.state_] != 0; }
+  bool halts(const MachineStatus& status_i) const { return halts(status_i.state_); }
+  bool halts(std::uint32_t state_i) const { return halting_[state_i] != 0; }
   std::uint32_t find(std::uint32_t state_i, const std::uint32_t* heads_i) const {
-    return index_->find(state_i, heads_i);
+    return dense_.entries_ != nullptr ? dense_.find(state_i, heads_i)
+                                      : index_->find_hashed(state_i, heads_i);
   }
   const TapeWrite* writes(std::uint32_t alternative_i) const {
     return writes_ + std::size_t(alternative_i) * tapes_;
@@ -157,6 +163,12 @@ struct Stepper {
     }
     return false;
   }
+  // Whether a lone step along the alternative, numbered 1 in its rule, fits in the block.
+  bool has_room_for_one(const MachineStatus& status_i, std::uint32_t alternative_i) const {
+    if (needs_room(status_i, alternative_i)) return false;
+    return !nondeterministic_ ||
+           status_i.bytes_ - branch_offset(status_i) - status_i.branch_bytes_ >= one_branch_room_;
+  }
   // Where the branch of a configuration starts in its block.
   std::size_t branch_offset(const MachineStatus& status_i) const {
     const TapeLayout& last = status_i.tapes()[tapes_ - 1];
@@ -168,6 +180,15 @@ struct Stepper {
   // REQUIRES: !needs_room(status_io, alternative_i), and room for k_i in the branch.
   void apply(MachineStatus& status_io, std::uint32_t alternative_i, std::uint32_t k_i) const {
     status_io.state_ = next_states_[alternative_i];
+    write_and_move(status_io, alternative_i);
+    if (!nondeterministic_) return;
+    auto* branch = reinterpret_cast<std::uint8_t*>(&status_io) + branch_offset(status_io);
+    std::uint32_t& size = status_io.branch_bytes_;
+    for (; k_i >= 0x80; k_i >>= 7) branch[size++] = std::uint8_t(k_i | 0x80);
+    branch[size++] = std::uint8_t(k_i);
+  }
+  // The tapes' part of a step: each head writes, then moves.
+  void write_and_move(MachineStatus& status_io, std::uint32_t alternative_i) const {
     const TapeWrite* write = writes(alternative_i);
     TapeLayout* tapes = status_io.tapes();
     for (std::size_t j = 0; j < tapes_; ++j) {
@@ -176,16 +197,13 @@ struct Stepper {
       region[t.head_index()] = Cell(write[j].symbol_id_);
       move_head(t, region, write[j].shift_, blanks_);
     }
-    if (!nondeterministic_) return;
-    auto* branch = reinterpret_cast<std::uint8_t*>(&status_io) + branch_offset(status_io);
-    std::uint32_t& size = status_io.branch_bytes_;
-    for (; k_i >= 0x80; k_i >>= 7) branch[size++] = std::uint8_t(k_i | 0x80);
-    branch[size++] = std::uint8_t(k_i);
   }
 
   std::size_t tapes_;
   bool nondeterministic_;
   const RuleIndex* index_;
+  RuleIndex::DenseTable dense_;
+  std::size_t one_branch_room_;
   const std::uint32_t* first_alternative_;
   const std::uint32_t* next_states_;
   const TapeWrite* writes_;

@@ -20,7 +20,6 @@
 
 namespace tesselite {
 
-
 // What a run is allowed and asked to do beyond its trace.
 struct RunOptions {
   std::uint64_t configuration_limit_;
@@ -96,8 +95,7 @@ class NondeterministicTuringMachine {
   std::string get_rule_text(std::size_t rule_no_i, int subno_i) const;
   // The rule line of alternative `k_i` (from 1) of rule `rule_no_i`, no line end: its ready
   // text when there is one, else built in `scratch_io` (and then good until its next use).
-  std::string_view rule_line(std::size_t rule_no_i, std::size_t k_i,
-                             std::string& scratch_io) const;
+  std::string_view rule_line(std::size_t rule_no_i, std::size_t k_i, std::string& scratch_io) const;
   // Ready applied-rule texts are kept while they take at most this many bytes in all: a
   // step's lines are then plain copies. A larger set (very many rules, or names that pad
   // every line out to their length) builds each text when it is printed instead.

@@ -147,12 +147,6 @@ class Search {
     return held_bytes() + children * child_bytes <= limits_.held_bytes_limit_;
   }
   // Whether the front can take a step along `alternative_i` within its own block.
-  bool has_room_for(const Stepper<Cell>& stepper_i, const MachineStatus& status_i,
-                    std::uint32_t alternative_i) const {
-    if (stepper_i.needs_room(status_i, alternative_i)) return false;
-    return status_i.bytes_ - stepper_i.branch_offset(status_i) - status_i.branch_bytes_ >=
-           machine_.branch_room(1);
-  }
   // Appends a copy of `parent_i` with room for `room_i` more cells on each side of every
   // tape and for `branch_room_i` more bytes of branch.
   MachineStatus& push_copy(const Stepper<Cell>& stepper_i, const MachineStatus& parent_i,
@@ -163,8 +157,10 @@ class Search {
   // Takes the lone configuration through as many steps in place as it can, stopping before
   // the first that needs more than its block, has no single rule or halts, at a bound, or
   // after `most_i` steps.
+  // Kept out of line, so that the compiler inlines the whole step into this loop.
   template <typename Observer>
-  void step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most_i, Observer& observer_io);
+  [[gnu::noinline]] void step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most_i,
+                                    Observer& observer_io);
 
   const CompiledMachine& machine_;
   const SearchLimits limits_;
@@ -196,9 +192,8 @@ Outcome Search<Cell>::run(Observer& observer_io) {
     stop_ = bound_reached();
     if (stop_ != StopReason::none) return Outcome::cut_short;
     if (progress_due()) report_progress();
-    if (lone()) {
-      step_alone(stepper, limits_.progress_ != nullptr ? PROGRESS__STEPS : UINT64_MAX,
-                 observer_io);
+    if (lone() && stepper.dense_.entries_ != nullptr) {
+      step_alone(stepper, limits_.progress_ != nullptr ? PROGRESS__STEPS : UINT64_MAX, observer_io);
       // A bound reached, or progress due, is seen to at the top of the loop; anything else
       // that stopped the steps is the general case below.
       if (created() >= limits_.configuration_limit_ || progress_due()) continue;
@@ -244,7 +239,7 @@ void Search<Cell>::expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i,
     // The parent is the only configuration and is not read again: its one child takes
     // its block, moving to a larger one only when it has no room left.
     MachineStatus* status = &front_status();
-    if (!has_room_for(stepper_i, *status, first)) {
+    if (!stepper_i.has_room_for_one(*status, first)) {
       std::size_t cells = 0;
       for (std::size_t j = 0; j < machine_.tapes_; ++j) {
         cells = std::max<std::size_t>(cells, status->tapes()[j].size_);
@@ -277,7 +272,9 @@ template <typename Observer>
 void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most_i,
                               Observer& observer_io) {
   // The plain case of a lone configuration, a rule of one alternative and room in its
-  // block, with what it reads held in locals: cell writes may alias any member.
+  // block, with what it reads held in locals (cell writes may alias any member), and a
+  // dense rule table.
+  const Stepper<Cell> stepper = stepper_i;
   MachineStatus& status = front_status();
   std::uint32_t* const heads = heads_.data();
   std::uint64_t* const counts = transition_times_.data();
@@ -287,14 +284,17 @@ void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most
   std::uint64_t depth = depth_;
   std::uint64_t taken_up = taken_up_;
   const std::uint64_t last = taken_up + most_i < taken_up ? UINT64_MAX : taken_up + most_i;
+  // The state stays in a register: the chain of lookups from one state to the next is
+  // what a step waits on.
+  std::uint32_t state = status.state_;
   // Configuration `id` is the only one: id + 1 have been created.
-  while (id + 1 < limit && taken_up < last && !stepper_i.halts(status) && !interrupted()) {
-    stepper_i.read_heads(status, heads);
-    const std::uint32_t rule = stepper_i.find(status.state_, heads);
+  while (id + 1 < limit && taken_up < last && !stepper.halts(state) && !interrupted()) {
+    stepper.read_heads(status, heads);
+    const std::uint32_t rule = stepper.dense_.find(state, heads);
     if (rule == NO__RULE) break;
-    const std::uint32_t alternative = stepper_i.first_alternative_[rule];
-    if (stepper_i.first_alternative_[rule + 1] - alternative != 1) break;
-    if (!has_room_for(stepper_i, status, alternative)) break;
+    const std::uint32_t alternative = stepper.first_alternative_[rule];
+    if (stepper.first_alternative_[rule + 1] - alternative != 1) break;
+    if (!stepper.has_room_for_one(status, alternative)) break;
 
     observer_io.taken_up(id, status, heads);
     // Taken up, and expanded in place.
@@ -304,7 +304,8 @@ void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most
     }
     ++taken_up;
     ++counts[rule];
-    stepper_i.apply(status, alternative, 1);
+    state = stepper.next_states_[alternative];
+    stepper.apply(status, alternative, 1);
     observer_io.created(id, rule, 1, status);
     observer_io.expanded(id, rule);
     ++id;

@@ -29,8 +29,7 @@ class TracePrinter {
   // The rule lines of every alternative of rule `rule_i`, or "No Applied Rule".
   void show_applied_rules(Output& o, std::uint32_t rule_i) const;
   void show_success(Output& o, const MachineStatus& status_i) const;
-  void show_dead_end(Output& o, const MachineStatus& status_i,
-                     const std::uint32_t* heads_i) const;
+  void show_dead_end(Output& o, const MachineStatus& status_i, const std::uint32_t* heads_i) const;
 
  private:
   void show_branch(Output& o, const MachineStatus& status_i) const;
@@ -70,7 +69,9 @@ class FullTrace {
     printer_.show_configuration<Cell>(o_, number_i, number_.view(), status_i);
     number_.increment();
   }
-  void accepted(std::uint64_t, const MachineStatus& status_i) { printer_.show_success(o_, status_i); }
+  void accepted(std::uint64_t, const MachineStatus& status_i) {
+    printer_.show_success(o_, status_i);
+  }
   void dead_end(std::uint64_t, const MachineStatus& status_i, const std::uint32_t* heads_i) {
     printer_.show_applied_rules(o_, TracePrinter::NO__RULE);
     printer_.show_dead_end(o_, status_i, heads_i);
@@ -111,7 +112,9 @@ class TreeKeeper {
 
   void root(const MachineStatus& status_i) { add(TreeNode::NO__PARENT, 0, 0, status_i); }
   void taken_up(std::uint64_t, const MachineStatus&, const std::uint32_t*) {}
-  void accepted(std::uint64_t number_i, const MachineStatus&) { fate(number_i, NodeFate::accepted); }
+  void accepted(std::uint64_t number_i, const MachineStatus&) {
+    fate(number_i, NodeFate::accepted);
+  }
   void dead_end(std::uint64_t number_i, const MachineStatus&, const std::uint32_t*) {
     fate(number_i, NodeFate::dead_end);
   }
