@@ -32,6 +32,7 @@ struct RunSetup {
   SummaryWriter* summary = nullptr;  // none: no summary
   std::string dot_folder;            // empty: no pictures
   ProgressLine* progress = nullptr;  // none: no progress line
+  bool merge = false;                // merge repeated configurations
 };
 
 // Runs that created at most this many configurations get a picture of their computation

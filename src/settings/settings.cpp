@@ -33,13 +33,14 @@ constexpr const char* VARIABLE__TRACE = "TESSELITE_TRACE";
 constexpr const char* VARIABLE__SUMMARY = "TESSELITE_SUMMARY";
 constexpr const char* VARIABLE__DOT = "TESSELITE_DOT";
 constexpr const char* VARIABLE__PROGRESS = "TESSELITE_PROGRESS";
+constexpr const char* VARIABLE__MERGE = "TESSELITE_MERGE";
 
 // The one list of the program's settings, in the order they are read, reported and shown.
 // Every reader's name must stand here (VariableReader asserts it), and any other
 // TESSELITE_ name in the environment is refused as unknown, so a setting added here is
 // known at once. Names that work in progress adds with their readers: TESSELITE_EXPECT,
 // TESSELITE_ROWS, TESSELITE_SHARD, a computation tree size for the pictures, a bound on a
-// definition's memory, TESSELITE_THREADS, TESSELITE_MERGE, TESSELITE_ACCELERATE and
+// definition's memory, TESSELITE_THREADS, TESSELITE_ACCELERATE and
 // TESSELITE_JOBS.
 // clang-format off: one name a line, so that settings added side by side merge line by line.
 constexpr std::string_view SETTING__NAMES[] = {
@@ -49,6 +50,7 @@ constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__SUMMARY,
     VARIABLE__DOT,
     VARIABLE__PROGRESS,
+    VARIABLE__MERGE,
 };
 // clang-format on
 
@@ -87,6 +89,8 @@ constexpr Word<ProgressMode> PROGRESS__WORD_LIST[] = {{"auto", ProgressMode::aut
                                                       {"always", ProgressMode::always},
                                                       {"never", ProgressMode::never}};
 constexpr Words<ProgressMode> PROGRESS__WORDS = PROGRESS__WORD_LIST;
+constexpr Word<bool> SWITCH__WORD_LIST[] = {{"off", false}, {"on", true}};
+constexpr Words<bool> SWITCH__WORDS = SWITCH__WORD_LIST;
 
 // The words in order, as a message lists them: "full, last or none".
 template <typename Choice>
@@ -329,6 +333,7 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
   if (!reader.read_word(VARIABLE__PROGRESS, PROGRESS__WORDS, settings.progress)) {
     return false;
   }
+  if (!reader.read_word(VARIABLE__MERGE, SWITCH__WORDS, settings.merge)) return false;
   settings_o = settings;
   return true;
 }
@@ -367,7 +372,8 @@ std::string settings_line(const Settings& settings_i) {
          ", max memory " + to_text(settings_i.max_memory) + " bytes, trace " +
          std::string(word_of(settings_i.trace, TRACE__WORDS)) + ", summary " +
          name_or_none(settings_i.summary_file) + ", dot " + name_or_none(settings_i.dot_folder) +
-         ", progress " + std::string(word_of(settings_i.progress, PROGRESS__WORDS));
+         ", progress " + std::string(word_of(settings_i.progress, PROGRESS__WORDS)) + ", merge " +
+         std::string(word_of(settings_i.merge, SWITCH__WORDS));
 }
 
 }  // namespace tesselite
