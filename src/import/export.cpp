@@ -55,7 +55,7 @@ using Places = std::map<std::string, std::size_t, std::less<>>;
 
 // Gives the non-halting states their letters. Returns the number of states.
 std::size_t place_states(const MachineFiles& files, Places& places) {
-  std::set<std::string_view> named = {files.initial_states.front()};
+  std::set<std::string> named = {files.initial_states.front()};
   const auto is_halting = [&files](std::string_view state) {
     for (const symbol_t& h : files.halting_states) {
       if (h == state) return true;
@@ -71,7 +71,7 @@ std::size_t place_states(const MachineFiles& files, Places& places) {
   std::vector<symbol_t> states = files.initial_states;
   states.insert(states.end(), files.internal_states.begin(), files.internal_states.end());
   bool lettered = files.initial_states.front() == "A";
-  for (std::string_view state : named) lettered = lettered && is_letter_state(state);
+  for (const std::string& state : named) lettered = lettered && is_letter_state(state);
   std::size_t count = 0;
   for (std::size_t i = 0; i < states.size(); ++i) {
     if (!lettered) {
