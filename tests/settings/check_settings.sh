@@ -53,7 +53,7 @@ run() {  # run NAME [VAR=VALUE ...] -- METAFILE: output in NAME.out, status in N
 status_is() { [ "$(cat "$1.status")" = "$2" ] || fail "$1: exit status $(cat "$1.status"), not $2"; }
 
 # Bad values: one message line naming the variable, then the FINISH banner; status 2.
-bad=(TESSELITE_MAX_CONFIGURATIONS=0 TESSELITE_MAX_CONFIGURATIONS=4294967296
+bad=(TESSELITE_MAX_CONFIGURATIONS=0 TESSELITE_MAX_CONFIGURATIONS=18446744073709551616
   TESSELITE_MAX_MEMORY=12X TESSELITE_MAX_MEMORY= TESSELITE_TRACE=some
   TESSELITE_SUMMARY=no/such/folder/s.jsonl TESSELITE_DOT=metafile/pictures TESSELITE_PROGRESS=yes)
 for setting in "${bad[@]}"; do
