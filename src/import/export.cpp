@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string_view>
@@ -29,12 +31,19 @@ std::string quoted(std::string_view text) {
   return "<" + std::string(text) + ">";
 }
 
-bool is_letter_state(std::string_view name) {
-  return name.size() == 1 && name[0] >= 'A' && std::size_t(name[0] - 'A') < STANDARD__MAX_STATES;
+// The place the format gives a one-character name that runs from `first` over `count`
+// characters; none for any other name.
+std::optional<std::size_t> format_place(std::string_view name, char first, std::size_t count) {
+  if (name.size() != 1 || name[0] < first || std::size_t(name[0] - first) >= count) return {};
+  return std::size_t(name[0] - first);
 }
 
-bool is_digit_symbol(std::string_view name) {
-  return name.size() == 1 && name[0] >= '0' && name[0] <= '9';
+std::optional<std::size_t> letter_of(std::string_view state) {
+  return format_place(state, 'A', STANDARD__MAX_STATES);
+}
+
+std::optional<std::size_t> digit_of(std::string_view symbol) {
+  return format_place(symbol, '0', STANDARD__MAX_SYMBOLS);
 }
 
 // The fields of a line, split as the program's file reader splits them.
@@ -53,15 +62,31 @@ std::vector<std::string> fields_of(std::string_view line) {
 // Where each name stands in the format: its letter or digit, counted from A or 0.
 using Places = std::map<std::string, std::size_t, std::less<>>;
 
-// Gives the non-halting states their letters. Returns the number of states.
+// Places `names_i`: when every name in `named_i` (those the rules and the start need)
+// has a place of the format's own, `place_of_i` gives it, and names without one are left
+// out; otherwise they are placed in their order. Returns the number of places.
+template <typename PlaceOf>
+std::size_t place_names(const std::vector<symbol_t>& names_i, const std::set<std::string>& named_i,
+                        PlaceOf place_of_i, Places& places_o) {
+  bool own_places = place_of_i(names_i.front()) == 0;
+  for (const std::string& name : named_i) own_places = own_places && place_of_i(name);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < names_i.size(); ++i) {
+    const std::optional<std::size_t> place = own_places ? place_of_i(names_i[i]) : i;
+    if (!place) continue;
+    places_o[names_i[i]] = *place;
+    count = std::max(count, *place + 1);
+  }
+  return count;
+}
+
+// Gives the non-halting states their letters, the start state A. Returns their number.
 std::size_t place_states(const MachineFiles& files, Places& places) {
-  std::set<std::string> named = {files.initial_states.front()};
   const auto is_halting = [&files](std::string_view state) {
-    for (const symbol_t& h : files.halting_states) {
-      if (h == state) return true;
-    }
-    return false;
+    return std::find(files.halting_states.begin(), files.halting_states.end(), state) !=
+           files.halting_states.end();
   };
+  std::set<std::string> named = {files.initial_states.front()};
   for (const auto& [cur, nexts] : *files.transitions) {
     named.insert(cur.get_state());
     for (const NextSituation& next : nexts) {
@@ -70,26 +95,12 @@ std::size_t place_states(const MachineFiles& files, Places& places) {
   }
   std::vector<symbol_t> states = files.initial_states;
   states.insert(states.end(), files.internal_states.begin(), files.internal_states.end());
-  bool lettered = files.initial_states.front() == "A";
-  for (const std::string& state : named) lettered = lettered && is_letter_state(state);
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    if (!lettered) {
-      places[states[i]] = i;
-      count = i + 1;
-    } else if (is_letter_state(states[i])) {
-      const std::size_t letter = std::size_t(states[i][0] - 'A');
-      places[states[i]] = letter;
-      count = std::max(count, letter + 1);
-    }
-  }
-  return count;
+  return place_names(states, named, letter_of, places);
 }
 
-// Gives the symbols their digits, the blank 0. Returns the number of symbols.
+// Gives the symbols their digits, the blank 0. Returns their number.
 std::size_t place_symbols(const MachineFiles& files, Places& places) {
-  const symbol_t& blank = files.empty_symbols.front();
-  std::set<std::string> named = {blank};
+  std::set<std::string> named = {files.empty_symbols.front()};
   for (const auto& [cur, nexts] : *files.transitions) {
     named.insert(cur.get_cur_symbol(0));
     for (const NextSituation& next : nexts) named.insert(next.get_next_symbol(0));
@@ -97,20 +108,7 @@ std::size_t place_symbols(const MachineFiles& files, Places& places) {
   std::vector<symbol_t> symbols = files.empty_symbols;
   symbols.insert(symbols.end(), files.input_symbols.begin(), files.input_symbols.end());
   symbols.insert(symbols.end(), files.internal_symbols.begin(), files.internal_symbols.end());
-  bool numbered = blank == "0";
-  for (const std::string& symbol : named) numbered = numbered && is_digit_symbol(symbol);
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < symbols.size(); ++i) {
-    if (!numbered) {
-      places[symbols[i]] = i;
-      count = i + 1;
-    } else if (is_digit_symbol(symbols[i])) {
-      const std::size_t digit = std::size_t(symbols[i][0] - '0');
-      places[symbols[i]] = digit;
-      count = std::max(count, digit + 1);
-    }
-  }
-  return count;
+  return place_names(symbols, named, digit_of, places);
 }
 
 void report(std::FILE* errors, std::string_view text) {
