@@ -291,6 +291,55 @@ $invalid" ;;
 EOF
     done
     ;;
+  signal_stops_shell_loop)
+    # The program dies by the signal after its reports, so that a shell that got the same
+    # Ctrl-C stops its loop instead of starting the next round.
+    set -m
+    bash -c 'for round in 1 2; do "$0" stay.meta > "out$round"; echo "$round" >> rounds; done' \
+      "$binary" &
+    loop_pid=$!
+    sleep 0.5
+    kill -s INT -- "-$loop_pid"
+    sleep 0.5
+    kill -s KILL -- "-$loop_pid" 2> /dev/null
+    wait "$loop_pid"
+    expect_status $? 130
+    [ -e rounds ] && fail "the loop went on after round $(head -n 1 rounds)"
+    grep -q -F 'WARNING     : Computation interrupted : SIGINT' out1 || fail "no interruption warning"
+    grep -q -F '# FINISH' out1 || fail "no FINISH banner"
+    ;;
+  standard_descriptors_closed)
+    # A file the program opens never takes the place of a closed standard descriptor: with
+    # standard error closed the summary holds its JSON line only, no progress line; with
+    # standard output closed too, writing the output fails as for a closed descriptor.
+    for closed in error all; do
+      rm -f runs.jsonl
+      if [ "$closed" = error ]; then
+        TESSELITE_SUMMARY=runs.jsonl TESSELITE_PROGRESS=always TESSELITE_TRACE=none \
+          TESSELITE_MAX_CONFIGURATIONS=4294967295 \
+          "$binary" stay.meta > out 2>&- &
+      else
+        TESSELITE_SUMMARY=runs.jsonl TESSELITE_PROGRESS=always TESSELITE_TRACE=none \
+          TESSELITE_MAX_CONFIGURATIONS=4294967295 \
+          "$binary" stay.meta >&- 2>&- <&- &
+      fi
+      run_pid=$!
+      # Long enough for the progress line to be drawn.
+      sleep 0.8
+      kill -s TERM "$run_pid"
+      wait "$run_pid"
+      status=$?
+      if [ "$closed" = error ]; then
+        expect_status $status 143
+        grep -q -F '# FINISH' out || fail "$closed: no FINISH banner"
+      else
+        expect_status $status 1
+      fi
+      [ "$(wc -l < runs.jsonl)" -eq 1 ] || fail "$closed: the summary has $(wc -l < runs.jsonl) lines"
+      grep -q '^{"machine":1,.*"verdict":"UNDECIDED","stopped_by":"interruption",.*}$' runs.jsonl ||
+        fail "$closed: the summary is not one run's line: $(head -c 300 runs.jsonl)"
+    done
+    ;;
   *)
     echo "unknown case '$fault_case'" >&2
     exit 2
