@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 
 #include "common/check.h"
 #include "common/message.h"
@@ -20,6 +21,8 @@ constexpr std::string_view SOURCE_UNIT_NAME = "run";
 
 // The exit status of a TESSELITE_* setting that cannot be used, as for any usage error.
 constexpr int EXIT__BAD_SETTING = 2;
+// The exit status of a run whose expected verdict was not met, or that never ran.
+constexpr int EXIT__EXPECTATION_FAILED = 3;
 
 const HelpRequestKeys help_request_keys_object;
 
@@ -38,6 +41,15 @@ void run_metafile_rows(const RunSetup& setup_i) {
 // A signal ends the program after the work in hand, with a status that names it.
 int exit_status() {
   return interrupted() ? interrupted_exit_status() : 0;
+}
+
+// The closing line of the expectations, once every row that could run has run; a signal
+// keeps its own status.
+int exit_status(const ExpectationBook* expectations_i) {
+  if (expectations_i == nullptr) return exit_status();
+  out() << line_end << expectations_i->counts_line() << line_end;
+  if (interrupted() || expectations_i->all_met()) return exit_status();
+  return EXIT__EXPECTATION_FAILED;
 }
 
 // The bounds and trace mode of every run, as the settings chose them.
@@ -119,6 +131,10 @@ int run_program(int argc, const char* const* argv) {
     return exit_status();
   }
 
+  std::optional<ExpectationBook> expectations;
+  if (!settings.expect_file.empty()) expectations.emplace(std::move(settings.expectations));
+  ExpectationBook* const book = expectations ? &*expectations : nullptr;
+
   std::string metafile_name = DEFAULT__METAFILE_NAME;
   if (argc > 1) {
     metafile_name = argv[1];
@@ -128,7 +144,7 @@ int run_program(int argc, const char* const* argv) {
     o << line_end << line_end;
   }
 
-  if (interrupted()) return exit_status();
+  if (interrupted()) return exit_status(book);
   if (!read_metafile(metafile_name)) {
     o << line_end << line_end;
     REPORT(fatal, "Unable to select data from metafile");
@@ -136,7 +152,7 @@ int run_program(int argc, const char* const* argv) {
     show_metafile_structure();
     show_metafile_sample();
     o << line_end;
-    return exit_status();
+    return exit_status(book);
   }
 
   o << line_end;
@@ -154,8 +170,9 @@ int run_program(int argc, const char* const* argv) {
   // A reader of the progress line that goes away must not end the program.
   if (progress.is_on()) std::signal(SIGPIPE, SIG_IGN);
   setup.progress = &progress;
+  setup.expectations = book;
   run_metafile_rows(setup);
-  return exit_status();
+  return exit_status(book);
 }
 
 }  // namespace tesselite

@@ -394,19 +394,30 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
   if (!report.tree_.empty() && !write_computation_tree(setup_.dot_folder, machine_io, failure)) {
     REPORT(warning, failure);
   }
+  // Refused input words are a verdict of their own to a grader.
+  const std::string_view verdict = report.verdict_.empty() ? "INVALID" : report.verdict_;
+  const Expectation* expectation =
+      setup_.expectations == nullptr ? nullptr : setup_.expectations->find(machine_no_, set_i + 1);
+  bool met = false;
+  if (expectation != nullptr) {
+    met = setup_.expectations->record(*expectation, verdict);
+    out() << line_end << "\t< Run " << machine_no_ << "." << set_i + 1 << " > "
+          << ExpectationBook::outcome_text(*expectation, verdict) << line_end;
+  }
   if (setup_.summary == nullptr) return;
+  const std::string expected = expectation == nullptr ? "" : expectation->verdict;
   const InputWordsSet set{std::uint32_t(machine_no_), !machine_io.is_actually_nondeterministic(),
                           files_, files_.input_words_files[set_i],
                           strings_of(input_words_files_data_[set_i])};
   if (report.verdict_.empty()) {
-    setup_.summary->write(InvalidInputWords{set, first_fatal_message()});
+    setup_.summary->write(InvalidInputWords{set, first_fatal_message(), expected, met});
     return;
   }
   setup_.summary->write(
       RunSummary{set, std::string(report.verdict_), std::string(stop_reason_name(report.stop_)),
                  report.created_, report.taken_up_, machine_io.time_used(), machine_io.input_size(),
                  machine_io.output_size(), machine_io.space_used(), machine_io.transition_times(),
-                 strings_of(report.output_words_), wall.count()});
+                 strings_of(report.output_words_), wall.count(), expected, met});
 }
 
 void Run::show_descr_file_data() const {

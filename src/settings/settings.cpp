@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/check.h"
+#include "common/line_limit.h"
 #include "common/message.h"
 #include "common/types.h"
 
@@ -33,14 +34,14 @@ constexpr const char* VARIABLE__TRACE = "TESSELITE_TRACE";
 constexpr const char* VARIABLE__SUMMARY = "TESSELITE_SUMMARY";
 constexpr const char* VARIABLE__DOT = "TESSELITE_DOT";
 constexpr const char* VARIABLE__PROGRESS = "TESSELITE_PROGRESS";
+constexpr const char* VARIABLE__EXPECT = "TESSELITE_EXPECT";
 
 // The one list of the program's settings, in the order they are read, reported and shown.
 // Every reader's name must stand here (VariableReader asserts it), and any other
 // TESSELITE_ name in the environment is refused as unknown, so a setting added here is
-// known at once. Names that work in progress adds with their readers: TESSELITE_EXPECT,
-// TESSELITE_ROWS, TESSELITE_SHARD, a computation tree size for the pictures, a bound on a
-// definition's memory, TESSELITE_THREADS, TESSELITE_MERGE, TESSELITE_ACCELERATE and
-// TESSELITE_JOBS.
+// known at once. Names that work in progress adds with their readers: TESSELITE_ROWS,
+// TESSELITE_SHARD, a computation tree size for the pictures, a bound on a definition's memory,
+// TESSELITE_THREADS, TESSELITE_MERGE, TESSELITE_ACCELERATE and TESSELITE_JOBS.
 // clang-format off: one name a line, so that settings added side by side merge line by line.
 constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__MAX_CONFIGURATIONS,
@@ -49,6 +50,7 @@ constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__SUMMARY,
     VARIABLE__DOT,
     VARIABLE__PROGRESS,
+    VARIABLE__EXPECT,
 };
 // clang-format on
 
@@ -69,6 +71,8 @@ constexpr std::string_view ACCEPTED__MEMORY =
     "(powers of 1024)";
 constexpr std::string_view ACCEPTED__SUMMARY = "the name of a file that can be written";
 constexpr std::string_view ACCEPTED__DOT = "the name of a folder that can be created and written";
+constexpr std::string_view ACCEPTED__EXPECT =
+    "the name of a file of lines ROW SET VERDICT that can be read";
 
 // A word that a variable accepts and the choice it stands for.
 template <typename Choice>
@@ -277,6 +281,42 @@ bool can_write_folder(const std::string& name_i, std::string& reason_o) {
   return true;
 }
 
+// The whole text of a file, read as the other input files are: no line longer than the
+// reader's bound, so that a file that never ends is refused instead of exhausting memory.
+bool read_whole_file(const std::string& name_i, std::string& text_o, std::string& reason_o) {
+  const int fd = ::open(name_i.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason_o = std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  std::size_t line_start = 0;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reason_o = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    // Only the new bytes are looked at, so that a long line is not searched again and again.
+    const std::string_view piece(buffer, std::size_t(got));
+    const std::size_t last_newline = piece.rfind('\n');
+    if (last_newline != std::string_view::npos) line_start = text.size() + last_newline + 1;
+    text += piece;
+    if (text.size() - line_start > MAX__LINE_BYTES) {
+      reason_o = "a line longer than " + to_text(MAX__LINE_BYTES) + " bytes";
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
+  text_o = std::move(text);
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> environment_variable(const std::string& name_i) {
@@ -329,7 +369,29 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
   if (!reader.read_word(VARIABLE__PROGRESS, PROGRESS__WORDS, settings.progress)) {
     return false;
   }
+  if (!reader.read(VARIABLE__EXPECT, ACCEPTED__EXPECT, parse_name, settings.expect_file)) {
+    return false;
+  }
   settings_o = settings;
+  return true;
+}
+
+bool read_setting_files(Settings& settings_io, std::string& failure_o) {
+  if (settings_io.expect_file.empty()) return true;
+  std::string text;
+  std::string reason;
+  if (!read_whole_file(settings_io.expect_file, text, reason)) {
+    failure_o = illegal_value(VARIABLE__EXPECT, settings_io.expect_file, ACCEPTED__EXPECT) + " (" +
+                reason + ")";
+    return false;
+  }
+  std::vector<Expectation> expectations;
+  if (!parse_expectations(text, expectations, reason)) {
+    failure_o = "Illegal value of " + std::string(VARIABLE__EXPECT) + " <" +
+                shown(settings_io.expect_file) + "> : " + reason;
+    return false;
+  }
+  settings_io.expectations = std::move(expectations);
   return true;
 }
 
@@ -352,7 +414,7 @@ bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string
                    Settings& settings_o) {
   std::string failure;
   if (check_setting_names(names_i, failure) && read_settings(lookup_i, settings_o, failure) &&
-      check_outputs(settings_o, failure)) {
+      read_setting_files(settings_o, failure) && check_outputs(settings_o, failure)) {
     return true;
   }
   REPORT_ON_BOTH_STREAMS(fatal, failure);
@@ -367,7 +429,8 @@ std::string settings_line(const Settings& settings_i) {
          ", max memory " + to_text(settings_i.max_memory) + " bytes, trace " +
          std::string(word_of(settings_i.trace, TRACE__WORDS)) + ", summary " +
          name_or_none(settings_i.summary_file) + ", dot " + name_or_none(settings_i.dot_folder) +
-         ", progress " + std::string(word_of(settings_i.progress, PROGRESS__WORDS));
+         ", progress " + std::string(word_of(settings_i.progress, PROGRESS__WORDS)) + ", expect " +
+         name_or_none(settings_i.expect_file);
 }
 
 }  // namespace tesselite

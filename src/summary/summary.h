@@ -44,6 +44,9 @@ struct RunSummary {
   // Per tape, the written word of the last configuration.
   std::vector<std::vector<std::string>> output_words;
   double wall_seconds = 0;
+  // The verdict expected of the run, empty when none is; and whether it was met.
+  std::string expected = {};
+  bool met = false;
 };
 
 // An input-words set that was rejected before its run could start.
@@ -51,6 +54,9 @@ struct InvalidInputWords {
   InputWordsSet set;
   // The first message line's text about the set.
   std::string message;
+  // As in RunSummary.
+  std::string expected = {};
+  bool met = false;
 };
 
 // A metafile row whose files or definition could not be used, so that none of its runs
