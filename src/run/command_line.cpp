@@ -66,7 +66,7 @@ int exit_status(const ExpectationBook* expectations_i) {
 // The bounds and trace mode of every run, as the settings chose them.
 RunSetup run_setup(const Settings& settings_i) {
   RunSetup setup;
-  setup.configuration_limit = std::size_t(settings_i.max_configurations);
+  setup.configuration_limit = settings_i.max_configurations;
   setup.held_bytes_limit = std::size_t(settings_i.max_memory);
   setup.trace = settings_i.trace;
   setup.dot_folder = settings_i.dot_folder;

@@ -63,10 +63,10 @@ bool is_setting(std::string_view name_i) {
          std::end(SETTING__NAMES);
 }
 
-// Configurations are numbered in 32 bits.
-constexpr std::uint64_t CONFIGURATIONS__MOST = UINT32_MAX;
+// Configurations are counted in 64 bits.
+constexpr std::uint64_t CONFIGURATIONS__MOST = UINT64_MAX;
 
-constexpr std::string_view ACCEPTED__CONFIGURATIONS = "a number from 1 to 4294967295";
+constexpr std::string_view ACCEPTED__CONFIGURATIONS = "a number from 1 to 18446744073709551615";
 constexpr std::string_view ACCEPTED__MEMORY =
     "a number of bytes from 1 to 18446744073709551615, with an optional suffix K, M or G "
     "(powers of 1024)";

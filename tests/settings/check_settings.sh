@@ -13,7 +13,7 @@ cd "$work"
 source "$here/fixture.sh"
 
 # Bad values: one message line naming the variable, then the FINISH banner; status 2.
-bad=(TESSELITE_MAX_CONFIGURATIONS=0 TESSELITE_MAX_CONFIGURATIONS=4294967296
+bad=(TESSELITE_MAX_CONFIGURATIONS=0 TESSELITE_MAX_CONFIGURATIONS=18446744073709551616
   TESSELITE_MAX_MEMORY=12X TESSELITE_MAX_MEMORY= TESSELITE_TRACE=some
   TESSELITE_SUMMARY=no/such/folder/s.jsonl TESSELITE_DOT=metafile/pictures TESSELITE_PROGRESS=yes)
 for setting in "${bad[@]}"; do
