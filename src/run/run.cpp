@@ -1,6 +1,7 @@
 #include "run/run.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <functional>
@@ -355,7 +356,7 @@ bool Run::invoke_machine() {
   std::string failure;
   if (!setup_.dot_folder.empty() &&
       !write_state_diagram(setup_.dot_folder, turing_machine, failure)) {
-    REPORT(warning, failure);
+    fail_on_write_error(setup_.dot_folder + "/" + state_diagram_file_name(turing_machine), errno);
   }
   RunOptions options{setup_.configuration_limit, setup_.held_bytes_limit, setup_.trace,
                      setup_.dot_folder.empty() ? 0 : DOT__MAX_TREE_CONFIGURATIONS};
@@ -392,7 +393,7 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
   const RunReport& report = machine_io.last_run();
   std::string failure;
   if (!report.tree_.empty() && !write_computation_tree(setup_.dot_folder, machine_io, failure)) {
-    REPORT(warning, failure);
+    fail_on_write_error(setup_.dot_folder + "/" + computation_tree_file_name(machine_io), errno);
   }
   // Refused input words are a verdict of their own to a grader.
   const std::string_view verdict = report.verdict_.empty() ? "INVALID" : report.verdict_;
