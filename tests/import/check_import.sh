@@ -86,6 +86,14 @@ machine3.dsc 1 states2.sta alphabet1.abt machine3.rul blank.in
 same "a description" $'three\n' "$work/bad/machine2.dsc"
 same "no description: the machine itself" $'1RB1LB_1LA1RZ\n' "$work/bad/machine1.dsc"
 
+# A line too long is passed over without holding it; the last line needs no newline.
+{ head -c 1100000 /dev/zero | tr '\0' 1; printf '\r\n1RZ---\r\n0RZ'; } >"$work/long.txt"
+"$import" -o "$work/long" "$work/long.txt" >"$work/out" 2>"$work/err"
+same "a line too long" "tesselite-import: $work/long.txt:1: line longer than 1048576 bytes
+tesselite-import: 1 of 3 lines refused; 2 machines written to $work/long
+" "$work/err"
+same "the lines after it" $'1RZ---\n0RZ\n' <(cd "$work/long" && "$import" --export metafile)
+
 # --- The champions of 2 to 5 states run to their published step counts.
 printf '%s\n' 1RB1LB_1LA1RZ 1RB1RZ_1LB0RC_1LC1LA 1RB1LB_1LA0LC_1RZ1LD_1RD0RA \
   1RB1LC_1RC1RB_1RD0LE_1LA1LD_1RZ0LA | "$import" -o "$work/champions" || fail "champions: not imported"
