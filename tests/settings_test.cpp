@@ -207,7 +207,7 @@ TEST(ReadSettings, TakesEveryVariableTogether) {
   std::string failure;
   ASSERT_TRUE(read_settings(lookup_in(variables), settings, failure)) << failure;
   EXPECT_EQ(settings, (Settings{50000000, 512 * KIB * KIB, TraceSetting::none, "s.jsonl", "d",
-                                ProgressSetting::never, true}));
+                                ProgressSetting::never, true, RowSelection(), false}));
 }
 
 TEST(EnvironmentVariable, TellsAnEmptyValueFromAnUnsetOne) {
@@ -330,7 +330,8 @@ TEST(SettingsLine, ListsEverySettingInForce) {
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
             "full, summary (none), dot (none), progress auto");
   const Settings all{
-      1, 1024, TraceSetting::last, "runs.jsonl", "my dots\n", ProgressSetting::always, true};
+      1,  1024, TraceSetting::last, "runs.jsonl", "my dots\n", ProgressSetting::always, true,
+      {}, false};
   EXPECT_EQ(settings_line(all),
             "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, trace last, summary "
             "<runs.jsonl>, dot <my dots\\x0a>, progress always");

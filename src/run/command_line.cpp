@@ -33,15 +33,30 @@ enum MetafileField : std::size_t {
   METAFILE__FIRST_INPUT_WORDS = 5,
 };
 
-// After a signal no further row starts.
-void run_metafile_rows(const RunSetup& setup_i) {
-  for (std::size_t i = 0; i < metafile_data_s.size() && !interrupted(); ++i) {
+// Runs the selected rows, with the numbers they have in the whole metafile. A row before the
+// last selected one that is not run still takes a machine serial number when its files load,
+// so that every machine gets the one it has in a run of every row. After a signal no further
+// row starts.
+void run_metafile_rows(const RunSetup& setup_i, const RowSelection& rows_i) {
+  if (rows_i.names_row_beyond(metafile_data_s.size())) {
+    REPORT(warning, "TESSELITE_ROWS names rows beyond the end of metafile <" + metafile_name_s +
+                        ">, which has " + to_text(metafile_data_s.size()) + " rows");
+  }
+  const std::uint64_t last_row = rows_i.last_selected(metafile_data_s.size());
+  for (std::size_t i = 0; i < last_row && !interrupted(); ++i) {
     const FileRow& row = metafile_data_s[i];
     const std::vector<std::string> input_words_files(row.begin() + METAFILE__FIRST_INPUT_WORDS,
                                                      row.end());
-    run_machine(i + 1, row[METAFILE__TAPES], std::string(row[METAFILE__DESCR]),
-                std::string(row[METAFILE__STATES]), std::string(row[METAFILE__ALPHABET]),
-                std::string(row[METAFILE__TRANSITIONS]), input_words_files, setup_i);
+    if (rows_i.selects(i + 1)) {
+      run_machine(i + 1, row[METAFILE__TAPES], std::string(row[METAFILE__DESCR]),
+                  std::string(row[METAFILE__STATES]), std::string(row[METAFILE__ALPHABET]),
+                  std::string(row[METAFILE__TRANSITIONS]), input_words_files, setup_i);
+    } else if (machine_would_be_built(row[METAFILE__TAPES], std::string(row[METAFILE__STATES]),
+                                      std::string(row[METAFILE__ALPHABET]),
+                                      std::string(row[METAFILE__TRANSITIONS]),
+                                      input_words_files)) {
+      ++NondeterministicTuringMachine::machine_counter_s;
+    }
   }
 }
 
@@ -130,6 +145,7 @@ int run_program(int argc, const char* const* argv) {
   Settings settings;
   if (!load_settings(environment_variable, settings)) return EXIT__BAD_SETTING;
   if (settings.any_set) o << settings_line(settings) << line_end << line_end;
+  if (settings.rows_set) o << rows_line(settings) << line_end << line_end;
 
   TM_ASSERT(!help_request_keys_s.empty());
   if (argc > 1 && std::find(help_request_keys_s.begin(), help_request_keys_s.end(), argv[1]) !=
@@ -173,7 +189,7 @@ int run_program(int argc, const char* const* argv) {
   // A reader of the progress line that goes away must not end the program.
   if (progress.is_on()) std::signal(SIGPIPE, SIG_IGN);
   setup.progress = &progress;
-  run_metafile_rows(setup);
+  run_metafile_rows(setup, settings.rows);
   return exit_status();
 }
 

@@ -1,9 +1,11 @@
 #include "run/file_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -129,6 +131,41 @@ ReadResult read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_o
   }
 }
 
+// Reads `fd` as read_rows does, giving `visit_i` the number of fields of each row instead of
+// keeping them; false at a line too long or at the first visit that returns false.
+bool scan_rows(int fd, const std::function<bool(std::size_t)>& visit_i,
+               std::size_t max_line_bytes_i) {
+  const auto block = std::make_unique_for_overwrite<char[]>(READ__BLOCK_BYTES);
+  // The line in hand: its bytes, its fields, and whether its last byte is part of a field.
+  std::size_t line_bytes = 0;
+  std::size_t fields = 0;
+  bool in_field = false;
+  for (;;) {
+    const ssize_t got = ::read(fd, block.get(), READ__BLOCK_BYTES);
+    if (got < 0 && errno == EINTR) {
+      if (interrupted()) exit_after_interrupt();
+      continue;
+    }
+    if (got <= 0) break;
+    for (const char c : std::string_view(block.get(), std::size_t(got))) {
+      if (c == '\n') {
+        if (!visit_i(fields)) return false;
+        line_bytes = 0;
+        fields = 0;
+        in_field = false;
+      } else {
+        if (++line_bytes > max_line_bytes_i) return false;
+        const bool separator = is_field_separator(c);
+        if (!separator && !in_field) ++fields;
+        in_field = !separator;
+      }
+    }
+    if (std::size_t(got) == READ__BLOCK_BYTES && interrupted()) exit_after_interrupt();
+  }
+  // The last line needs no newline; a newline at the very end starts no row.
+  return line_bytes == 0 || visit_i(fields);
+}
+
 }  // namespace
 
 bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t max_line_bytes_i) {
@@ -161,6 +198,27 @@ bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t
   }
   o << line_end;
   return true;
+}
+
+bool scan_file(const std::string& filename_i, const std::function<bool(std::size_t)>& visit_i,
+               std::size_t max_line_bytes_i) {
+  const int fd = open_file(filename_i);
+  if (fd < 0) return false;
+  const FileCloser closer(fd);
+  return scan_rows(fd, visit_i, max_line_bytes_i);
+}
+
+bool can_read_file(const std::string& filename_i, std::size_t max_line_bytes_i) {
+  const int fd = open_file(filename_i);
+  if (fd < 0) return false;
+  const FileCloser closer(fd);
+  struct stat status {};
+  // A regular file no longer than a line may be holds no line that is too long.
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      std::uint64_t(status.st_size) <= max_line_bytes_i) {
+    return true;
+  }
+  return scan_rows(fd, [](std::size_t) { return true; }, max_line_bytes_i);
 }
 
 }  // namespace tesselite

@@ -1,5 +1,6 @@
 #include "run/run.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -89,6 +90,20 @@ struct ThreeRowFile {
   void (*show_sample)();
 };
 
+const ThreeRowFile STATES_FILE = {"states",
+                                  "States",
+                                  STATES_FILE__TOTAL_ROWS,
+                                  {true, true, true},
+                                  show_states_file_structure,
+                                  show_states_file_sample};
+// The internal symbols, row 2, may be none.
+const ThreeRowFile ALPHABET_FILE = {"alphabet",
+                                    "Alphabet",
+                                    ALPHABET_FILE__TOTAL_ROWS,
+                                    {true, false, true},
+                                    show_alphabet_file_structure,
+                                    show_alphabet_file_sample};
+
 // Reads a three-row file and checks its shape; on failure writes the message and the
 // file kind's help, and leaves `data_o` empty.
 bool load_three_row_file(const ThreeRowFile& file_i, const std::string& filename_i,
@@ -120,7 +135,49 @@ bool load_three_row_file(const ThreeRowFile& file_i, const std::string& filename
   return ok;
 }
 
+// Whether load_three_row_file would load the file.
+bool three_row_file_loads(const ThreeRowFile& file_i, const std::string& filename_i) {
+  std::size_t rows = 0;
+  const bool read = scan_file(filename_i, [&file_i, &rows](std::size_t fields_i) {
+    // One row too many settles it.
+    if (rows == file_i.total_rows) return false;
+    const bool needs_fields = file_i.row_needs_fields[rows++];
+    return fields_i > 0 || !needs_fields;
+  });
+  return read && rows == file_i.total_rows;
+}
+
+// Whether load_transitions_file would load the file for `number_of_tapes_i` tapes.
+bool transitions_file_loads(const std::string& filename_i, std::uint32_t number_of_tapes_i) {
+  const std::uint64_t total_fields = TRANSITIONS_FILE__TOTAL_FIELDS(number_of_tapes_i);
+  std::size_t rows = 0;
+  // A row of the right number of fields is not empty.
+  const bool read = scan_file(filename_i, [total_fields, &rows](std::size_t fields_i) {
+    ++rows;
+    return fields_i == total_fields;
+  });
+  return read && rows > 0;
+}
+
 }  // namespace
+
+bool machine_would_be_built(std::string_view number_of_tapes_i,
+                            const std::string& states_file_name_i,
+                            const std::string& alphabet_file_name_i,
+                            const std::string& transitions_file_name_i,
+                            const std::vector<std::string>& input_words_files_names_i) {
+  // As set_number_of_tapes: from 1 to the most that 32 bits hold.
+  std::uint32_t tapes = 0;
+  const char* const end = number_of_tapes_i.data() + number_of_tapes_i.size();
+  const auto [ptr, error] = std::from_chars(number_of_tapes_i.data(), end, tapes);
+  if (error != std::errc() || ptr != end || tapes == 0) return false;
+  // The description file may be missing or empty: it stops nothing.
+  return three_row_file_loads(STATES_FILE, states_file_name_i) &&
+         three_row_file_loads(ALPHABET_FILE, alphabet_file_name_i) &&
+         transitions_file_loads(transitions_file_name_i, tapes) &&
+         std::all_of(input_words_files_names_i.begin(), input_words_files_names_i.end(),
+                     [](const std::string& name_i) { return can_read_file(name_i); });
+}
 
 void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
                  const std::string& descr_file_name_i, const std::string& states_file_name_i,
@@ -212,13 +269,7 @@ bool Run::load_descr_file(const std::string& filename_i) {
 bool Run::load_states_file(const std::string& filename_i) {
   states_file_name_ = filename_i;
   TM_ASSERT(!states_file_name_.empty());
-  const ThreeRowFile states_file = {"states",
-                                    "States",
-                                    STATES_FILE__TOTAL_ROWS,
-                                    {true, true, true},
-                                    show_states_file_structure,
-                                    show_states_file_sample};
-  if (!load_three_row_file(states_file, states_file_name_, states_file_data_)) {
+  if (!load_three_row_file(STATES_FILE, states_file_name_, states_file_data_)) {
     TM_ASSERT(states_file_data_.empty());
     return false;
   }
@@ -229,14 +280,7 @@ bool Run::load_states_file(const std::string& filename_i) {
 bool Run::load_alphabet_file(const std::string& filename_i) {
   alphabet_file_name_ = filename_i;
   TM_ASSERT(!alphabet_file_name_.empty());
-  // The internal symbols, row 2, may be none.
-  const ThreeRowFile alphabet_file = {"alphabet",
-                                      "Alphabet",
-                                      ALPHABET_FILE__TOTAL_ROWS,
-                                      {true, false, true},
-                                      show_alphabet_file_structure,
-                                      show_alphabet_file_sample};
-  if (!load_three_row_file(alphabet_file, alphabet_file_name_, alphabet_file_data_)) {
+  if (!load_three_row_file(ALPHABET_FILE, alphabet_file_name_, alphabet_file_data_)) {
     TM_ASSERT(alphabet_file_data_.empty());
     return false;
   }

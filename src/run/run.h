@@ -38,6 +38,15 @@ struct RunSetup {
 // tree: larger ones are beyond reading.
 inline constexpr std::size_t DOT__MAX_TREE_CONFIGURATIONS = 5000;
 
+// Whether the row's files would load, so that run_machine would build its machine: found
+// without listing the files or building anything, for a row that is not run but whose
+// machine takes a serial number all the same.
+bool machine_would_be_built(std::string_view number_of_tapes_i,
+                            const std::string& states_file_name_i,
+                            const std::string& alphabet_file_name_i,
+                            const std::string& transitions_file_name_i,
+                            const std::vector<std::string>& input_words_files_names_i);
+
 // Frames the output of one metafile row and runs its machine.
 void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
                  const std::string& descr_file_name_i, const std::string& states_file_name_i,

@@ -29,6 +29,8 @@ constexpr const char* VARIABLE__TRACE = "TESSELITE_TRACE";
 constexpr const char* VARIABLE__SUMMARY = "TESSELITE_SUMMARY";
 constexpr const char* VARIABLE__DOT = "TESSELITE_DOT";
 constexpr const char* VARIABLE__PROGRESS = "TESSELITE_PROGRESS";
+constexpr const char* VARIABLE__ROWS = "TESSELITE_ROWS";
+constexpr const char* VARIABLE__SHARD = "TESSELITE_SHARD";
 
 // Configurations are numbered in 32 bits.
 constexpr std::uint64_t CONFIGURATIONS__MOST = UINT32_MAX;
@@ -39,6 +41,10 @@ constexpr std::string_view ACCEPTED__MEMORY =
     "(powers of 1024)";
 constexpr std::string_view ACCEPTED__SUMMARY = "the name of a file that can be written";
 constexpr std::string_view ACCEPTED__DOT = "the name of a folder that can be created and written";
+constexpr std::string_view ACCEPTED__ROWS =
+    "row numbers from 1 to 4294967295 and ranges of them separated by commas, such as 3,5-9,12-";
+constexpr std::string_view ACCEPTED__SHARD =
+    "K/N with 1 <= K <= N <= 4294967295, such as 2/8";
 
 // A word that a variable accepts and the choice it stands for.
 template <typename Choice>
@@ -152,14 +158,17 @@ std::string illegal_value(std::string_view variable_i, std::string_view value_i,
 class VariableReader {
  public:
   VariableReader(const VariableLookup& lookup_i, Settings& settings_io, std::string& failure_o)
-      : lookup_(lookup_i), settings_(settings_io), failure_(failure_o) {}
+      : lookup_(lookup_i), set_flag_(&settings_io.any_set), failure_(failure_o) {}
+
+  // The flag that the variables read from now on raise when they are set.
+  void raise_when_set(bool& flag_io) { set_flag_ = &flag_io; }
 
   // Leaves value_io as it is when the variable is unset.
   template <typename Value, typename Parse>
   bool read(const char* variable_i, std::string_view accepted_i, Parse parse_i, Value& value_io) {
     const std::optional<std::string> text = lookup_(variable_i);
     if (!text) return true;
-    settings_.any_set = true;
+    *set_flag_ = true;
     if (parse_i(*text, value_io)) return true;
     failure_ = illegal_value(variable_i, *text, accepted_i);
     return false;
@@ -175,7 +184,7 @@ class VariableReader {
 
  private:
   const VariableLookup& lookup_;
-  Settings& settings_;
+  bool* set_flag_;
   std::string& failure_;
 };
 
@@ -232,6 +241,11 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
   if (!reader.read_word(VARIABLE__PROGRESS, PROGRESS__WORDS, settings.progress)) {
     return false;
   }
+  reader.raise_when_set(settings.rows_set);
+  if (!reader.read(VARIABLE__ROWS, ACCEPTED__ROWS, parse_row_ranges, settings.rows.ranges) ||
+      !reader.read(VARIABLE__SHARD, ACCEPTED__SHARD, parse_shard, settings.rows)) {
+    return false;
+  }
   settings_o = settings;
   return true;
 }
@@ -269,6 +283,10 @@ std::string settings_line(const Settings& settings_i) {
          std::string(word_of(settings_i.trace, TRACE__WORDS)) + ", summary " +
          name_or_none(settings_i.summary_file) + ", dot " + name_or_none(settings_i.dot_folder) +
          ", progress " + std::string(word_of(settings_i.progress, PROGRESS__WORDS));
+}
+
+std::string rows_line(const Settings& settings_i) {
+  return "\t---> ROWS : " + settings_i.rows.text();
 }
 
 }  // namespace tesselite

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "settings/row_selection.h"
+
 namespace tesselite {
 
 // How much of each run's configurations the trace shows.
@@ -27,9 +29,14 @@ struct Settings {
   // Empty: no DOT files are written.
   std::string dot_folder;
   ProgressSetting progress = ProgressSetting::automatic;
-  // Whether any of the variables is set, even to its default; then the settings line is
-  // written.
+  // Whether any of the variables above is set, even to its default; then the settings line
+  // is written.
   bool any_set = false;
+  // The rows to run, from TESSELITE_ROWS and TESSELITE_SHARD.
+  RowSelection rows;
+  // Whether either of them is set; then the rows line is written. It stands apart from the
+  // settings line, so that the parts of a run put together have the lines of the whole run.
+  bool rows_set = false;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -58,5 +65,8 @@ bool load_settings(const VariableLookup& lookup_i, Settings& settings_o);
 // "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace full,
 // summary <runs.jsonl>, dot (none), progress auto".
 std::string settings_line(const Settings& settings_i);
+
+// The line that records which rows run, without its line end: "\t---> ROWS : 3,5-9, shard 2/4".
+std::string rows_line(const Settings& settings_i);
 
 }  // namespace tesselite
