@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -31,10 +33,17 @@ VariableLookup lookup_in(const Variables& variables) {
   };
 }
 
+// The names of `variables`, as the environment lists them.
+std::vector<std::string> names_of(const Variables& variables) {
+  std::vector<std::string> names;
+  for (const auto& [name, value] : variables) names.push_back(name);
+  return names;
+}
+
 TEST(ReadSettings, NoVariableLeavesTheDefaultsAndNothingSet) {
   const Variables none;
   Settings settings;
-  settings.trace = TraceSetting::none;
+  settings.trace = TraceMode::none;
   std::string failure;
   ASSERT_TRUE(read_settings(lookup_in(none), settings, failure));
   EXPECT_EQ(settings, Settings());
@@ -91,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](Settings& s) { s.max_memory = UINT64_MAX; }},
                       GoodValue{"trace_full", "TESSELITE_TRACE", "full", [](Settings&) {}},
                       GoodValue{"trace_last", "TESSELITE_TRACE", "last",
-                                [](Settings& s) { s.trace = TraceSetting::last; }},
+                                [](Settings& s) { s.trace = TraceMode::last; }},
                       GoodValue{"trace_none", "TESSELITE_TRACE", "none",
-                                [](Settings& s) { s.trace = TraceSetting::none; }},
+                                [](Settings& s) { s.trace = TraceMode::none; }},
                       GoodValue{"summary", "TESSELITE_SUMMARY", "runs/out.jsonl",
                                 [](Settings& s) { s.summary_file = "runs/out.jsonl"; }},
                       GoodValue{"summary_with_blank", "TESSELITE_SUMMARY", " a b",
@@ -102,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](Settings& s) { s.dot_folder = "pictures"; }},
                       GoodValue{"progress_auto", "TESSELITE_PROGRESS", "auto", [](Settings&) {}},
                       GoodValue{"progress_always", "TESSELITE_PROGRESS", "always",
-                                [](Settings& s) { s.progress = ProgressSetting::always; }},
+                                [](Settings& s) { s.progress = ProgressMode::always; }},
                       GoodValue{"progress_never", "TESSELITE_PROGRESS", "never",
-                                [](Settings& s) { s.progress = ProgressSetting::never; }}));
+                                [](Settings& s) { s.progress = ProgressMode::never; }}));
 
 struct BadValue {
   const char* name;
@@ -206,8 +215,80 @@ TEST(ReadSettings, TakesEveryVariableTogether) {
   Settings settings;
   std::string failure;
   ASSERT_TRUE(read_settings(lookup_in(variables), settings, failure)) << failure;
-  EXPECT_EQ(settings, (Settings{50000000, 512 * KIB * KIB, TraceSetting::none, "s.jsonl", "d",
-                                ProgressSetting::never, true, RowSelection(), false}));
+  EXPECT_EQ(settings, (Settings{50000000, 512 * KIB * KIB, TraceMode::none, "s.jsonl", "d",
+                                ProgressMode::never, true, RowSelection(), false}));
+}
+
+TEST(ReadSettings, LooksUpEveryListedSettingAndNoOther) {
+  std::vector<std::string> asked;
+  const VariableLookup recording = [&asked](const std::string& name) {
+    asked.push_back(name);
+    return std::optional<std::string>();
+  };
+  Settings settings;
+  std::string failure;
+  ASSERT_TRUE(read_settings(recording, settings, failure)) << failure;
+  const std::span<const std::string_view> listed = setting_names();
+  EXPECT_EQ(asked, std::vector<std::string>(listed.begin(), listed.end()));
+}
+
+struct UnknownName {
+  const char* name;
+  std::string variable;
+  std::string closest;  // empty when the name passes
+};
+
+class UnknownNameTest : public ::testing::TestWithParam<UnknownName> {};
+
+TEST_P(UnknownNameTest, NamesTheClosestSetting) {
+  const UnknownName& c = GetParam();
+  std::string failure;
+  const bool ok = check_setting_names({"TESSELITE_TRACE", c.variable, "PATH"}, failure);
+  EXPECT_EQ(ok, c.closest.empty());
+  if (!c.closest.empty()) {
+    std::string shown = c.variable;
+    if (const std::size_t at = shown.find('\n'); at != std::string::npos) {
+      shown.replace(at, 1, "\\x0a");
+    }
+    EXPECT_EQ(failure, "Unknown setting " + shown + " : did you mean " + c.closest + "?");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnknownNameTest,
+    ::testing::Values(
+        UnknownName{"letter_missing", "TESSELITE_SUMARY", "TESSELITE_SUMMARY"},
+        UnknownName{"letter_more", "TESSELITE_TRACEE", "TESSELITE_TRACE"},
+        UnknownName{"lower_case", "TESSELITE_progress", "TESSELITE_PROGRESS"},
+        UnknownName{"letters_swapped", "TESSELITE_PORGRESS", "TESSELITE_PROGRESS"},
+        UnknownName{"singular", "TESSELITE_MAX_CONFIGURATION", "TESSELITE_MAX_CONFIGURATIONS"},
+        UnknownName{"underscore_missing", "TESSELITE_MAXMEMORY", "TESSELITE_MAX_MEMORY"},
+        UnknownName{"another_word", "TESSELITE_MAX_STEPS", "TESSELITE_MAX_MEMORY"},
+        UnknownName{"prefix_alone", "TESSELITE_", "TESSELITE_DOT"},
+        UnknownName{"control_byte_shown", "TESSELITE_DOT\n", "TESSELITE_DOT"},
+        UnknownName{"every_setting_passes", "TESSELITE_MAX_CONFIGURATIONS", ""},
+        UnknownName{"other_prefix_passes", "TESSELITEX", ""},
+        UnknownName{"lower_case_prefix_passes", "tesselite_trace", ""}));
+
+TEST(CheckSettingNames, PassesEveryListedNameAndNamesTheFirstUnknownInSortedOrder) {
+  const std::span<const std::string_view> listed = setting_names();
+  std::string failure;
+  EXPECT_TRUE(check_setting_names({listed.begin(), listed.end()}, failure)) << failure;
+  EXPECT_TRUE(check_setting_names({}, failure));
+  EXPECT_FALSE(
+      check_setting_names({"TESSELITE_TRAC", "TESSELITE_DOTS", "TESSELITE_TRACE"}, failure));
+  EXPECT_EQ(failure, "Unknown setting TESSELITE_DOTS : did you mean TESSELITE_DOT?");
+}
+
+TEST(EnvironmentSettingNames, ListsTheTesseliteVariablesSetOrEmpty) {
+  const std::string name = "TESSELITE_TEST_ONLY_VARIABLE";
+  ASSERT_EQ(setenv(name.c_str(), "", 1), 0);
+  ASSERT_EQ(setenv("NOT_TESSELITE_TEST_ONLY", "x", 1), 0);
+  const std::vector<std::string> names = environment_setting_names();
+  unsetenv(name.c_str());
+  unsetenv("NOT_TESSELITE_TEST_ONLY");
+  EXPECT_EQ(std::count(names.begin(), names.end(), name), 1);
+  for (const std::string& found : names) EXPECT_EQ(found.rfind("TESSELITE_", 0), 0u) << found;
 }
 
 TEST(EnvironmentVariable, TellsAnEmptyValueFromAnUnsetOne) {
@@ -305,13 +386,13 @@ TEST(LoadSettings, WritesTheOneMessageLineOfAFailure) {
   Settings settings;
   {
     CapturedOutput captured;
-    EXPECT_FALSE(load_settings(lookup_in(bad_trace), settings));
+    EXPECT_FALSE(load_settings(lookup_in(bad_trace), names_of(bad_trace), settings));
     EXPECT_EQ(mask_line_numbers(captured.text()),
               fatal + "Illegal value of TESSELITE_TRACE <most> : must be full, last or none\n");
   }
   {
     CapturedOutput captured;
-    EXPECT_FALSE(load_settings(lookup_in(bad_summary), settings));
+    EXPECT_FALSE(load_settings(lookup_in(bad_summary), names_of(bad_summary), settings));
     EXPECT_EQ(mask_line_numbers(captured.text()),
               fatal + "Illegal value of TESSELITE_SUMMARY <" + summary +
                   "> : must be the name of a file that can be written (No such file or "
@@ -319,9 +400,19 @@ TEST(LoadSettings, WritesTheOneMessageLineOfAFailure) {
   }
   {
     CapturedOutput captured;
-    EXPECT_TRUE(load_settings(lookup_in(good), settings));
+    const Variables misspelt = {{"TESSELITE_TRACE", "last"}, {"TESSELITE_TRAC", "none"}};
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(load_settings(lookup_in(misspelt), names_of(misspelt), settings));
+    const std::string error = ::testing::internal::GetCapturedStderr();
+    const std::string line = "Unknown setting TESSELITE_TRAC : did you mean TESSELITE_TRACE?\n";
+    EXPECT_EQ(mask_line_numbers(captured.text()), fatal + line);
+    EXPECT_EQ(mask_line_numbers(error), fatal.substr(1) + line) << "the same line on both";
+  }
+  {
+    CapturedOutput captured;
+    EXPECT_TRUE(load_settings(lookup_in(good), names_of(good), settings));
     EXPECT_EQ(captured.text(), "");
-    EXPECT_EQ(settings.trace, TraceSetting::last);
+    EXPECT_EQ(settings.trace, TraceMode::last);
   }
 }
 
@@ -330,14 +421,13 @@ TEST(SettingsLine, ListsEverySettingInForce) {
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
             "full, summary (none), dot (none), progress auto");
   const Settings all{
-      1,  1024, TraceSetting::last, "runs.jsonl", "my dots\n", ProgressSetting::always, true,
-      {}, false};
+      1, 1024, TraceMode::last, "runs.jsonl", "my dots\n", ProgressMode::always, true, {}, false};
   EXPECT_EQ(settings_line(all),
             "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, trace last, summary "
             "<runs.jsonl>, dot <my dots\\x0a>, progress always");
   Settings silent;
-  silent.trace = TraceSetting::none;
-  silent.progress = ProgressSetting::never;
+  silent.trace = TraceMode::none;
+  silent.progress = ProgressMode::never;
   EXPECT_EQ(settings_line(silent),
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
             "none, summary (none), dot (none), progress never");

@@ -8,12 +8,20 @@ namespace tesselite {
 // The label of a message line: rejected data, a remark, or a file that could not be opened.
 enum class Severity { fatal, warning, open_failure };
 
-// Writes one message line: "[ source      , line ] LABEL : text" and a line end.
+// The text of one message line, without its line end: "[ source      , line ] LABEL : text".
+std::string message_line(std::string_view source, int line, Severity severity,
+                         std::string_view text);
+// Writes one message line and a line end.
 // Leaves right alignment in force on the output.
 void write_message(std::string_view source, int line, Severity severity, std::string_view text);
 // The same, after an empty line.
 void write_message_after_blank_line(std::string_view source, int line, Severity severity,
                                     std::string_view text);
+
+// The same, and the line also on standard error, for a fault that ends the program before
+// its work begins, which the user must see wherever standard output goes.
+void write_message_on_both_streams(std::string_view source, int line, Severity severity,
+                                   std::string_view text);
 
 // Starts a new record of fatal errors: what follows is why the work in hand is refused.
 void mark_messages();
@@ -28,3 +36,6 @@ const std::string& first_fatal_message();
 #define REPORT_AFTER_BLANK_LINE(severity, text)                           \
   ::tesselite::write_message_after_blank_line(SOURCE_UNIT_NAME, __LINE__, \
                                               ::tesselite::Severity::severity, text)
+#define REPORT_ON_BOTH_STREAMS(severity, text)                           \
+  ::tesselite::write_message_on_both_streams(SOURCE_UNIT_NAME, __LINE__, \
+                                             ::tesselite::Severity::severity, text)

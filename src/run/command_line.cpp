@@ -9,6 +9,7 @@
 #include "help/help_texts.h"
 #include "interrupt/interrupt.h"
 #include "run/metafile.h"
+#include "run/row_precheck.h"
 #include "run/run.h"
 #include "settings/settings.h"
 
@@ -23,20 +24,10 @@ constexpr int EXIT__BAD_SETTING = 2;
 
 const HelpRequestKeys help_request_keys_object;
 
-// The fields of a metafile row, counted from 0.
-enum MetafileField : std::size_t {
-  METAFILE__DESCR = 0,
-  METAFILE__TAPES = 1,
-  METAFILE__STATES = 2,
-  METAFILE__ALPHABET = 3,
-  METAFILE__TRANSITIONS = 4,
-  METAFILE__FIRST_INPUT_WORDS = 5,
-};
-
 // Runs the selected rows, with the numbers they have in the whole metafile. A row before the
-// last selected one that is not run still takes a machine serial number when its files load,
-// so that every machine gets the one it has in a run of every row. After a signal no further
-// row starts.
+// last selected one that is not run still takes a machine serial number when it would build
+// its machine, so that every machine gets the one it has in a run of every row. After a
+// signal no further row starts.
 void run_metafile_rows(const RunSetup& setup_i, const RowSelection& rows_i) {
   if (rows_i.names_row_beyond(metafile_data_s.size())) {
     REPORT(warning, "TESSELITE_ROWS names rows beyond the end of metafile <" + metafile_name_s +
@@ -45,18 +36,15 @@ void run_metafile_rows(const RunSetup& setup_i, const RowSelection& rows_i) {
   const std::uint64_t last_row = rows_i.last_selected(metafile_data_s.size());
   for (std::size_t i = 0; i < last_row && !interrupted(); ++i) {
     const FileRow& row = metafile_data_s[i];
+    if (!rows_i.selects(i + 1)) {
+      if (machine_would_be_built(row)) ++NondeterministicTuringMachine::machine_counter_s;
+      continue;
+    }
     const std::vector<std::string> input_words_files(row.begin() + METAFILE__FIRST_INPUT_WORDS,
                                                      row.end());
-    if (rows_i.selects(i + 1)) {
-      run_machine(i + 1, row[METAFILE__TAPES], std::string(row[METAFILE__DESCR]),
-                  std::string(row[METAFILE__STATES]), std::string(row[METAFILE__ALPHABET]),
-                  std::string(row[METAFILE__TRANSITIONS]), input_words_files, setup_i);
-    } else if (machine_would_be_built(row[METAFILE__TAPES], std::string(row[METAFILE__STATES]),
-                                      std::string(row[METAFILE__ALPHABET]),
-                                      std::string(row[METAFILE__TRANSITIONS]),
-                                      input_words_files)) {
-      ++NondeterministicTuringMachine::machine_counter_s;
-    }
+    run_machine(i + 1, row[METAFILE__TAPES], std::string(row[METAFILE__DESCR]),
+                std::string(row[METAFILE__STATES]), std::string(row[METAFILE__ALPHABET]),
+                std::string(row[METAFILE__TRANSITIONS]), input_words_files, setup_i);
   }
 }
 
@@ -67,23 +55,12 @@ int exit_status() {
 
 // The bounds and trace mode of every run, as the settings chose them.
 RunSetup run_setup(const Settings& settings_i) {
-  // The settings' defaults are the machine's own bounds.
-  TM_ASSERT(Settings{}.max_configurations == NondeterministicTuringMachine::MAX__CONFIGURATIONS);
-  TM_ASSERT(Settings{}.max_memory == NondeterministicTuringMachine::MAX__HELD_BYTES);
   RunSetup setup;
   setup.configuration_limit = std::size_t(settings_i.max_configurations);
   setup.held_bytes_limit = std::size_t(settings_i.max_memory);
-  setup.trace = settings_i.trace == TraceSetting::last   ? TraceMode::last
-                : settings_i.trace == TraceSetting::none ? TraceMode::none
-                                                         : TraceMode::full;
+  setup.trace = settings_i.trace;
   setup.dot_folder = settings_i.dot_folder;
   return setup;
-}
-
-ProgressMode progress_mode(ProgressSetting setting_i) {
-  return setting_i == ProgressSetting::always  ? ProgressMode::always
-         : setting_i == ProgressSetting::never ? ProgressMode::never
-                                               : ProgressMode::automatic;
 }
 
 }  // namespace
@@ -143,7 +120,9 @@ int run_program(int argc, const char* const* argv) {
 
   // A setting that cannot be used is a usage error: nothing else is done.
   Settings settings;
-  if (!load_settings(environment_variable, settings)) return EXIT__BAD_SETTING;
+  if (!load_settings(environment_variable, environment_setting_names(), settings)) {
+    return EXIT__BAD_SETTING;
+  }
   if (settings.any_set) o << settings_line(settings) << line_end << line_end;
   if (settings.rows_set) o << rows_line(settings) << line_end << line_end;
 
@@ -164,7 +143,7 @@ int run_program(int argc, const char* const* argv) {
   }
 
   if (interrupted()) return exit_status();
-  if (!read_metafile(metafile_name)) {
+  if (!read_metafile(metafile_name, settings.rows)) {
     o << line_end << line_end;
     REPORT(fatal, "Unable to select data from metafile");
     o << line_end;
@@ -185,7 +164,7 @@ int run_program(int argc, const char* const* argv) {
     }
     setup.summary = &summary;
   }
-  ProgressLine progress = ProgressLine::on_standard_error(progress_mode(settings.progress));
+  ProgressLine progress = ProgressLine::on_standard_error(settings.progress);
   // A reader of the progress line that goes away must not end the program.
   if (progress.is_on()) std::signal(SIGPIPE, SIG_IGN);
   setup.progress = &progress;

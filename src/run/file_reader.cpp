@@ -218,7 +218,8 @@ bool can_read_file(const std::string& filename_i, std::size_t max_line_bytes_i) 
       std::uint64_t(status.st_size) <= max_line_bytes_i) {
     return true;
   }
-  return scan_rows(fd, [](std::size_t) { return true; }, max_line_bytes_i);
+  return scan_rows(
+      fd, [](std::size_t) { return true; }, max_line_bytes_i);
 }
 
 }  // namespace tesselite

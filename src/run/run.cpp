@@ -1,9 +1,9 @@
 #include "run/run.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <functional>
 #include <span>
 
 #include "common/check.h"
@@ -79,54 +79,33 @@ void show_file_help(ShowStructure structure, ShowSample sample) {
   out() << line_end;
 }
 
-// The states and the alphabet file: three rows each, some of which must not be empty.
-static_assert(STATES_FILE__TOTAL_ROWS == 3 && ALPHABET_FILE__TOTAL_ROWS == 3);
-struct ThreeRowFile {
+// machine_would_be_built (row_precheck.h) follows the checks of these loaders.
+// A states, alphabet or transitions file: how its messages name it, how its rows are
+// checked once it has some, and the help written when it is rejected.
+struct DataFile {
   std::string_view kind;         // as in "Unable to read states file"
   std::string_view capitalized;  // as in "States file <...> is empty"
-  std::size_t total_rows;
-  std::array<bool, 3> row_needs_fields;
-  void (*show_structure)();
-  void (*show_sample)();
+  // Checks the rows of `data_i`, named `file_i` ("States file <...>") in the messages;
+  // writes the message of the first fault.
+  std::function<bool(const std::string& file_i, const FileData& data_i)> rows_are_sound;
+  std::function<void()> show_structure;
+  std::function<void()> show_sample;
 };
 
-const ThreeRowFile STATES_FILE = {"states",
-                                  "States",
-                                  STATES_FILE__TOTAL_ROWS,
-                                  {true, true, true},
-                                  show_states_file_structure,
-                                  show_states_file_sample};
-// The internal symbols, row 2, may be none.
-const ThreeRowFile ALPHABET_FILE = {"alphabet",
-                                    "Alphabet",
-                                    ALPHABET_FILE__TOTAL_ROWS,
-                                    {true, false, true},
-                                    show_alphabet_file_structure,
-                                    show_alphabet_file_sample};
-
-// Reads a three-row file and checks its shape; on failure writes the message and the
-// file kind's help, and leaves `data_o` empty.
-bool load_three_row_file(const ThreeRowFile& file_i, const std::string& filename_i,
-                         FileData& data_o) {
+// Reads a data file and checks its shape; on failure writes the message and the file
+// kind's help, and leaves `data_o` empty.
+bool load_data_file(const DataFile& file_i, const std::string& filename_i, FileData& data_o) {
+  TM_ASSERT(!filename_i.empty() && "metafile fields are never empty");
   const std::string name = "<" + filename_i + ">";
   const std::string file = std::string(file_i.capitalized) + " file " + name;
   bool ok = false;
   if (!read_file(filename_i, data_o)) {
+    TM_ASSERT(data_o.empty());
     REPORT_AFTER_BLANK_LINE(fatal, "Unable to read " + std::string(file_i.kind) + " file " + name);
   } else if (data_o.empty()) {
     REPORT_AFTER_BLANK_LINE(fatal, file + " is empty");
-  } else if (data_o.size() != file_i.total_rows) {
-    REPORT_AFTER_BLANK_LINE(fatal, "Illegal number of rows in " + file + " : must be " +
-                                       to_text(file_i.total_rows) + ", actulally - " +
-                                       to_text(data_o.size()));
   } else {
-    ok = true;
-    for (std::size_t k = 0; k < data_o.size() && ok; ++k) {
-      if (file_i.row_needs_fields[k] && data_o[k].empty()) {
-        ok = false;
-        REPORT_AFTER_BLANK_LINE(fatal, file + ", Row#" + to_text(k + 1) + " is empty");
-      }
-    }
+    ok = file_i.rows_are_sound(file, data_o);
   }
   if (!ok) {
     data_o.clear();
@@ -135,49 +114,52 @@ bool load_three_row_file(const ThreeRowFile& file_i, const std::string& filename
   return ok;
 }
 
-// Whether load_three_row_file would load the file.
-bool three_row_file_loads(const ThreeRowFile& file_i, const std::string& filename_i) {
-  std::size_t rows = 0;
-  const bool read = scan_file(filename_i, [&file_i, &rows](std::size_t fields_i) {
-    // One row too many settles it.
-    if (rows == file_i.total_rows) return false;
-    const bool needs_fields = file_i.row_needs_fields[rows++];
-    return fields_i > 0 || !needs_fields;
-  });
-  return read && rows == file_i.total_rows;
+// The rows of a states or alphabet file: three, of which those that `row_needs_fields_i`
+// marks must not be empty.
+static_assert(STATES_FILE__TOTAL_ROWS == 3 && ALPHABET_FILE__TOTAL_ROWS == 3);
+bool three_rows_are_sound(const std::string& file_i, const FileData& data_i,
+                          const std::array<bool, 3>& row_needs_fields_i) {
+  if (data_i.size() != row_needs_fields_i.size()) {
+    REPORT_AFTER_BLANK_LINE(fatal, "Illegal number of rows in " + file_i + " : must be " +
+                                       to_text(row_needs_fields_i.size()) + ", actulally - " +
+                                       to_text(data_i.size()));
+    return false;
+  }
+  for (std::size_t k = 0; k < data_i.size(); ++k) {
+    if (row_needs_fields_i[k] && data_i[k].empty()) {
+      REPORT_AFTER_BLANK_LINE(fatal, file_i + ", Row#" + to_text(k + 1) + " is empty");
+      return false;
+    }
+  }
+  return true;
 }
 
-// Whether load_transitions_file would load the file for `number_of_tapes_i` tapes.
-bool transitions_file_loads(const std::string& filename_i, std::uint32_t number_of_tapes_i) {
+// The rows of a transitions file for `number_of_tapes_i` tapes: none empty (all rows are
+// looked at for that first), then each of 3n + 2 fields.
+bool transitions_rows_are_sound(const std::string& file_i, const FileData& data_i,
+                                std::uint32_t number_of_tapes_i) {
+  for (std::size_t k = 0; k < data_i.size(); ++k) {
+    if (data_i[k].empty()) {
+      REPORT_AFTER_BLANK_LINE(fatal, file_i + ", Row#" + to_text(k + 1) + " is empty");
+      return false;
+    }
+  }
   const std::uint64_t total_fields = TRANSITIONS_FILE__TOTAL_FIELDS(number_of_tapes_i);
-  std::size_t rows = 0;
-  // A row of the right number of fields is not empty.
-  const bool read = scan_file(filename_i, [total_fields, &rows](std::size_t fields_i) {
-    ++rows;
-    return fields_i == total_fields;
-  });
-  return read && rows > 0;
+  for (std::size_t k = 0; k < data_i.size(); ++k) {
+    const std::size_t fields = data_i[k].size();
+    if (fields != total_fields) {
+      REPORT_AFTER_BLANK_LINE(fatal, file_i);
+      const std::string margin(22, ' ');
+      out() << margin << "Row#" << (k + 1) << " ---> Invalid number of fields" << line_end;
+      out() << margin << "Must be (for Nondeterministic Turing Machine with " << number_of_tapes_i
+            << " tapes) " << total_fields << ", actually - " << fields << line_end;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
-
-bool machine_would_be_built(std::string_view number_of_tapes_i,
-                            const std::string& states_file_name_i,
-                            const std::string& alphabet_file_name_i,
-                            const std::string& transitions_file_name_i,
-                            const std::vector<std::string>& input_words_files_names_i) {
-  // As set_number_of_tapes: from 1 to the most that 32 bits hold.
-  std::uint32_t tapes = 0;
-  const char* const end = number_of_tapes_i.data() + number_of_tapes_i.size();
-  const auto [ptr, error] = std::from_chars(number_of_tapes_i.data(), end, tapes);
-  if (error != std::errc() || ptr != end || tapes == 0) return false;
-  // The description file may be missing or empty: it stops nothing.
-  return three_row_file_loads(STATES_FILE, states_file_name_i) &&
-         three_row_file_loads(ALPHABET_FILE, alphabet_file_name_i) &&
-         transitions_file_loads(transitions_file_name_i, tapes) &&
-         std::all_of(input_words_files_names_i.begin(), input_words_files_names_i.end(),
-                     [](const std::string& name_i) { return can_read_file(name_i); });
-}
 
 void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
                  const std::string& descr_file_name_i, const std::string& states_file_name_i,
@@ -268,62 +250,38 @@ bool Run::load_descr_file(const std::string& filename_i) {
 
 bool Run::load_states_file(const std::string& filename_i) {
   states_file_name_ = filename_i;
-  TM_ASSERT(!states_file_name_.empty());
-  if (!load_three_row_file(STATES_FILE, states_file_name_, states_file_data_)) {
-    TM_ASSERT(states_file_data_.empty());
-    return false;
-  }
+  const auto rows_are_sound = [](const std::string& file_i, const FileData& data_i) {
+    return three_rows_are_sound(file_i, data_i, STATES_FILE__ROWS_NEED_FIELDS);
+  };
+  const DataFile states_file = {"states", "States", rows_are_sound, show_states_file_structure,
+                                show_states_file_sample};
+  if (!load_data_file(states_file, states_file_name_, states_file_data_)) return false;
   show_states_file_data();
   return true;
 }
 
 bool Run::load_alphabet_file(const std::string& filename_i) {
   alphabet_file_name_ = filename_i;
-  TM_ASSERT(!alphabet_file_name_.empty());
-  if (!load_three_row_file(ALPHABET_FILE, alphabet_file_name_, alphabet_file_data_)) {
-    TM_ASSERT(alphabet_file_data_.empty());
-    return false;
-  }
+  const auto rows_are_sound = [](const std::string& file_i, const FileData& data_i) {
+    return three_rows_are_sound(file_i, data_i, ALPHABET_FILE__ROWS_NEED_FIELDS);
+  };
+  const DataFile alphabet_file = {"alphabet", "Alphabet", rows_are_sound,
+                                  show_alphabet_file_structure, show_alphabet_file_sample};
+  if (!load_data_file(alphabet_file, alphabet_file_name_, alphabet_file_data_)) return false;
   show_alphabet_file_data();
   return true;
 }
 
 bool Run::load_transitions_file(const std::string& filename_i) {
   transitions_file_name_ = filename_i;
-  TM_ASSERT(!transitions_file_name_.empty());
-  const std::string name = "<" + transitions_file_name_ + ">";
-  const std::uint64_t total_fields = TRANSITIONS_FILE__TOTAL_FIELDS(number_of_tapes_);
-  bool ok = false;
-  if (!read_file(transitions_file_name_, transitions_file_data_)) {
-    TM_ASSERT(transitions_file_data_.empty());
-    REPORT_AFTER_BLANK_LINE(fatal, "Unable to read transitions file " + name);
-  } else if (transitions_file_data_.empty()) {
-    REPORT_AFTER_BLANK_LINE(fatal, "Transitions file " + name + " is empty");
-  } else {
-    ok = true;
-    for (std::size_t k = 0; k < transitions_file_data_.size() && ok; ++k) {
-      if (transitions_file_data_[k].empty()) {
-        ok = false;
-        REPORT_AFTER_BLANK_LINE(
-            fatal, "Transitions file " + name + ", Row#" + to_text(k + 1) + " is empty");
-      }
-    }
-    for (std::size_t k = 0; k < transitions_file_data_.size() && ok; ++k) {
-      const std::size_t fields = transitions_file_data_[k].size();
-      if (fields != total_fields) {
-        ok = false;
-        REPORT_AFTER_BLANK_LINE(fatal, "Transitions file " + name);
-        const std::string margin(22, ' ');
-        out() << margin << "Row#" << (k + 1) << " ---> Invalid number of fields" << line_end;
-        out() << margin << "Must be (for Nondeterministic Turing Machine with " << number_of_tapes_
-              << " tapes) " << total_fields << ", actually - " << fields << line_end;
-      }
-    }
-  }
-  if (!ok) {
-    transitions_file_data_.clear();
-    show_file_help([this] { show_transitions_file_structure_for_tapes(number_of_tapes_); },
-                   show_transitions_file_sample);
+  const std::uint32_t n = number_of_tapes_;
+  const auto rows_are_sound = [n](const std::string& file_i, const FileData& data_i) {
+    return transitions_rows_are_sound(file_i, data_i, n);
+  };
+  const auto show_structure = [n] { show_transitions_file_structure_for_tapes(n); };
+  const DataFile transitions_file = {"transitions", "Transitions", rows_are_sound, show_structure,
+                                     show_transitions_file_sample};
+  if (!load_data_file(transitions_file, transitions_file_name_, transitions_file_data_)) {
     return false;
   }
   show_transitions_file_data();
@@ -444,12 +402,11 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
     setup_.summary->write(InvalidInputWords{set, first_fatal_message()});
     return;
   }
-  const std::string_view stopped_by[] = {"", "configurations", "memory", "interruption"};
-  setup_.summary->write(RunSummary{
-      set, std::string(report.verdict_), std::string(stopped_by[std::size_t(report.stop_)]),
-      report.created_, report.taken_up_, machine_io.time_used(), machine_io.input_size(),
-      machine_io.output_size(), machine_io.space_used(), machine_io.transition_times(),
-      strings_of(report.output_words_), wall.count()});
+  setup_.summary->write(
+      RunSummary{set, std::string(report.verdict_), std::string(stop_reason_name(report.stop_)),
+                 report.created_, report.taken_up_, machine_io.time_used(), machine_io.input_size(),
+                 machine_io.output_size(), machine_io.space_used(), machine_io.transition_times(),
+                 strings_of(report.output_words_), wall.count()});
 }
 
 void Run::show_descr_file_data() const {

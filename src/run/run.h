@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +23,12 @@ constexpr std::uint64_t TRANSITIONS_FILE__TOTAL_FIELDS(std::uint64_t number_of_t
 inline constexpr std::size_t STATES_FILE__TOTAL_ROWS = 3;
 // Empty, internal and input symbols.
 inline constexpr std::size_t ALPHABET_FILE__TOTAL_ROWS = 3;
+// Which rows must not be empty: every row of a states file; an alphabet may have no
+// internal symbols.
+inline constexpr std::array<bool, STATES_FILE__TOTAL_ROWS> STATES_FILE__ROWS_NEED_FIELDS = {
+    true, true, true};
+inline constexpr std::array<bool, ALPHABET_FILE__TOTAL_ROWS> ALPHABET_FILE__ROWS_NEED_FIELDS = {
+    true, false, true};
 
 // How the rows of one invocation run and what they report besides standard output, as
 // the settings chose.
@@ -37,15 +44,6 @@ struct RunSetup {
 // Runs that created at most this many configurations get a picture of their computation
 // tree: larger ones are beyond reading.
 inline constexpr std::size_t DOT__MAX_TREE_CONFIGURATIONS = 5000;
-
-// Whether the row's files would load, so that run_machine would build its machine: found
-// without listing the files or building anything, for a row that is not run but whose
-// machine takes a serial number all the same.
-bool machine_would_be_built(std::string_view number_of_tapes_i,
-                            const std::string& states_file_name_i,
-                            const std::string& alphabet_file_name_i,
-                            const std::string& transitions_file_name_i,
-                            const std::vector<std::string>& input_words_files_names_i);
 
 // Frames the output of one metafile row and runs its machine.
 void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,

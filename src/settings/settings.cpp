@@ -12,10 +12,14 @@
 #include <span>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "common/check.h"
 #include "common/message.h"
 #include "common/types.h"
+
+// The program's environment, as POSIX declares it.
+extern char** environ;
 
 namespace tesselite {
 
@@ -32,6 +36,34 @@ constexpr const char* VARIABLE__PROGRESS = "TESSELITE_PROGRESS";
 constexpr const char* VARIABLE__ROWS = "TESSELITE_ROWS";
 constexpr const char* VARIABLE__SHARD = "TESSELITE_SHARD";
 
+// The one list of the program's settings, in the order they are read, reported and shown.
+// Every reader's name must stand here (VariableReader asserts it), and any other
+// TESSELITE_ name in the environment is refused as unknown, so a setting added here is
+// known at once. Names that work in progress adds with their readers: TESSELITE_EXPECT,
+// a computation tree size for the pictures, a bound on a
+// definition's memory, TESSELITE_THREADS, TESSELITE_MERGE, TESSELITE_ACCELERATE and
+// TESSELITE_JOBS.
+// clang-format off: one name a line, so that settings added side by side merge line by line.
+constexpr std::string_view SETTING__NAMES[] = {
+    VARIABLE__MAX_CONFIGURATIONS,
+    VARIABLE__MAX_MEMORY,
+    VARIABLE__TRACE,
+    VARIABLE__SUMMARY,
+    VARIABLE__DOT,
+    VARIABLE__PROGRESS,
+    VARIABLE__ROWS,
+    VARIABLE__SHARD,
+};
+// clang-format on
+
+// Every variable whose name starts so is taken for a setting.
+constexpr std::string_view SETTING__PREFIX = "TESSELITE_";
+
+bool is_setting(std::string_view name_i) {
+  return std::find(std::begin(SETTING__NAMES), std::end(SETTING__NAMES), name_i) !=
+         std::end(SETTING__NAMES);
+}
+
 // Configurations are numbered in 32 bits.
 constexpr std::uint64_t CONFIGURATIONS__MOST = UINT32_MAX;
 
@@ -43,8 +75,7 @@ constexpr std::string_view ACCEPTED__SUMMARY = "the name of a file that can be w
 constexpr std::string_view ACCEPTED__DOT = "the name of a folder that can be created and written";
 constexpr std::string_view ACCEPTED__ROWS =
     "row numbers from 1 to 4294967295 and ranges of them separated by commas, such as 3,5-9,12-";
-constexpr std::string_view ACCEPTED__SHARD =
-    "K/N with 1 <= K <= N <= 4294967295, such as 2/8";
+constexpr std::string_view ACCEPTED__SHARD = "K/N with 1 <= K <= N <= 4294967295, such as 2/8";
 
 // A word that a variable accepts and the choice it stands for.
 template <typename Choice>
@@ -56,13 +87,13 @@ struct Word {
 template <typename Choice>
 using Words = std::span<const Word<Choice>>;
 
-constexpr Word<TraceSetting> TRACE__WORD_LIST[] = {
-    {"full", TraceSetting::full}, {"last", TraceSetting::last}, {"none", TraceSetting::none}};
-constexpr Words<TraceSetting> TRACE__WORDS = TRACE__WORD_LIST;
-constexpr Word<ProgressSetting> PROGRESS__WORD_LIST[] = {{"auto", ProgressSetting::automatic},
-                                                         {"always", ProgressSetting::always},
-                                                         {"never", ProgressSetting::never}};
-constexpr Words<ProgressSetting> PROGRESS__WORDS = PROGRESS__WORD_LIST;
+constexpr Word<TraceMode> TRACE__WORD_LIST[] = {
+    {"full", TraceMode::full}, {"last", TraceMode::last}, {"none", TraceMode::none}};
+constexpr Words<TraceMode> TRACE__WORDS = TRACE__WORD_LIST;
+constexpr Word<ProgressMode> PROGRESS__WORD_LIST[] = {{"auto", ProgressMode::automatic},
+                                                      {"always", ProgressMode::always},
+                                                      {"never", ProgressMode::never}};
+constexpr Words<ProgressMode> PROGRESS__WORDS = PROGRESS__WORD_LIST;
 
 // The words in order, as a message lists them: "full, last or none".
 template <typename Choice>
@@ -158,20 +189,25 @@ std::string illegal_value(std::string_view variable_i, std::string_view value_i,
 class VariableReader {
  public:
   VariableReader(const VariableLookup& lookup_i, Settings& settings_io, std::string& failure_o)
-      : lookup_(lookup_i), set_flag_(&settings_io.any_set), failure_(failure_o) {}
+      : lookup_(lookup_i), settings_(settings_io), failure_(failure_o) {}
 
-  // The flag that the variables read from now on raise when they are set.
-  void raise_when_set(bool& flag_io) { set_flag_ = &flag_io; }
-
-  // Leaves value_io as it is when the variable is unset.
+  // Leaves value_io as it is when the variable is unset; raises `set_io` when it is set.
   template <typename Value, typename Parse>
-  bool read(const char* variable_i, std::string_view accepted_i, Parse parse_i, Value& value_io) {
+  bool read(const char* variable_i, std::string_view accepted_i, Parse parse_i, Value& value_io,
+            bool& set_io) {
+    TM_ASSERT(is_setting(variable_i) && "every setting is listed in SETTING__NAMES");
     const std::optional<std::string> text = lookup_(variable_i);
     if (!text) return true;
-    *set_flag_ = true;
+    set_io = true;
     if (parse_i(*text, value_io)) return true;
     failure_ = illegal_value(variable_i, *text, accepted_i);
     return false;
+  }
+
+  // A setting of the settings line.
+  template <typename Value, typename Parse>
+  bool read(const char* variable_i, std::string_view accepted_i, Parse parse_i, Value& value_io) {
+    return read(variable_i, accepted_i, parse_i, value_io, settings_.any_set);
   }
 
   template <typename Choice>
@@ -184,9 +220,49 @@ class VariableReader {
 
  private:
   const VariableLookup& lookup_;
-  bool* set_flag_;
+  Settings& settings_;
   std::string& failure_;
 };
+
+char folded(char c_i) {
+  return c_i >= 'a' && c_i <= 'z' ? char(c_i - 'a' + 'A') : c_i;
+}
+
+// The edits that turn one name into the other: a character put in, taken out, changed,
+// or two neighbours swapped; case is no difference, as a misspelling goes.
+std::size_t edit_distance(std::string_view a_i, std::string_view b_i) {
+  // Three rows of the table: the row of a_i's character before last, the last, this one.
+  std::vector<std::size_t> before(b_i.size() + 1), last(b_i.size() + 1), row(b_i.size() + 1);
+  for (std::size_t j = 0; j <= b_i.size(); ++j) last[j] = j;
+  for (std::size_t i = 1; i <= a_i.size(); ++i) {
+    row[0] = i;
+    for (std::size_t j = 1; j <= b_i.size(); ++j) {
+      const bool same = folded(a_i[i - 1]) == folded(b_i[j - 1]);
+      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (same ? 0 : 1)});
+      if (i > 1 && j > 1 && folded(a_i[i - 1]) == folded(b_i[j - 2]) &&
+          folded(a_i[i - 2]) == folded(b_i[j - 1])) {
+        row[j] = std::min(row[j], before[j - 2] + 1);
+      }
+    }
+    std::swap(before, last);
+    std::swap(last, row);
+  }
+  return last[b_i.size()];
+}
+
+// The setting whose name is fewest edits away; the first in the table on a tie.
+std::string_view closest_setting(std::string_view name_i) {
+  std::string_view closest = SETTING__NAMES[0];
+  std::size_t least = edit_distance(name_i, closest);
+  for (const std::string_view setting : SETTING__NAMES) {
+    const std::size_t distance = edit_distance(name_i, setting);
+    if (distance < least) {
+      closest = setting;
+      least = distance;
+    }
+  }
+  return closest;
+}
 
 // Creates the file when it is missing but empties nothing: a start that fails later leaves an
 // old summary whole. Does not wait for a reader when the file is a named pipe.
@@ -223,6 +299,32 @@ std::optional<std::string> environment_variable(const std::string& name_i) {
   return std::string(value);
 }
 
+std::span<const std::string_view> setting_names() {
+  return SETTING__NAMES;
+}
+
+std::vector<std::string> environment_setting_names() {
+  std::vector<std::string> names;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable = *entry;
+    if (!variable.starts_with(SETTING__PREFIX)) continue;
+    names.emplace_back(variable.substr(0, variable.find('=')));
+  }
+  return names;
+}
+
+bool check_setting_names(std::vector<std::string> names_i, std::string& failure_o) {
+  // The environment's order is nobody's choice: the first unknown name in sorted order.
+  std::sort(names_i.begin(), names_i.end());
+  for (const std::string& name : names_i) {
+    if (!name.starts_with(SETTING__PREFIX) || is_setting(name)) continue;
+    failure_o = "Unknown setting " + shown(name) + " : did you mean " +
+                std::string(closest_setting(name)) + "?";
+    return false;
+  }
+  return true;
+}
+
 bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::string& failure_o) {
   Settings settings;
   VariableReader reader(lookup_i, settings, failure_o);
@@ -241,9 +343,11 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
   if (!reader.read_word(VARIABLE__PROGRESS, PROGRESS__WORDS, settings.progress)) {
     return false;
   }
-  reader.raise_when_set(settings.rows_set);
-  if (!reader.read(VARIABLE__ROWS, ACCEPTED__ROWS, parse_row_ranges, settings.rows.ranges) ||
-      !reader.read(VARIABLE__SHARD, ACCEPTED__SHARD, parse_shard, settings.rows)) {
+  // The rows run are not on the settings line, which every part of a run shares.
+  if (!reader.read(VARIABLE__ROWS, ACCEPTED__ROWS, parse_row_ranges, settings.rows.ranges,
+                   settings.rows_set) ||
+      !reader.read(VARIABLE__SHARD, ACCEPTED__SHARD, parse_shard, settings.rows,
+                   settings.rows_set)) {
     return false;
   }
   settings_o = settings;
@@ -265,12 +369,14 @@ bool check_outputs(const Settings& settings_i, std::string& failure_o) {
   return true;
 }
 
-bool load_settings(const VariableLookup& lookup_i, Settings& settings_o) {
+bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string>& names_i,
+                   Settings& settings_o) {
   std::string failure;
-  if (read_settings(lookup_i, settings_o, failure) && check_outputs(settings_o, failure)) {
+  if (check_setting_names(names_i, failure) && read_settings(lookup_i, settings_o, failure) &&
+      check_outputs(settings_o, failure)) {
     return true;
   }
-  REPORT_AFTER_BLANK_LINE(fatal, failure);
+  REPORT_ON_BOTH_STREAMS(fatal, failure);
   return false;
 }
 

@@ -3,39 +3,35 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "common/run_limits.h"
 #include "settings/row_selection.h"
 
 namespace tesselite {
 
-// How much of each run's configurations the trace shows.
-enum class TraceSetting { full, last, none };
-
-// When the progress line is shown on standard error; automatic: only when standard error
-// is a terminal and standard output is not.
-enum class ProgressSetting { automatic, always, never };
-
 // Everything the TESSELITE_* environment variables choose, read once at start-up and
-// handed to the units as plain values. The default bounds are the machine's own
-// (MAX__CONFIGURATIONS, MAX__HELD_BYTES). Intentionally copyable.
+// handed to the units as plain values. Intentionally copyable.
 struct Settings {
-  std::uint64_t max_configurations = 10000000;
+  std::uint64_t max_configurations = DEFAULT__MAX_CONFIGURATIONS;
   // Bytes held by one run's configurations.
-  std::uint64_t max_memory = std::uint64_t(1) << 31;
-  TraceSetting trace = TraceSetting::full;
+  std::uint64_t max_memory = DEFAULT__MAX_HELD_BYTES;
+  TraceMode trace = TraceMode::full;
   // Empty: no summary is written.
   std::string summary_file;
   // Empty: no DOT files are written.
   std::string dot_folder;
-  ProgressSetting progress = ProgressSetting::automatic;
+  ProgressMode progress = ProgressMode::automatic;
   // Whether any of the variables above is set, even to its default; then the settings line
   // is written.
   bool any_set = false;
   // The rows to run, from TESSELITE_ROWS and TESSELITE_SHARD.
   RowSelection rows;
   // Whether either of them is set; then the rows line is written. It stands apart from the
-  // settings line, so that the parts of a run put together have the lines of the whole run.
+  // settings line, so that every part of a run has the settings line of the whole run.
   bool rows_set = false;
 
   friend bool operator==(const Settings&, const Settings&) = default;
@@ -46,6 +42,17 @@ using VariableLookup = std::function<std::optional<std::string>(const std::strin
 
 // Looks variables up in the program's environment.
 std::optional<std::string> environment_variable(const std::string& name_i);
+
+// The variable of every setting, in the order they are read.
+std::span<const std::string_view> setting_names();
+
+// The names of the TESSELITE_* variables in the program's environment, set or empty.
+std::vector<std::string> environment_setting_names();
+
+// Every TESSELITE_* name among `names_i` must be a setting's. False, with the text of one
+// message line naming the first that is not (in sorted order) and the setting whose name is
+// closest to it, when one is not.
+bool check_setting_names(std::vector<std::string> names_i, std::string& failure_o);
 
 // Reads and checks every TESSELITE_* variable through `lookup_i`. False, with the text of one
 // message line naming the first bad variable in settings_o's order, its value and what it
@@ -58,8 +65,10 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
 // False, with a message text of the same form as read_settings's, when one cannot be written.
 bool check_outputs(const Settings& settings_i, std::string& failure_o);
 
-// read_settings and then check_outputs; on failure writes the message line itself.
-bool load_settings(const VariableLookup& lookup_i, Settings& settings_o);
+// check_setting_names on `names_i`, the names set, then read_settings and check_outputs;
+// on failure writes the message line itself, on standard output and on standard error.
+bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string>& names_i,
+                   Settings& settings_o);
 
 // The line that records the settings in force, defaults included, without its line end:
 // "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace full,

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -55,15 +53,6 @@ std::string line_of(const Json& object_i) {
   std::string line = object_i.dump(-1, ' ', false, Json::error_handler_t::replace);
   line += '\n';
   return line;
-}
-
-// The summary can no longer be kept: says so as standard tools do and ends at once,
-// with everything owed to standard output written first.
-[[noreturn]] void fail_on_write_error(const std::string& file_name_i, int error_i) {
-  out().flush();
-  std::fprintf(stderr, "tesselite: write error on %s: %s\n", file_name_i.c_str(),
-               std::strerror(error_i));
-  std::_Exit(1);
 }
 
 }  // namespace

@@ -65,6 +65,27 @@ for setting in "${bad[@]}"; do
   grep -q -F '# FINISH' bad.out || fail "$setting: no FINISH banner"
 done
 
+# A bad value's line goes to standard error too, alone.
+run bad TESSELITE_TRACE=some -- metafile
+grep -q -x -E '\[ settings    , +[0-9]+ \] FATAL ERROR : Illegal value of TESSELITE_TRACE <some> : must be full, last or none' bad.err ||
+  fail "bad value: standard error holds <$(cat bad.err)>"
+[ "$(wc -l <bad.err)" -eq 1 ] || fail "bad value: more than one line on standard error"
+# A name that is no setting is a bad setting too, and the message names the closest one;
+# an empty value is set all the same.
+for misspelt in TESSELITE_SUMARY=runs.jsonl TESSELITE_trace=none TESSELITE_DOTS=; do
+  run unknown "$misspelt" -- metafile
+  status_is unknown 2
+  case $misspelt in
+    *SUMARY*) closest=TESSELITE_SUMMARY ;;
+    *trace*) closest=TESSELITE_TRACE ;;
+    *) closest=TESSELITE_DOT ;;
+  esac
+  message="FATAL ERROR : Unknown setting ${misspelt%%=*} : did you mean $closest?"
+  grep -q -F -- "$message" unknown.out || fail "$misspelt: no message on standard output"
+  grep -q -F -- "$message" unknown.err || fail "$misspelt: no message on standard error"
+  lacks unknown.out 'File metafile'
+done
+
 # No setting: no settings line. Any setting: the line lists all of them.
 run plain -- -- steps.meta
 status_is plain 0
