@@ -38,6 +38,9 @@ void run_metafile_rows(const RunSetup& setup_i, const RowSelection& rows_i) {
     const FileRow& row = metafile_data_s[i];
     if (!rows_i.selects(i + 1)) {
       if (machine_would_be_built(row)) ++NondeterministicTuringMachine::machine_counter_s;
+      // Every row leaves right alignment in force, ending with a message line or the
+      // statistics table; the next row's listings pad as they would after it.
+      out().set_align(Align::right);
       continue;
     }
     const std::vector<std::string> input_words_files(row.begin() + METAFILE__FIRST_INPUT_WORDS,
