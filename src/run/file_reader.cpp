@@ -78,6 +78,16 @@ class FileCloser {
   int fd_;
 };
 
+// Reads the next block of `fd` into `block_o`, of READ__BLOCK_BYTES, again after a signal
+// that does not end the program: the bytes read, 0 at the end, less than 0 on an error.
+ssize_t read_block(int fd, char* block_o) {
+  for (;;) {
+    const ssize_t got = ::read(fd, block_o, READ__BLOCK_BYTES);
+    if (got >= 0 || errno != EINTR) return got;
+    if (interrupted()) exit_after_interrupt();
+  }
+}
+
 void add_row(std::string_view line, FileData& rows_io) {
   const FileRow& row = rows_io.emplace_back(fields_of_line(line));
   Output& o = out();
@@ -101,11 +111,7 @@ ReadResult read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_o
     std::string line;
     const auto block = std::make_unique<char[]>(READ__BLOCK_BYTES);
     for (;;) {
-      const ssize_t got = ::read(fd, block.get(), READ__BLOCK_BYTES);
-      if (got < 0 && errno == EINTR) {
-        if (interrupted()) exit_after_interrupt();
-        continue;
-      }
+      const ssize_t got = read_block(fd, block.get());
       if (got <= 0) break;
       std::string_view rest(block.get(), std::size_t(got));
       while (!rest.empty()) {
@@ -141,11 +147,7 @@ bool scan_rows(int fd, const std::function<bool(std::size_t)>& visit_i,
   std::size_t fields = 0;
   bool in_field = false;
   for (;;) {
-    const ssize_t got = ::read(fd, block.get(), READ__BLOCK_BYTES);
-    if (got < 0 && errno == EINTR) {
-      if (interrupted()) exit_after_interrupt();
-      continue;
-    }
+    const ssize_t got = read_block(fd, block.get());
     if (got <= 0) break;
     for (const char c : std::string_view(block.get(), std::size_t(got))) {
       if (c == '\n') {
