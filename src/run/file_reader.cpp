@@ -1,11 +1,10 @@
 #include "run/file_reader.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -96,14 +95,17 @@ void add_row(std::string_view line, FileData& rows_io) {
   o << line_end;
 }
 
-// How reading a file ended; for a line too long, the rows read whole before it.
+// How reading a file ended; for a line too long, the rows read whole before it; for a
+// read error, the system's error number.
 struct ReadResult {
-  enum Outcome { read, line_too_long, out_of_memory } outcome;
+  enum Outcome { read, line_too_long, out_of_memory, read_error } outcome;
   std::size_t rows;
+  int error = 0;
 };
 
 // Reads and lists the rows of `fd`; on success they replace `file_data_o`. A read error
-// ends the file as its end would. Whatever was read is released before returning.
+// (a failing disk, a folder) makes the file unreadable: it is never taken for its end.
+// Whatever was read is released before returning.
 ReadResult read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_o) {
   try {
     FileData rows;
@@ -112,7 +114,8 @@ ReadResult read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_o
     const auto block = std::make_unique<char[]>(READ__BLOCK_BYTES);
     for (;;) {
       const ssize_t got = read_block(fd, block.get());
-      if (got <= 0) break;
+      if (got < 0) return {ReadResult::read_error, rows.size(), errno};
+      if (got == 0) break;
       std::string_view rest(block.get(), std::size_t(got));
       while (!rest.empty()) {
         const std::size_t newline = rest.find('\n');
@@ -138,7 +141,7 @@ ReadResult read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_o
 }
 
 // Reads `fd` as read_rows does, giving `visit_i` the number of fields of each row instead of
-// keeping them; false at a line too long or at the first visit that returns false.
+// keeping them; false at a read error, a line too long or the first visit that returns false.
 bool scan_rows(int fd, const std::function<bool(std::size_t)>& visit_i,
                std::size_t max_line_bytes_i) {
   const auto block = std::make_unique_for_overwrite<char[]>(READ__BLOCK_BYTES);
@@ -148,7 +151,8 @@ bool scan_rows(int fd, const std::function<bool(std::size_t)>& visit_i,
   bool in_field = false;
   for (;;) {
     const ssize_t got = read_block(fd, block.get());
-    if (got <= 0) break;
+    if (got < 0) return false;
+    if (got == 0) break;
     for (const char c : std::string_view(block.get(), std::size_t(got))) {
       if (c == '\n') {
         if (!visit_i(fields)) return false;
@@ -198,6 +202,11 @@ bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t
                             "Unable to read file <" + filename_i + "> : out of memory");
     return false;
   }
+  if (result.outcome == ReadResult::read_error) {
+    REPORT_AFTER_BLANK_LINE(
+        open_failure, "Unable to read file <" + filename_i + "> : " + std::strerror(result.error));
+    return false;
+  }
   o << line_end;
   return true;
 }
@@ -208,20 +217,6 @@ bool scan_file(const std::string& filename_i, const std::function<bool(std::size
   if (fd < 0) return false;
   const FileCloser closer(fd);
   return scan_rows(fd, visit_i, max_line_bytes_i);
-}
-
-bool can_read_file(const std::string& filename_i, std::size_t max_line_bytes_i) {
-  const int fd = open_file(filename_i);
-  if (fd < 0) return false;
-  const FileCloser closer(fd);
-  struct stat status {};
-  // A regular file no longer than a line may be holds no line that is too long.
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-      std::uint64_t(status.st_size) <= max_line_bytes_i) {
-    return true;
-  }
-  return scan_rows(
-      fd, [](std::size_t) { return true; }, max_line_bytes_i);
 }
 
 }  // namespace tesselite

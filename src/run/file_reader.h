@@ -12,7 +12,8 @@ namespace tesselite {
 // Reads a text file of rows of whitespace-separated fields into `file_data_o`, listing it
 // on standard output as it goes. Returns false, with `file_data_o` untouched, when the
 // file cannot be opened (an empty name, or one with a NUL byte, is such a file), or cannot
-// be read whole: a line longer than `max_line_bytes_i`, or not enough memory for it.
+// be read whole: a read error (the file is then never taken as ending there; a folder is
+// such a file), a line longer than `max_line_bytes_i`, or not enough memory for it.
 bool read_file(const std::string& filename_i, FileData& file_data_o,
                std::size_t max_line_bytes_i = MAX__LINE_BYTES);
 
@@ -21,8 +22,5 @@ bool read_file(const std::string& filename_i, FileData& file_data_o,
 // returns false. True when read_file would read the file and every visit returned true.
 bool scan_file(const std::string& filename_i, const std::function<bool(std::size_t)>& visit_i,
                std::size_t max_line_bytes_i = MAX__LINE_BYTES);
-
-// Whether read_file would read the file, found without reading it where its size settles it.
-bool can_read_file(const std::string& filename_i, std::size_t max_line_bytes_i = MAX__LINE_BYTES);
 
 }  // namespace tesselite

@@ -55,7 +55,9 @@ bool machine_would_be_built(const FileRow& metafile_row_i) {
                               ALPHABET_FILE__ROWS_NEED_FIELDS) &&
          transitions_file_loads(std::string(metafile_row_i[METAFILE__TRANSITIONS]), tapes) &&
          std::all_of(metafile_row_i.begin() + METAFILE__FIRST_INPUT_WORDS, metafile_row_i.end(),
-                     [](std::string_view name_i) { return can_read_file(std::string(name_i)); });
+                     [](std::string_view name_i) {
+                       return scan_file(std::string(name_i), [](std::size_t) { return true; });
+                     });
 }
 
 }  // namespace tesselite

@@ -49,6 +49,14 @@ Json set_object(const InputWordsSet& set_i) {
   return object;
 }
 
+// The members of a run that has an expectation.
+void add_expectation(const std::string& expected_i, bool met_i, Json& object_io) {
+  if (expected_i.empty()) return;
+  TM_ASSERT(is_verdict(expected_i));
+  object_io["expected"] = expected_i;
+  object_io["met"] = met_i;
+}
+
 std::string line_of(const Json& object_i) {
   std::string line = object_i.dump(-1, ' ', false, Json::error_handler_t::replace);
   line += '\n';
@@ -63,7 +71,7 @@ SummaryWriter::~SummaryWriter() {
 
 bool SummaryWriter::open(const std::string& file_name_i, std::string& reason_o) {
   TM_ASSERT(fd_ < 0);
-  fd_ = ::open(file_name_i.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = ::open(file_name_i.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     reason_o = std::strerror(errno);
     return false;
@@ -87,6 +95,7 @@ void SummaryWriter::write(const RunSummary& run_i) {
   object["rule_counts"] = run_i.rule_counts;
   object["output_words"] = run_i.output_words;
   object["wall_seconds"] = run_i.wall_seconds;
+  add_expectation(run_i.expected, run_i.met, object);
   write_line(line_of(object));
 }
 
@@ -94,6 +103,7 @@ void SummaryWriter::write(const InvalidInputWords& invalid_i) {
   Json object = set_object(invalid_i.set);
   object["verdict"] = VERDICT__INVALID;
   object["message"] = invalid_i.message;
+  add_expectation(invalid_i.expected, invalid_i.met, object);
   write_line(line_of(object));
 }
 

@@ -44,6 +44,9 @@ struct RunSummary {
   // Per tape, the written word of the last configuration.
   std::vector<std::vector<std::string>> output_words;
   double wall_seconds = 0;
+  // The verdict expected of the run, empty when none is; and whether it was met.
+  std::string expected = {};
+  bool met = false;
 };
 
 // An input-words set that was rejected before its run could start.
@@ -51,6 +54,9 @@ struct InvalidInputWords {
   InputWordsSet set;
   // The first message line's text about the set.
   std::string message;
+  // As in RunSummary.
+  std::string expected = {};
+  bool met = false;
 };
 
 // A metafile row whose files or definition could not be used, so that none of its runs
@@ -74,8 +80,8 @@ class SummaryWriter {
   SummaryWriter(const SummaryWriter&) = delete;
   SummaryWriter& operator=(const SummaryWriter&) = delete;
 
-  // Opens `file_name_i` for writing, creating it or emptying it. False, with the system's
-  // reason in reason_o, when it cannot.
+  // Opens `file_name_i` for writing, creating it or emptying it, never through a symbolic
+  // link in its place. False, with the system's reason in reason_o, when it cannot.
   bool open(const std::string& file_name_i, std::string& reason_o);
   bool is_open() const { return fd_ >= 0; }
 

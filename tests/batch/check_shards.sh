@@ -112,6 +112,21 @@ for name in beyond nothing; do
 done
 grep -q -F 'WARNING     : TESSELITE_ROWS' open_end.out && fail "an open range gets the warning"
 
+# A part answers for the expectations of its own rows: the parts' counts add up to the whole's.
+printf '1 1 ACCEPTED\n11 1 REJECTED\n15 1 ACCEPTED\n2 1 ACCEPTED\n11 2 ACCEPTED\n' >expected.txt
+expect_run() {  # expect_run SHARD STATUS COUNTS
+  TESSELITE_EXPECT=expected.txt TESSELITE_SHARD=$1 "$bin" metafile >expect.out 2>&1
+  local status=$?
+  [ "$status" -eq "$2" ] || fail "expectations of shard $1: exit status $status, not $2"
+  grep -q -F -x -- $'\t---> EXPECTATIONS : '"$3" expect.out ||
+    fail "expectations of shard $1: no line <$3>"
+}
+expect_run 1/1 3 "3 met, 1 not met, 1 never ran : Run 2.1 (line 4)"
+expect_run 1/2 3 "3 met, 1 not met, 0 never ran"
+expect_run 2/2 3 "0 met, 0 not met, 1 never ran : Run 2.1 (line 4)"
+expect_run 1/4 0 "1 met, 0 not met, 0 never ran"
+expect_run 4/4 0 "0 met, 0 not met, 0 never ran"
+
 # A value that cannot be used: one message line on both streams, no run; status 2.
 for setting in TESSELITE_ROWS=0 TESSELITE_ROWS=5-3 TESSELITE_ROWS=3,,4 TESSELITE_ROWS= \
   TESSELITE_ROWS=-4 TESSELITE_ROWS=4294967296 TESSELITE_ROWS=' 3' TESSELITE_SHARD=0/3 \
