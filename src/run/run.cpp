@@ -401,7 +401,8 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
   bool met = false;
   if (expectation != nullptr) {
     met = setup_.expectations->record(*expectation, verdict);
-    out() << line_end << "\t< Run " << machine_no_ << "." << set_i + 1 << " > "
+    // Labelled as the trace labels the run; the line in the file names the row and set.
+    out() << line_end << '\t' << machine_io.run_label(false)
           << ExpectationBook::outcome_text(*expectation, verdict) << line_end;
   }
   if (setup_.summary == nullptr) return;
