@@ -14,6 +14,7 @@
 #include "help/help_texts.h"
 #include "interrupt/interrupt.h"
 #include "run/file_reader.h"
+#include "run/metafile.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -354,11 +355,11 @@ bool Run::invoke_machine() {
 
   std::string failure;
   if (!setup_.dot_folder.empty() &&
-      !write_state_diagram(setup_.dot_folder, turing_machine, failure)) {
+      !write_state_diagram(setup_.dot_folder, turing_machine, picture_origin(), failure)) {
     REPORT(warning, failure);
   }
   RunOptions options{setup_.configuration_limit, setup_.held_bytes_limit, setup_.trace,
-                     setup_.dot_folder.empty() ? 0 : DOT__MAX_TREE_CONFIGURATIONS};
+                     setup_.dot_folder.empty() ? 0 : setup_.dot_max_configurations};
   if (setup_.progress != nullptr && setup_.progress->is_on()) {
     ProgressLine& line = *setup_.progress;
     options.progress_ = [&line, started = false](const RunProgress& p) mutable {
@@ -391,8 +392,16 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
 
   const RunReport& report = machine_io.last_run();
   std::string failure;
-  if (!report.tree_.empty() && !write_computation_tree(setup_.dot_folder, machine_io, failure)) {
+  if (!report.tree_.empty() && !write_computation_tree(setup_.dot_folder, machine_io,
+                                                       picture_origin(), set_i + 1, failure)) {
     REPORT(warning, failure);
+  }
+  // A run's tree is kept only while it stays small enough to draw.
+  if (!setup_.dot_folder.empty() && !report.verdict_.empty() && report.tree_.empty()) {
+    REPORT(warning, "Computation tree not drawn : " + to_text(report.created_) +
+                        " configurations created, more than " +
+                        to_text(setup_.dot_max_configurations) +
+                        " (TESSELITE_DOT_MAX_CONFIGURATIONS)");
   }
   // Refused input words are a verdict of their own to a grader.
   const std::string_view verdict = report.verdict_.empty() ? "INVALID" : report.verdict_;
@@ -419,6 +428,10 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
                  report.created_, report.taken_up_, machine_io.time_used(), machine_io.input_size(),
                  machine_io.output_size(), machine_io.space_used(), machine_io.transition_times(),
                  strings_of(report.output_words_), wall.count(), expected, met});
+}
+
+PictureOrigin Run::picture_origin() const {
+  return {metafile_name_s, machine_no_};
 }
 
 void Run::show_descr_file_data() const {

@@ -33,6 +33,7 @@ constexpr const char* VARIABLE__MAX_MEMORY = "TESSELITE_MAX_MEMORY";
 constexpr const char* VARIABLE__TRACE = "TESSELITE_TRACE";
 constexpr const char* VARIABLE__SUMMARY = "TESSELITE_SUMMARY";
 constexpr const char* VARIABLE__DOT = "TESSELITE_DOT";
+constexpr const char* VARIABLE__DOT_MAX_CONFIGURATIONS = "TESSELITE_DOT_MAX_CONFIGURATIONS";
 constexpr const char* VARIABLE__PROGRESS = "TESSELITE_PROGRESS";
 constexpr const char* VARIABLE__EXPECT = "TESSELITE_EXPECT";
 
@@ -40,7 +41,7 @@ constexpr const char* VARIABLE__EXPECT = "TESSELITE_EXPECT";
 // Every reader's name must stand here (VariableReader asserts it), and any other
 // TESSELITE_ name in the environment is refused as unknown, so a setting added here is
 // known at once. Names that work in progress adds with their readers: TESSELITE_ROWS,
-// TESSELITE_SHARD, a computation tree size for the pictures, a bound on a definition's memory,
+// TESSELITE_SHARD, a bound on a definition's memory,
 // TESSELITE_THREADS, TESSELITE_MERGE, TESSELITE_ACCELERATE and TESSELITE_JOBS.
 // clang-format off: one name a line, so that settings added side by side merge line by line.
 constexpr std::string_view SETTING__NAMES[] = {
@@ -49,6 +50,7 @@ constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__TRACE,
     VARIABLE__SUMMARY,
     VARIABLE__DOT,
+    VARIABLE__DOT_MAX_CONFIGURATIONS,
     VARIABLE__PROGRESS,
     VARIABLE__EXPECT,
 };
@@ -366,6 +368,10 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
     return false;
   }
   if (!reader.read(VARIABLE__DOT, ACCEPTED__DOT, parse_name, settings.dot_folder)) return false;
+  if (!reader.read(VARIABLE__DOT_MAX_CONFIGURATIONS, ACCEPTED__CONFIGURATIONS, parse_configurations,
+                   settings.dot_max_configurations)) {
+    return false;
+  }
   if (!reader.read_word(VARIABLE__PROGRESS, PROGRESS__WORDS, settings.progress)) {
     return false;
   }
@@ -429,7 +435,8 @@ std::string settings_line(const Settings& settings_i) {
          ", max memory " + to_text(settings_i.max_memory) + " bytes, trace " +
          std::string(word_of(settings_i.trace, TRACE__WORDS)) + ", summary " +
          name_or_none(settings_i.summary_file) + ", dot " + name_or_none(settings_i.dot_folder) +
-         ", progress " + std::string(word_of(settings_i.progress, PROGRESS__WORDS)) + ", expect " +
+         ", dot max configurations " + to_text(settings_i.dot_max_configurations) + ", progress " +
+         std::string(word_of(settings_i.progress, PROGRESS__WORDS)) + ", expect " +
          name_or_none(settings_i.expect_file);
 }
 

@@ -31,6 +31,8 @@ struct Settings {
   // Empty: no expectations; else the file they were read from, and its lines.
   std::string expect_file = {};
   std::vector<Expectation> expectations = {};
+  // The largest computation tree drawn, in configurations.
+  std::uint64_t dot_max_configurations = DEFAULT__DOT_MAX_CONFIGURATIONS;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -75,7 +77,7 @@ bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string
 
 // The line that records the settings in force, defaults included, without its line end:
 // "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace full,
-// summary <runs.jsonl>, dot (none), progress auto, expect (none)".
+// summary <runs.jsonl>, dot (none), dot max configurations 5000, progress auto, expect (none)".
 std::string settings_line(const Settings& settings_i);
 
 }  // namespace tesselite
