@@ -121,6 +121,16 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodValue{"progress_never", "TESSELITE_PROGRESS", "never",
                                 [](Settings& s) { s.progress = ProgressMode::never; }}));
 
+// Configurations are counted in 64 bits: a bound may lie far above 2^32.
+INSTANTIATE_TEST_SUITE_P(
+    Counts64, GoodValueTest,
+    ::testing::Values(GoodValue{"configurations_above_32_bits", "TESSELITE_MAX_CONFIGURATIONS",
+                                "4294967296",
+                                [](Settings& s) { s.max_configurations = 4294967296u; }},
+                      GoodValue{"configurations_64_bits_most", "TESSELITE_MAX_CONFIGURATIONS",
+                                "18446744073709551615",
+                                [](Settings& s) { s.max_configurations = UINT64_MAX; }}));
+
 struct BadValue {
   const char* name;
   const char* variable;
@@ -141,7 +151,7 @@ TEST_P(BadValueTest, IsNamedWithWhatTheVariableAccepts) {
   EXPECT_EQ(settings.max_configurations, 7u) << "a failure leaves the settings as they were";
 }
 
-const std::string CONFIGURATIONS_ACCEPT = "> : must be a number from 1 to 4294967295";
+const std::string CONFIGURATIONS_ACCEPT = "> : must be a number from 1 to 18446744073709551615";
 const std::string MEMORY_ACCEPT =
     "> : must be a number of bytes from 1 to 18446744073709551615, with an optional suffix K, M "
     "or G (powers of 1024)";
@@ -161,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
     Configurations, BadValueTest,
     ::testing::Values(
         bad_configurations("zero", "0", "0"),
-        bad_configurations("one_above_most", "4294967296", "4294967296"),
+        bad_configurations("one_above_most", "18446744073709551616", "18446744073709551616"),
         bad_configurations("thirty_digits", "123456789012345678901234567890",
                            "123456789012345678901234567890"),
         bad_configurations("empty", "", ""), bad_configurations("leading_blank", " 5", " 5"),

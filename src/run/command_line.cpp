@@ -38,6 +38,17 @@ void run_metafile_rows(const RunSetup& setup_i) {
   }
 }
 
+// The metafile and every file its rows name.
+std::vector<std::string> input_files(const std::string& metafile_name_i) {
+  std::vector<std::string> files = {metafile_name_i};
+  for (const FileRow& row : metafile_data_s) {
+    for (std::size_t j = 0; j < row.size(); ++j) {
+      if (j != METAFILE__TAPES) files.emplace_back(row[j]);
+    }
+  }
+  return files;
+}
+
 // A signal ends the program after the work in hand, with a status that names it.
 int exit_status() {
   return interrupted() ? interrupted_exit_status() : 0;
@@ -55,7 +66,7 @@ int exit_status(const ExpectationBook* expectations_i) {
 // The bounds and trace mode of every run, as the settings chose them.
 RunSetup run_setup(const Settings& settings_i) {
   RunSetup setup;
-  setup.configuration_limit = std::size_t(settings_i.max_configurations);
+  setup.configuration_limit = settings_i.max_configurations;
   setup.held_bytes_limit = std::size_t(settings_i.max_memory);
   setup.trace = settings_i.trace;
   setup.dot_folder = settings_i.dot_folder;
@@ -156,6 +167,8 @@ int run_program(int argc, const char* const* argv) {
     return exit_status(book);
   }
 
+  // An output must not replace a file that is still to be read.
+  if (!outputs_spare_inputs(settings, input_files(metafile_name))) return EXIT__BAD_SETTING;
   o << line_end;
   RunSetup setup = run_setup(settings);
   SummaryWriter summary;

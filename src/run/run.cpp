@@ -1,6 +1,7 @@
 #include "run/run.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <functional>
@@ -356,7 +357,7 @@ bool Run::invoke_machine() {
   std::string failure;
   if (!setup_.dot_folder.empty() &&
       !write_state_diagram(setup_.dot_folder, turing_machine, picture_origin(), failure)) {
-    REPORT(warning, failure);
+    fail_on_write_error(setup_.dot_folder + "/" + state_diagram_file_name(picture_origin()), errno);
   }
   RunOptions options{setup_.configuration_limit, setup_.held_bytes_limit, setup_.trace,
                      setup_.dot_folder.empty() ? 0 : setup_.dot_max_configurations};
@@ -394,7 +395,8 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
   std::string failure;
   if (!report.tree_.empty() && !write_computation_tree(setup_.dot_folder, machine_io,
                                                        picture_origin(), set_i + 1, failure)) {
-    REPORT(warning, failure);
+    fail_on_write_error(
+        setup_.dot_folder + "/" + computation_tree_file_name(picture_origin(), set_i + 1), errno);
   }
   // A run's tree is kept only while it stays small enough to draw.
   if (!setup_.dot_folder.empty() && !report.verdict_.empty() && report.tree_.empty()) {

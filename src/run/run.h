@@ -29,7 +29,7 @@ inline constexpr std::size_t ALPHABET_FILE__TOTAL_ROWS = 3;
 // How the rows of one invocation run and what they report besides standard output, as
 // the settings chose.
 struct RunSetup {
-  std::size_t configuration_limit = NondeterministicTuringMachine::MAX__CONFIGURATIONS;
+  std::uint64_t configuration_limit = NondeterministicTuringMachine::MAX__CONFIGURATIONS;
   std::size_t held_bytes_limit = NondeterministicTuringMachine::MAX__HELD_BYTES;
   TraceMode trace = TraceMode::full;
   SummaryWriter* summary = nullptr;  // none: no summary

@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,10 +65,10 @@ bool is_setting(std::string_view name_i) {
          std::end(SETTING__NAMES);
 }
 
-// Configurations are numbered in 32 bits.
-constexpr std::uint64_t CONFIGURATIONS__MOST = UINT32_MAX;
+// Configurations are counted in 64 bits.
+constexpr std::uint64_t CONFIGURATIONS__MOST = UINT64_MAX;
 
-constexpr std::string_view ACCEPTED__CONFIGURATIONS = "a number from 1 to 4294967295";
+constexpr std::string_view ACCEPTED__CONFIGURATIONS = "a number from 1 to 18446744073709551615";
 constexpr std::string_view ACCEPTED__MEMORY =
     "a number of bytes from 1 to 18446744073709551615, with an optional suffix K, M or G "
     "(powers of 1024)";
@@ -259,7 +260,8 @@ std::string_view closest_setting(std::string_view name_i) {
 // Creates the file when it is missing but empties nothing: a start that fails later leaves an
 // old summary whole. Does not wait for a reader when the file is a named pipe.
 bool can_write_file(const std::string& name_i, std::string& reason_o) {
-  const int fd = ::open(name_i.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int fd =
+      ::open(name_i.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     reason_o = std::strerror(errno);
     return false;
@@ -317,6 +319,43 @@ bool read_whole_file(const std::string& name_i, std::string& text_o, std::string
   ::close(fd);
   text_o = std::move(text);
   return true;
+}
+
+// Whether two names stand for one existing file, through links and other spellings of its path.
+bool same_file(const std::string& a_i, const std::string& b_i) {
+  struct stat a = {};
+  struct stat b = {};
+  return ::stat(a_i.c_str(), &a) == 0 && ::stat(b_i.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+// "metafile-row1-states.dot" or "metafile-row1-set2.dot": a name the pictures of the
+// metafile named `metafile_i` give their files.
+bool is_picture_name(std::string_view name_i, const std::string& metafile_i) {
+  const auto skip_digits = [&name_i] {
+    const std::size_t digits = std::min(name_i.find_first_not_of("0123456789"), name_i.size());
+    name_i.remove_prefix(digits);
+    return digits > 0;
+  };
+  const std::string stem = std::filesystem::path(metafile_i).filename().string() + "-row";
+  if (!name_i.starts_with(stem)) return false;
+  name_i.remove_prefix(stem.size());
+  if (!skip_digits()) return false;
+  if (name_i == "-states.dot") return true;
+  if (!name_i.starts_with("-set")) return false;
+  name_i.remove_prefix(4);
+  return skip_digits() && name_i == ".dot";
+}
+
+// Whether the pictures of the metafile `metafile_i` written into `folder_i` would replace the
+// file `input_i`: it is, once its links are followed, a file of that folder with a name of
+// one of those pictures.
+bool is_picture_of(const std::string& folder_i, const std::string& metafile_i,
+                   const std::string& input_i) {
+  std::error_code error;
+  const std::filesystem::path input = std::filesystem::canonical(input_i, error);
+  if (error || !is_picture_name(input.filename().string(), metafile_i)) return false;
+  return same_file(input.parent_path().string(), folder_i);
 }
 
 }  // namespace
@@ -414,6 +453,34 @@ bool check_outputs(const Settings& settings_i, std::string& failure_o) {
     return false;
   }
   return true;
+}
+
+bool check_outputs_spare_inputs(const Settings& settings_i, std::vector<std::string> inputs_i,
+                                std::string& failure_o) {
+  TM_ASSERT(!inputs_i.empty() && "the metafile comes first");
+  if (!settings_i.expect_file.empty()) inputs_i.push_back(settings_i.expect_file);
+  for (const std::string& input : inputs_i) {
+    const std::string reason = " (it is the input file <" + shown(input) + ">)";
+    if (!settings_i.summary_file.empty() && same_file(settings_i.summary_file, input)) {
+      failure_o =
+          illegal_value(VARIABLE__SUMMARY, settings_i.summary_file, ACCEPTED__SUMMARY) + reason;
+      return false;
+    }
+    if (!settings_i.dot_folder.empty() &&
+        is_picture_of(settings_i.dot_folder, inputs_i.front(), input)) {
+      failure_o = illegal_value(VARIABLE__DOT, settings_i.dot_folder, ACCEPTED__DOT) +
+                  " (a picture would replace the input file <" + shown(input) + ">)";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool outputs_spare_inputs(const Settings& settings_i, const std::vector<std::string>& inputs_i) {
+  std::string failure;
+  if (check_outputs_spare_inputs(settings_i, inputs_i, failure)) return true;
+  REPORT_ON_BOTH_STREAMS(fatal, failure);
+  return false;
 }
 
 bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string>& names_i,

@@ -69,6 +69,15 @@ bool read_setting_files(Settings& settings_io, std::string& failure_o);
 // False, with a message text of the same form as read_settings's, when one cannot be written.
 bool check_outputs(const Settings& settings_i, std::string& failure_o);
 
+// No output that the settings ask for may be one of `inputs_i`, the files the program reads
+// (the metafile first, then the files it names), nor the expectations file: not the summary
+// file, not a file of the DOT folder named as one of the metafile's pictures is. False, with a
+// message text of the same form as read_settings's naming the input, when one is. Writes nothing.
+bool check_outputs_spare_inputs(const Settings& settings_i, std::vector<std::string> inputs_i,
+                                std::string& failure_o);
+// The same, writing the message line itself, as load_settings does.
+bool outputs_spare_inputs(const Settings& settings_i, const std::vector<std::string>& inputs_i);
+
 // check_setting_names on `names_i`, the names set, then read_settings, read_setting_files
 // and check_outputs;
 // on failure writes the message line itself, on standard output and on standard error.
