@@ -152,6 +152,8 @@ TEST_P(BadValueTest, IsNamedWithWhatTheVariableAccepts) {
 }
 
 const std::string CONFIGURATIONS_ACCEPT = "> : must be a number from 1 to 18446744073709551615";
+// A computation tree's nodes are numbered in 32 bits.
+const std::string TREE_ACCEPT = "> : must be a number from 1 to 4294967295";
 const std::string MEMORY_ACCEPT =
     "> : must be a number of bytes from 1 to 18446744073709551615, with an optional suffix K, M "
     "or G (powers of 1024)";
@@ -213,10 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "Illegal value of TESSELITE_DOT <> : must be the name of a folder that can be "
                  "created and written"},
         BadValue{"dot_tree_zero", "TESSELITE_DOT_MAX_CONFIGURATIONS", "0",
-                 "Illegal value of TESSELITE_DOT_MAX_CONFIGURATIONS <0" + CONFIGURATIONS_ACCEPT},
+                 "Illegal value of TESSELITE_DOT_MAX_CONFIGURATIONS <0" + TREE_ACCEPT},
         BadValue{"dot_tree_beyond_32_bits", "TESSELITE_DOT_MAX_CONFIGURATIONS", "4294967296",
-                 "Illegal value of TESSELITE_DOT_MAX_CONFIGURATIONS <4294967296" +
-                     CONFIGURATIONS_ACCEPT},
+                 "Illegal value of TESSELITE_DOT_MAX_CONFIGURATIONS <4294967296" + TREE_ACCEPT},
         BadValue{"expect_empty", "TESSELITE_EXPECT", "",
                  "Illegal value of TESSELITE_EXPECT <> : must be the name of a file of lines ROW "
                  "SET VERDICT that can be read"}));

@@ -69,6 +69,9 @@ bool is_setting(std::string_view name_i) {
 constexpr std::uint64_t CONFIGURATIONS__MOST = UINT64_MAX;
 
 constexpr std::string_view ACCEPTED__CONFIGURATIONS = "a number from 1 to 18446744073709551615";
+// The nodes of a computation tree are numbered in 32 bits.
+constexpr std::uint64_t TREE_CONFIGURATIONS__MOST = UINT32_MAX;
+constexpr std::string_view ACCEPTED__TREE_CONFIGURATIONS = "a number from 1 to 4294967295";
 constexpr std::string_view ACCEPTED__MEMORY =
     "a number of bytes from 1 to 18446744073709551615, with an optional suffix K, M or G "
     "(powers of 1024)";
@@ -125,6 +128,15 @@ bool parse_decimal(std::string_view text_i, std::uint64_t& value_o) {
 bool parse_configurations(std::string_view text_i, std::uint64_t& count_o) {
   std::uint64_t count = 0;
   if (!parse_decimal(text_i, count) || count == 0 || count > CONFIGURATIONS__MOST) return false;
+  count_o = count;
+  return true;
+}
+
+bool parse_tree_configurations(std::string_view text_i, std::uint64_t& count_o) {
+  std::uint64_t count = 0;
+  if (!parse_decimal(text_i, count) || count == 0 || count > TREE_CONFIGURATIONS__MOST) {
+    return false;
+  }
   count_o = count;
   return true;
 }
@@ -407,8 +419,8 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
     return false;
   }
   if (!reader.read(VARIABLE__DOT, ACCEPTED__DOT, parse_name, settings.dot_folder)) return false;
-  if (!reader.read(VARIABLE__DOT_MAX_CONFIGURATIONS, ACCEPTED__CONFIGURATIONS, parse_configurations,
-                   settings.dot_max_configurations)) {
+  if (!reader.read(VARIABLE__DOT_MAX_CONFIGURATIONS, ACCEPTED__TREE_CONFIGURATIONS,
+                   parse_tree_configurations, settings.dot_max_configurations)) {
     return false;
   }
   if (!reader.read_word(VARIABLE__PROGRESS, PROGRESS__WORDS, settings.progress)) {
