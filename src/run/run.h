@@ -45,6 +45,7 @@ struct RunSetup {
   std::size_t dot_max_configurations = DEFAULT__DOT_MAX_CONFIGURATIONS;
   ProgressLine* progress = nullptr;         // none: no progress line
   ExpectationBook* expectations = nullptr;  // none: no expectations
+  bool merge = false;                       // merge repeated configurations
 };
 
 // Frames the output of one metafile row and runs its machine.

@@ -37,6 +37,7 @@ constexpr const char* VARIABLE__DOT = "TESSELITE_DOT";
 constexpr const char* VARIABLE__DOT_MAX_CONFIGURATIONS = "TESSELITE_DOT_MAX_CONFIGURATIONS";
 constexpr const char* VARIABLE__PROGRESS = "TESSELITE_PROGRESS";
 constexpr const char* VARIABLE__EXPECT = "TESSELITE_EXPECT";
+constexpr const char* VARIABLE__MERGE = "TESSELITE_MERGE";
 constexpr const char* VARIABLE__ROWS = "TESSELITE_ROWS";
 constexpr const char* VARIABLE__SHARD = "TESSELITE_SHARD";
 
@@ -56,6 +57,7 @@ constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__DOT_MAX_CONFIGURATIONS,
     VARIABLE__PROGRESS,
     VARIABLE__EXPECT,
+    VARIABLE__MERGE,
     VARIABLE__ROWS,
     VARIABLE__SHARD,
 };
@@ -104,6 +106,8 @@ constexpr Word<ProgressMode> PROGRESS__WORD_LIST[] = {{"auto", ProgressMode::aut
                                                       {"always", ProgressMode::always},
                                                       {"never", ProgressMode::never}};
 constexpr Words<ProgressMode> PROGRESS__WORDS = PROGRESS__WORD_LIST;
+constexpr Word<bool> SWITCH__WORD_LIST[] = {{"off", false}, {"on", true}};
+constexpr Words<bool> SWITCH__WORDS = SWITCH__WORD_LIST;
 
 // The words in order, as a message lists them: "full, last or none".
 template <typename Choice>
@@ -443,6 +447,7 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
   if (!reader.read(VARIABLE__EXPECT, ACCEPTED__EXPECT, parse_name, settings.expect_file)) {
     return false;
   }
+  if (!reader.read_word(VARIABLE__MERGE, SWITCH__WORDS, settings.merge)) return false;
   // The rows run are not on the settings line, which every part of a run shares.
   if (!reader.read(VARIABLE__ROWS, ACCEPTED__ROWS, parse_row_ranges, settings.rows.ranges,
                    settings.rows_set) ||
@@ -537,7 +542,8 @@ std::string settings_line(const Settings& settings_i) {
          name_or_none(settings_i.summary_file) + ", dot " + name_or_none(settings_i.dot_folder) +
          ", dot max configurations " + to_text(settings_i.dot_max_configurations) + ", progress " +
          std::string(word_of(settings_i.progress, PROGRESS__WORDS)) + ", expect " +
-         name_or_none(settings_i.expect_file);
+         name_or_none(settings_i.expect_file) + ", merge " +
+         std::string(word_of(settings_i.merge, SWITCH__WORDS));
 }
 
 std::string rows_line(const Settings& settings_i) {

@@ -26,6 +26,8 @@ struct Settings {
   // Empty: no DOT files are written.
   std::string dot_folder;
   ProgressMode progress = ProgressMode::automatic;
+  // A configuration equal to one created before in the same run is not created again.
+  bool merge = false;
   // Whether any of the variables above is set, even to its default; then the settings line
   // is written.
   bool any_set = false;
