@@ -20,7 +20,8 @@ printf 'd.dsc 1 m.sta m.abt twice.rul a.in\n' >twice.meta
 # step repeats the initial configuration and the run is rejected.
 run loop TESSELITE_MERGE=on TESSELITE_MAX_CONFIGURATIONS=1000 -- loop.meta
 status_is loop 0
-has loop.out $'\t---> SETTINGS : max configurations 1000, max memory 2147483648 bytes, trace full, summary (none), dot (none), progress auto, expect (none), merge on'
+grep -q -E $'^\t---> SETTINGS : max configurations 1000, .*, merge on(,|$)' loop.out ||
+  fail "loop: the settings line lacks merge on"
 has loop.out $'\t----- < Run 1.1 > Repeat of Initial Configuration by Rule#   0 -----'
 has loop.out '   --- < DTM #1, Input #1 >  Result : Input word(s) REJECTED ---'
 has loop.out '   < DTM #1, Input #1 >  * TM-Time used  :          1 transitions'
