@@ -165,7 +165,11 @@ int run_program(int argc, const char* const* argv) {
   SummaryWriter summary;
   std::string reason;
   if (!settings.summary_file.empty()) {
-    if (!summary.open(settings.summary_file, reason)) {
+    const SummaryWords words =
+        settings.summary_words == SummaryWordsSetting::output ? SummaryWords::output
+        : settings.summary_words == SummaryWordsSetting::none ? SummaryWords::none
+                                                              : SummaryWords::all;
+    if (!summary.open(settings.summary_file, words, reason)) {
       REPORT(fatal, "Unable to write summary file <" + settings.summary_file + "> : " + reason);
       return EXIT__BAD_SETTING;
     }

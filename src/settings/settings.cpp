@@ -31,6 +31,7 @@ constexpr const char* VARIABLE__MAX_CONFIGURATIONS = "TESSELITE_MAX_CONFIGURATIO
 constexpr const char* VARIABLE__MAX_MEMORY = "TESSELITE_MAX_MEMORY";
 constexpr const char* VARIABLE__TRACE = "TESSELITE_TRACE";
 constexpr const char* VARIABLE__SUMMARY = "TESSELITE_SUMMARY";
+constexpr const char* VARIABLE__SUMMARY_WORDS = "TESSELITE_SUMMARY_WORDS";
 constexpr const char* VARIABLE__DOT = "TESSELITE_DOT";
 constexpr const char* VARIABLE__PROGRESS = "TESSELITE_PROGRESS";
 
@@ -43,12 +44,8 @@ constexpr const char* VARIABLE__PROGRESS = "TESSELITE_PROGRESS";
 // TESSELITE_JOBS.
 // clang-format off: one name a line, so that settings added side by side merge line by line.
 constexpr std::string_view SETTING__NAMES[] = {
-    VARIABLE__MAX_CONFIGURATIONS,
-    VARIABLE__MAX_MEMORY,
-    VARIABLE__TRACE,
-    VARIABLE__SUMMARY,
-    VARIABLE__DOT,
-    VARIABLE__PROGRESS,
+    VARIABLE__MAX_CONFIGURATIONS, VARIABLE__MAX_MEMORY, VARIABLE__TRACE,    VARIABLE__SUMMARY,
+    VARIABLE__SUMMARY_WORDS,      VARIABLE__DOT,        VARIABLE__PROGRESS,
 };
 // clang-format on
 
@@ -83,6 +80,11 @@ using Words = std::span<const Word<Choice>>;
 constexpr Word<TraceSetting> TRACE__WORD_LIST[] = {
     {"full", TraceSetting::full}, {"last", TraceSetting::last}, {"none", TraceSetting::none}};
 constexpr Words<TraceSetting> TRACE__WORDS = TRACE__WORD_LIST;
+constexpr Word<SummaryWordsSetting> SUMMARY_WORDS__WORD_LIST[] = {
+    {"all", SummaryWordsSetting::all},
+    {"output", SummaryWordsSetting::output},
+    {"none", SummaryWordsSetting::none}};
+constexpr Words<SummaryWordsSetting> SUMMARY_WORDS__WORDS = SUMMARY_WORDS__WORD_LIST;
 constexpr Word<ProgressSetting> PROGRESS__WORD_LIST[] = {{"auto", ProgressSetting::automatic},
                                                          {"always", ProgressSetting::always},
                                                          {"never", ProgressSetting::never}};
@@ -325,6 +327,9 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
   if (!reader.read(VARIABLE__SUMMARY, ACCEPTED__SUMMARY, parse_name, settings.summary_file)) {
     return false;
   }
+  if (!reader.read_word(VARIABLE__SUMMARY_WORDS, SUMMARY_WORDS__WORDS, settings.summary_words)) {
+    return false;
+  }
   if (!reader.read(VARIABLE__DOT, ACCEPTED__DOT, parse_name, settings.dot_folder)) return false;
   if (!reader.read_word(VARIABLE__PROGRESS, PROGRESS__WORDS, settings.progress)) {
     return false;
@@ -366,8 +371,10 @@ std::string settings_line(const Settings& settings_i) {
   return "\t---> SETTINGS : max configurations " + to_text(settings_i.max_configurations) +
          ", max memory " + to_text(settings_i.max_memory) + " bytes, trace " +
          std::string(word_of(settings_i.trace, TRACE__WORDS)) + ", summary " +
-         name_or_none(settings_i.summary_file) + ", dot " + name_or_none(settings_i.dot_folder) +
-         ", progress " + std::string(word_of(settings_i.progress, PROGRESS__WORDS));
+         name_or_none(settings_i.summary_file) + ", summary words " +
+         std::string(word_of(settings_i.summary_words, SUMMARY_WORDS__WORDS)) + ", dot " +
+         name_or_none(settings_i.dot_folder) + ", progress " +
+         std::string(word_of(settings_i.progress, PROGRESS__WORDS));
 }
 
 }  // namespace tesselite

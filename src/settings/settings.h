@@ -13,6 +13,9 @@ namespace tesselite {
 // How much of each run's configurations the trace shows.
 enum class TraceSetting { full, last, none };
 
+// Which words the summary holds: those read and written, only those written, or none.
+enum class SummaryWordsSetting { all, output, none };
+
 // When the progress line is shown on standard error; automatic: only when standard error
 // is a terminal and standard output is not.
 enum class ProgressSetting { automatic, always, never };
@@ -27,6 +30,7 @@ struct Settings {
   TraceSetting trace = TraceSetting::full;
   // Empty: no summary is written.
   std::string summary_file;
+  SummaryWordsSetting summary_words = SummaryWordsSetting::all;
   // Empty: no DOT files are written.
   std::string dot_folder;
   ProgressSetting progress = ProgressSetting::automatic;
@@ -72,7 +76,7 @@ bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string
 
 // The line that records the settings in force, defaults included, without its line end:
 // "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace full,
-// summary <runs.jsonl>, dot (none), progress auto".
+// summary <runs.jsonl>, summary words all, dot (none), progress auto".
 std::string settings_line(const Settings& settings_i);
 
 }  // namespace tesselite

@@ -182,18 +182,24 @@ void NondeterministicTuringMachine::finish_report() {
   output_size_ = configurations_.empty() ? 0 : compute_output_size();
   space_used_ = configurations_.empty() ? 0 : compute_space_used();
   report_.output_words_.assign(init_tapes_.size(), {});
+  report_.output_non_blank_cells_.assign(init_tapes_.size(), 0);
+  report_.final_state_ = {};
   if (configurations_.empty()) return;
   const MachineStatus& last = last_status();
+  report_.final_state_ = all_states_[last.state_];
+  const std::uint8_t* const is_blank = init_tapes_.front().alphabets().is_blank_.data();
   for (std::size_t j = 0; j < init_tapes_.size(); ++j) {
     const TapeLayout& t = last.tapes()[j];
     FileRow& word = report_.output_words_[j];
     const auto add = [&](const auto* cells) {
-      const WordBounds bounds =
-          output_word_bounds(cells, t.size_, init_tapes_.front().alphabets().is_blank_.data());
+      const WordBounds bounds = output_word_bounds(cells, t.size_, is_blank);
       word.reserve(bounds.end_ - bounds.first_, bounds.end_ - bounds.first_);
+      std::uint64_t non_blank = 0;
       for (std::size_t i = bounds.first_; i < bounds.end_; ++i) {
         word.push_back(symbol_text(cells[i]));
+        non_blank += is_blank[cells[i]] == 0 ? 1 : 0;
       }
+      report_.output_non_blank_cells_[j] = non_blank;
     };
     if (cell_bytes_ == 1) add(last.cells<std::uint8_t>(t));
     if (cell_bytes_ == 2) add(last.cells<std::uint16_t>(t));
