@@ -43,7 +43,7 @@ std::vector<std::string> names_of(const Variables& variables) {
 TEST(ReadSettings, NoVariableLeavesTheDefaultsAndNothingSet) {
   const Variables none;
   Settings settings;
-  settings.trace = TraceSetting::none;
+  settings.trace = TraceMode::none;
   std::string failure;
   ASSERT_TRUE(read_settings(lookup_in(none), settings, failure));
   EXPECT_EQ(settings, Settings());
@@ -100,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](Settings& s) { s.max_memory = UINT64_MAX; }},
                       GoodValue{"trace_full", "TESSELITE_TRACE", "full", [](Settings&) {}},
                       GoodValue{"trace_last", "TESSELITE_TRACE", "last",
-                                [](Settings& s) { s.trace = TraceSetting::last; }},
+                                [](Settings& s) { s.trace = TraceMode::last; }},
                       GoodValue{"trace_none", "TESSELITE_TRACE", "none",
-                                [](Settings& s) { s.trace = TraceSetting::none; }},
+                                [](Settings& s) { s.trace = TraceMode::none; }},
                       GoodValue{"summary", "TESSELITE_SUMMARY", "runs/out.jsonl",
                                 [](Settings& s) { s.summary_file = "runs/out.jsonl"; }},
                       GoodValue{"summary_with_blank", "TESSELITE_SUMMARY", " a b",
@@ -111,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](Settings& s) { s.dot_folder = "pictures"; }},
                       GoodValue{"progress_auto", "TESSELITE_PROGRESS", "auto", [](Settings&) {}},
                       GoodValue{"progress_always", "TESSELITE_PROGRESS", "always",
-                                [](Settings& s) { s.progress = ProgressSetting::always; }},
+                                [](Settings& s) { s.progress = ProgressMode::always; }},
                       GoodValue{"progress_never", "TESSELITE_PROGRESS", "never",
-                                [](Settings& s) { s.progress = ProgressSetting::never; }}));
+                                [](Settings& s) { s.progress = ProgressMode::never; }}));
 
 struct BadValue {
   const char* name;
@@ -186,6 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "Illegal value of TESSELITE_TRACE <> : must be full, last or none"},
         BadValue{"trace_with_blank", "TESSELITE_TRACE", "last ",
                  "Illegal value of TESSELITE_TRACE <last > : must be full, last or none"},
+        BadValue{"summary_words_unknown", "TESSELITE_SUMMARY_WORDS", "input",
+                 "Illegal value of TESSELITE_SUMMARY_WORDS <input> : must be all, output or "
+                 "none"},
         BadValue{"progress_long_word", "TESSELITE_PROGRESS", "automatic",
                  "Illegal value of TESSELITE_PROGRESS <automatic> : must be auto, always or never"},
         BadValue{"progress_empty", "TESSELITE_PROGRESS", "",
@@ -210,13 +213,14 @@ TEST(ReadSettings, TakesEveryVariableTogether) {
                                {"TESSELITE_MAX_MEMORY", "512M"},
                                {"TESSELITE_TRACE", "none"},
                                {"TESSELITE_SUMMARY", "s.jsonl"},
+                               {"TESSELITE_SUMMARY_WORDS", "output"},
                                {"TESSELITE_DOT", "d"},
                                {"TESSELITE_PROGRESS", "never"}};
   Settings settings;
   std::string failure;
   ASSERT_TRUE(read_settings(lookup_in(variables), settings, failure)) << failure;
-  EXPECT_EQ(settings, (Settings{50000000, 512 * KIB * KIB, TraceSetting::none, "s.jsonl", "d",
-                                ProgressSetting::never, true}));
+  EXPECT_EQ(settings, (Settings{50000000, 512 * KIB * KIB, TraceMode::none, "s.jsonl",
+                                SummaryWords::output, "d", ProgressMode::never, true}));
 }
 
 TEST(ReadSettings, LooksUpEveryListedSettingAndNoOther) {
@@ -412,25 +416,31 @@ TEST(LoadSettings, WritesTheOneMessageLineOfAFailure) {
     CapturedOutput captured;
     EXPECT_TRUE(load_settings(lookup_in(good), names_of(good), settings));
     EXPECT_EQ(captured.text(), "");
-    EXPECT_EQ(settings.trace, TraceSetting::last);
+    EXPECT_EQ(settings.trace, TraceMode::last);
   }
 }
 
 TEST(SettingsLine, ListsEverySettingInForce) {
   EXPECT_EQ(settings_line(Settings()),
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
-            "full, summary (none), dot (none), progress auto");
-  const Settings all{
-      1, 1024, TraceSetting::last, "runs.jsonl", "my dots\n", ProgressSetting::always, true};
+            "full, summary (none), summary words all, dot (none), progress auto");
+  const Settings all{1,
+                     1024,
+                     TraceMode::last,
+                     "runs.jsonl",
+                     SummaryWords::none,
+                     "my dots\n",
+                     ProgressMode::always,
+                     true};
   EXPECT_EQ(settings_line(all),
             "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, trace last, summary "
-            "<runs.jsonl>, dot <my dots\\x0a>, progress always");
+            "<runs.jsonl>, summary words none, dot <my dots\\x0a>, progress always");
   Settings silent;
-  silent.trace = TraceSetting::none;
-  silent.progress = ProgressSetting::never;
+  silent.trace = TraceMode::none;
+  silent.progress = ProgressMode::never;
   EXPECT_EQ(settings_line(silent),
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
-            "none, summary (none), dot (none), progress never");
+            "none, summary (none), summary words all, dot (none), progress never");
 }
 
 }  // namespace

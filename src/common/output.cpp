@@ -15,33 +15,34 @@ namespace tesselite {
 
 namespace {
 
-// The output owed can no longer be delivered: says so as standard tools do and ends at
-// once, without the exit path's flushes, which would only fail again.
-[[noreturn]] void fail_on_write_error(int error) {
-  std::fprintf(stderr, "tesselite: write error on standard output: %s\n", std::strerror(error));
-  std::_Exit(1);
-}
+constexpr std::string_view STANDARD_OUTPUT__NAME = "standard output";
 
-// Waits until a non-blocking descriptor that was full takes text again.
-void wait_until_writable(int fd) {
+// Waits until a non-blocking descriptor that was full takes text again; 0, or the error
+// that ended the wait.
+int wait_until_writable(int fd) {
   pollfd writable = {fd, POLLOUT, 0};
   while (::poll(&writable, 1, -1) < 0) {
-    if (errno != EINTR) fail_on_write_error(errno);
+    if (errno != EINTR) return errno;
   }
+  return 0;
 }
 
-void write_all(int fd, const char* data, std::size_t size) {
+// 0 when all is written, or the error that stopped the writing.
+int write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(fd, data, size);
+    int error = 0;
     if (written >= 0) {
       data += written;
       size -= std::size_t(written);
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      wait_until_writable(fd);
+      error = wait_until_writable(fd);
     } else if (errno != EINTR) {
-      fail_on_write_error(errno);
+      error = errno;
     }
+    if (error != 0) return error;
   }
+  return 0;
 }
 
 [[noreturn]] void terminate_after_flush() {
@@ -86,12 +87,15 @@ void Output::flush() {
 }
 
 void Output::write_out(const char* data, std::size_t size) {
-  if (size == 0) return;
+  if (size == 0 || failed_) return;
   if (capture_ != nullptr) {
     capture_->append(data, size);
-  } else {
-    write_all(STDOUT_FILENO, data, size);
+    return;
   }
+  const int error = write_all(STDOUT_FILENO, data, size);
+  if (error == 0) return;
+  failed_ = true;
+  fail_on_write_error(STANDARD_OUTPUT__NAME, error);
 }
 
 void Output::capture_into(std::string* sink) {
@@ -103,6 +107,13 @@ void Output::capture_into(std::string* sink) {
 Output& out() {
   static Output the_output;
   return the_output;
+}
+
+void fail_on_write_error(std::string_view destination_i, int error_i) {
+  out().flush();
+  std::fprintf(stderr, "tesselite: write error on %.*s: %s\n", int(destination_i.size()),
+               destination_i.data(), std::strerror(error_i));
+  std::_Exit(1);
 }
 
 void assertion_failed(const char* condition, const char* file, int line) {

@@ -151,9 +151,18 @@ class Output {
   Align align_ = Align::right;
   bool line_buffered_ = false;
   std::string* capture_ = nullptr;
+  // Set once standard output has refused a write: nothing more is written to it.
+  bool failed_ = false;
 };
 
 // The program's standard output.
 Output& out();
+
+// Ends the program at once with status 1 after a write to `destination_i` (a file name, or
+// "standard output") failed with errno `error_i`: writes what standard output is still owed
+// (nothing when standard output is what failed, as it could only fail again), then
+// "tesselite: write error on DESTINATION: REASON" on standard error, as standard tools say
+// it. The exit path's own flushes are skipped.
+[[noreturn]] void fail_on_write_error(std::string_view destination_i, int error_i);
 
 }  // namespace tesselite

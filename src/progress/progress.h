@@ -5,11 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace tesselite {
+#include "common/run_limits.h"
 
-// When the progress line is shown: always, never, or only when standard error is a
-// terminal and standard output is not (the trace goes to a file, the user watches).
-enum class ProgressMode : std::uint8_t { automatic, always, never };
+namespace tesselite {
 
 // Whether a progress line in `mode_i` is shown, given what is a terminal.
 bool progress_shown(ProgressMode mode_i, bool stderr_is_terminal_i, bool stdout_is_terminal_i);

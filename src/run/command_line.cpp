@@ -23,16 +23,6 @@ constexpr int EXIT__BAD_SETTING = 2;
 
 const HelpRequestKeys help_request_keys_object;
 
-// The fields of a metafile row, counted from 0.
-enum MetafileField : std::size_t {
-  METAFILE__DESCR = 0,
-  METAFILE__TAPES = 1,
-  METAFILE__STATES = 2,
-  METAFILE__ALPHABET = 3,
-  METAFILE__TRANSITIONS = 4,
-  METAFILE__FIRST_INPUT_WORDS = 5,
-};
-
 // After a signal no further row starts.
 void run_metafile_rows(const RunSetup& setup_i) {
   for (std::size_t i = 0; i < metafile_data_s.size() && !interrupted(); ++i) {
@@ -52,23 +42,12 @@ int exit_status() {
 
 // The bounds and trace mode of every run, as the settings chose them.
 RunSetup run_setup(const Settings& settings_i) {
-  // The settings' defaults are the machine's own bounds.
-  TM_ASSERT(Settings{}.max_configurations == NondeterministicTuringMachine::MAX__CONFIGURATIONS);
-  TM_ASSERT(Settings{}.max_memory == NondeterministicTuringMachine::MAX__HELD_BYTES);
   RunSetup setup;
   setup.configuration_limit = std::size_t(settings_i.max_configurations);
   setup.held_bytes_limit = std::size_t(settings_i.max_memory);
-  setup.trace = settings_i.trace == TraceSetting::last   ? TraceMode::last
-                : settings_i.trace == TraceSetting::none ? TraceMode::none
-                                                         : TraceMode::full;
+  setup.trace = settings_i.trace;
   setup.dot_folder = settings_i.dot_folder;
   return setup;
-}
-
-ProgressMode progress_mode(ProgressSetting setting_i) {
-  return setting_i == ProgressSetting::always  ? ProgressMode::always
-         : setting_i == ProgressSetting::never ? ProgressMode::never
-                                               : ProgressMode::automatic;
 }
 
 }  // namespace
@@ -165,17 +144,13 @@ int run_program(int argc, const char* const* argv) {
   SummaryWriter summary;
   std::string reason;
   if (!settings.summary_file.empty()) {
-    const SummaryWords words =
-        settings.summary_words == SummaryWordsSetting::output ? SummaryWords::output
-        : settings.summary_words == SummaryWordsSetting::none ? SummaryWords::none
-                                                              : SummaryWords::all;
-    if (!summary.open(settings.summary_file, words, reason)) {
+    if (!summary.open(settings.summary_file, settings.summary_words, reason)) {
       REPORT(fatal, "Unable to write summary file <" + settings.summary_file + "> : " + reason);
       return EXIT__BAD_SETTING;
     }
     setup.summary = &summary;
   }
-  ProgressLine progress = ProgressLine::on_standard_error(progress_mode(settings.progress));
+  ProgressLine progress = ProgressLine::on_standard_error(settings.progress);
   // A reader of the progress line that goes away must not end the program.
   if (progress.is_on()) std::signal(SIGPIPE, SIG_IGN);
   setup.progress = &progress;

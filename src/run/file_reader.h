@@ -3,14 +3,10 @@
 #include <cstddef>
 #include <string>
 
+#include "common/line_limit.h"
 #include "common/types.h"
 
 namespace tesselite {
-
-// The longest line a file may have: 1 GiB, far above any real machine file (a 200 MB input
-// word included), so that a file that never ends, such as /dev/zero, is stopped before it
-// exhausts memory.
-inline constexpr std::size_t MAX__LINE_BYTES = std::size_t(1) << 30;
 
 // Reads a text file of rows of whitespace-separated fields into `file_data_o`, listing it
 // on standard output as it goes. Returns false, with `file_data_o` untouched, when the

@@ -17,9 +17,6 @@ namespace {
 
 constexpr std::string_view SOURCE_UNIT_NAME = "run";
 
-// A row names the description, tapes, states, alphabet, transitions and one input-words file.
-constexpr std::size_t METAFILE__MIN_FIELDS = 6;
-
 // The width of the longest label of the echo, "Input words files names".
 constexpr std::size_t METAFILE__LABEL_WIDTH = 23;
 
@@ -35,8 +32,9 @@ std::string first_row_fault() {
       return file + row_no + " ---> illegal number of fields : " + to_text(row.size()) +
              "; MIN ALLOWED = " + to_text(METAFILE__MIN_FIELDS);
     }
-    if (!is_decimal(row[1])) {
-      return file + row_no + " ---> non-numeric Number-Of-Tapes: <" + std::string(row[1]) + ">";
+    if (!is_decimal(row[METAFILE__TAPES])) {
+      return file + row_no + " ---> non-numeric Number-Of-Tapes: <" +
+             std::string(row[METAFILE__TAPES]) + ">";
     }
   }
   return {};
@@ -88,13 +86,13 @@ void show_metafile_data() {
     const FileRow& row = metafile_data_s[i];
     o << MARGIN__5 << "---------- Nondeterministic Turing Machine# " << (i + 1) << " ----------"
       << line_end;
-    show_label_line("Description file name", row[0]);
-    show_label_line("Number of tapes", row[1]);
-    show_label_line("States file name", row[2]);
-    show_label_line("Alphabet file name", row[3]);
-    show_label_line("Transitions file name", row[4]);
+    show_label_line("Description file name", row[METAFILE__DESCR]);
+    show_label_line("Number of tapes", row[METAFILE__TAPES]);
+    show_label_line("States file name", row[METAFILE__STATES]);
+    show_label_line("Alphabet file name", row[METAFILE__ALPHABET]);
+    show_label_line("Transitions file name", row[METAFILE__TRANSITIONS]);
     std::string names;
-    for (std::size_t j = 5; j < row.size(); ++j) (names += row[j]) += ' ';
+    for (std::size_t j = METAFILE__FIRST_INPUT_WORDS; j < row.size(); ++j) (names += row[j]) += ' ';
     show_label_line("Input words files names", names);
     o << line_end;
   }

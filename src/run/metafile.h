@@ -1,11 +1,25 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "common/types.h"
 
 namespace tesselite {
+
+// The fields of a metafile row, counted from 0: the input-words files run from
+// METAFILE__FIRST_INPUT_WORDS to the end of the row, one at least.
+enum MetafileField : std::size_t {
+  METAFILE__DESCR = 0,
+  METAFILE__TAPES = 1,
+  METAFILE__STATES = 2,
+  METAFILE__ALPHABET = 3,
+  METAFILE__TRANSITIONS = 4,
+  METAFILE__FIRST_INPUT_WORDS = 5,
+};
+// A row names the description, tapes, states, alphabet, transitions and one input-words file.
+inline constexpr std::size_t METAFILE__MIN_FIELDS = METAFILE__FIRST_INPUT_WORDS + 1;
 
 // The metafile's rows, filled by read_metafile; empty until then and after a failure.
 extern FileData metafile_data_s;

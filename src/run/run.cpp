@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <functional>
 #include <span>
 
 #include "common/check.h"
@@ -70,46 +71,83 @@ void show_file_help(ShowStructure structure, ShowSample sample) {
   out() << line_end;
 }
 
-// The states and the alphabet file: three rows each, some of which must not be empty.
-static_assert(STATES_FILE__TOTAL_ROWS == 3 && ALPHABET_FILE__TOTAL_ROWS == 3);
-struct ThreeRowFile {
+// A states, alphabet or transitions file: how its messages name it, how its rows are
+// checked once it has some, and the help written when it is rejected.
+struct DataFile {
   std::string_view kind;         // as in "Unable to read states file"
   std::string_view capitalized;  // as in "States file <...> is empty"
-  std::size_t total_rows;
-  std::array<bool, 3> row_needs_fields;
-  void (*show_structure)();
-  void (*show_sample)();
+  // Checks the rows of `data_i`, named `file_i` ("States file <...>") in the messages;
+  // writes the message of the first fault.
+  std::function<bool(const std::string& file_i, const FileData& data_i)> rows_are_sound;
+  std::function<void()> show_structure;
+  std::function<void()> show_sample;
 };
 
-// Reads a three-row file and checks its shape; on failure writes the message and the
-// file kind's help, and leaves `data_o` empty.
-bool load_three_row_file(const ThreeRowFile& file_i, const std::string& filename_i,
-                         FileData& data_o) {
+// Reads a data file and checks its shape; on failure writes the message and the file
+// kind's help, and leaves `data_o` empty.
+bool load_data_file(const DataFile& file_i, const std::string& filename_i, FileData& data_o) {
+  TM_ASSERT(!filename_i.empty() && "metafile fields are never empty");
   const std::string name = "<" + filename_i + ">";
   const std::string file = std::string(file_i.capitalized) + " file " + name;
   bool ok = false;
   if (!read_file(filename_i, data_o)) {
+    TM_ASSERT(data_o.empty());
     REPORT_AFTER_BLANK_LINE(fatal, "Unable to read " + std::string(file_i.kind) + " file " + name);
   } else if (data_o.empty()) {
     REPORT_AFTER_BLANK_LINE(fatal, file + " is empty");
-  } else if (data_o.size() != file_i.total_rows) {
-    REPORT_AFTER_BLANK_LINE(fatal, "Illegal number of rows in " + file + " : must be " +
-                                       to_text(file_i.total_rows) + ", actulally - " +
-                                       to_text(data_o.size()));
   } else {
-    ok = true;
-    for (std::size_t k = 0; k < data_o.size() && ok; ++k) {
-      if (file_i.row_needs_fields[k] && data_o[k].empty()) {
-        ok = false;
-        REPORT_AFTER_BLANK_LINE(fatal, file + ", Row#" + to_text(k + 1) + " is empty");
-      }
-    }
+    ok = file_i.rows_are_sound(file, data_o);
   }
   if (!ok) {
     data_o.clear();
     show_file_help(file_i.show_structure, file_i.show_sample);
   }
   return ok;
+}
+
+// The rows of a states or alphabet file: three, of which those that `row_needs_fields_i`
+// marks must not be empty.
+static_assert(STATES_FILE__TOTAL_ROWS == 3 && ALPHABET_FILE__TOTAL_ROWS == 3);
+bool three_rows_are_sound(const std::string& file_i, const FileData& data_i,
+                          const std::array<bool, 3>& row_needs_fields_i) {
+  if (data_i.size() != row_needs_fields_i.size()) {
+    REPORT_AFTER_BLANK_LINE(fatal, "Illegal number of rows in " + file_i + " : must be " +
+                                       to_text(row_needs_fields_i.size()) + ", actulally - " +
+                                       to_text(data_i.size()));
+    return false;
+  }
+  for (std::size_t k = 0; k < data_i.size(); ++k) {
+    if (row_needs_fields_i[k] && data_i[k].empty()) {
+      REPORT_AFTER_BLANK_LINE(fatal, file_i + ", Row#" + to_text(k + 1) + " is empty");
+      return false;
+    }
+  }
+  return true;
+}
+
+// The rows of a transitions file for `number_of_tapes_i` tapes: none empty (all rows are
+// looked at for that first), then each of 3n + 2 fields.
+bool transitions_rows_are_sound(const std::string& file_i, const FileData& data_i,
+                                std::uint32_t number_of_tapes_i) {
+  for (std::size_t k = 0; k < data_i.size(); ++k) {
+    if (data_i[k].empty()) {
+      REPORT_AFTER_BLANK_LINE(fatal, file_i + ", Row#" + to_text(k + 1) + " is empty");
+      return false;
+    }
+  }
+  const std::uint64_t total_fields = TRANSITIONS_FILE__TOTAL_FIELDS(number_of_tapes_i);
+  for (std::size_t k = 0; k < data_i.size(); ++k) {
+    const std::size_t fields = data_i[k].size();
+    if (fields != total_fields) {
+      REPORT_AFTER_BLANK_LINE(fatal, file_i);
+      const std::string margin(22, ' ');
+      out() << margin << "Row#" << (k + 1) << " ---> Invalid number of fields" << line_end;
+      out() << margin << "Must be (for Nondeterministic Turing Machine with " << number_of_tapes_i
+            << " tapes) " << total_fields << ", actually - " << fields << line_end;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -203,75 +241,39 @@ bool Run::load_descr_file(const std::string& filename_i) {
 
 bool Run::load_states_file(const std::string& filename_i) {
   states_file_name_ = filename_i;
-  TM_ASSERT(!states_file_name_.empty());
-  const ThreeRowFile states_file = {"states",
-                                    "States",
-                                    STATES_FILE__TOTAL_ROWS,
-                                    {true, true, true},
-                                    show_states_file_structure,
-                                    show_states_file_sample};
-  if (!load_three_row_file(states_file, states_file_name_, states_file_data_)) {
-    TM_ASSERT(states_file_data_.empty());
-    return false;
-  }
+  const auto rows_are_sound = [](const std::string& file_i, const FileData& data_i) {
+    return three_rows_are_sound(file_i, data_i, {true, true, true});
+  };
+  const DataFile states_file = {"states", "States", rows_are_sound, show_states_file_structure,
+                                show_states_file_sample};
+  if (!load_data_file(states_file, states_file_name_, states_file_data_)) return false;
   show_states_file_data();
   return true;
 }
 
 bool Run::load_alphabet_file(const std::string& filename_i) {
   alphabet_file_name_ = filename_i;
-  TM_ASSERT(!alphabet_file_name_.empty());
   // The internal symbols, row 2, may be none.
-  const ThreeRowFile alphabet_file = {"alphabet",
-                                      "Alphabet",
-                                      ALPHABET_FILE__TOTAL_ROWS,
-                                      {true, false, true},
-                                      show_alphabet_file_structure,
-                                      show_alphabet_file_sample};
-  if (!load_three_row_file(alphabet_file, alphabet_file_name_, alphabet_file_data_)) {
-    TM_ASSERT(alphabet_file_data_.empty());
-    return false;
-  }
+  const auto rows_are_sound = [](const std::string& file_i, const FileData& data_i) {
+    return three_rows_are_sound(file_i, data_i, {true, false, true});
+  };
+  const DataFile alphabet_file = {"alphabet", "Alphabet", rows_are_sound,
+                                  show_alphabet_file_structure, show_alphabet_file_sample};
+  if (!load_data_file(alphabet_file, alphabet_file_name_, alphabet_file_data_)) return false;
   show_alphabet_file_data();
   return true;
 }
 
 bool Run::load_transitions_file(const std::string& filename_i) {
   transitions_file_name_ = filename_i;
-  TM_ASSERT(!transitions_file_name_.empty());
-  const std::string name = "<" + transitions_file_name_ + ">";
-  const std::uint64_t total_fields = TRANSITIONS_FILE__TOTAL_FIELDS(number_of_tapes_);
-  bool ok = false;
-  if (!read_file(transitions_file_name_, transitions_file_data_)) {
-    TM_ASSERT(transitions_file_data_.empty());
-    REPORT_AFTER_BLANK_LINE(fatal, "Unable to read transitions file " + name);
-  } else if (transitions_file_data_.empty()) {
-    REPORT_AFTER_BLANK_LINE(fatal, "Transitions file " + name + " is empty");
-  } else {
-    ok = true;
-    for (std::size_t k = 0; k < transitions_file_data_.size() && ok; ++k) {
-      if (transitions_file_data_[k].empty()) {
-        ok = false;
-        REPORT_AFTER_BLANK_LINE(
-            fatal, "Transitions file " + name + ", Row#" + to_text(k + 1) + " is empty");
-      }
-    }
-    for (std::size_t k = 0; k < transitions_file_data_.size() && ok; ++k) {
-      const std::size_t fields = transitions_file_data_[k].size();
-      if (fields != total_fields) {
-        ok = false;
-        REPORT_AFTER_BLANK_LINE(fatal, "Transitions file " + name);
-        const std::string margin(22, ' ');
-        out() << margin << "Row#" << (k + 1) << " ---> Invalid number of fields" << line_end;
-        out() << margin << "Must be (for Nondeterministic Turing Machine with " << number_of_tapes_
-              << " tapes) " << total_fields << ", actually - " << fields << line_end;
-      }
-    }
-  }
-  if (!ok) {
-    transitions_file_data_.clear();
-    show_file_help([this] { show_transitions_file_structure_for_tapes(number_of_tapes_); },
-                   show_transitions_file_sample);
+  const std::uint32_t n = number_of_tapes_;
+  const auto rows_are_sound = [n](const std::string& file_i, const FileData& data_i) {
+    return transitions_rows_are_sound(file_i, data_i, n);
+  };
+  const auto show_structure = [n] { show_transitions_file_structure_for_tapes(n); };
+  const DataFile transitions_file = {"transitions", "Transitions", rows_are_sound, show_structure,
+                                     show_transitions_file_sample};
+  if (!load_data_file(transitions_file, transitions_file_name_, transitions_file_data_)) {
     return false;
   }
   show_transitions_file_data();
@@ -386,16 +388,14 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
   }
   if (setup_.summary == nullptr) return;
   const InputWordsSet set{std::uint32_t(machine_no_), !machine_io.is_actually_nondeterministic(),
-                          &files_, files_.input_words_files[set_i],
-                          input_words_files_data_[set_i]};
+                          &files_, files_.input_words_files[set_i], input_words_files_data_[set_i]};
   if (report.verdict_.empty()) {
     setup_.summary->write(InvalidInputWords{set, first_fatal_message()});
     return;
   }
-  const std::string_view stopped_by[] = {"", "configurations", "memory", "interruption"};
   setup_.summary->write(RunSummary{
-      set, report.verdict_, stopped_by[std::size_t(report.stop_)], report.created_,
-      report.taken_up_, machine_io.time_used(), machine_io.input_size(), machine_io.output_size(),
+      set, report.verdict_, stop_reason_name(report.stop_), report.created_, report.taken_up_,
+      machine_io.time_used(), machine_io.input_size(), machine_io.output_size(),
       machine_io.space_used(), machine_io.transition_times(), report.final_state_,
       report.output_non_blank_cells_, report.output_words_, wall.count()});
 }

@@ -77,18 +77,16 @@ struct Word {
 template <typename Choice>
 using Words = std::span<const Word<Choice>>;
 
-constexpr Word<TraceSetting> TRACE__WORD_LIST[] = {
-    {"full", TraceSetting::full}, {"last", TraceSetting::last}, {"none", TraceSetting::none}};
-constexpr Words<TraceSetting> TRACE__WORDS = TRACE__WORD_LIST;
-constexpr Word<SummaryWordsSetting> SUMMARY_WORDS__WORD_LIST[] = {
-    {"all", SummaryWordsSetting::all},
-    {"output", SummaryWordsSetting::output},
-    {"none", SummaryWordsSetting::none}};
-constexpr Words<SummaryWordsSetting> SUMMARY_WORDS__WORDS = SUMMARY_WORDS__WORD_LIST;
-constexpr Word<ProgressSetting> PROGRESS__WORD_LIST[] = {{"auto", ProgressSetting::automatic},
-                                                         {"always", ProgressSetting::always},
-                                                         {"never", ProgressSetting::never}};
-constexpr Words<ProgressSetting> PROGRESS__WORDS = PROGRESS__WORD_LIST;
+constexpr Word<TraceMode> TRACE__WORD_LIST[] = {
+    {"full", TraceMode::full}, {"last", TraceMode::last}, {"none", TraceMode::none}};
+constexpr Words<TraceMode> TRACE__WORDS = TRACE__WORD_LIST;
+constexpr Word<SummaryWords> SUMMARY_WORDS__WORD_LIST[] = {
+    {"all", SummaryWords::all}, {"output", SummaryWords::output}, {"none", SummaryWords::none}};
+constexpr Words<SummaryWords> SUMMARY_WORDS__WORDS = SUMMARY_WORDS__WORD_LIST;
+constexpr Word<ProgressMode> PROGRESS__WORD_LIST[] = {{"auto", ProgressMode::automatic},
+                                                      {"always", ProgressMode::always},
+                                                      {"never", ProgressMode::never}};
+constexpr Words<ProgressMode> PROGRESS__WORDS = PROGRESS__WORD_LIST;
 
 // The words in order, as a message lists them: "full, last or none".
 template <typename Choice>

@@ -8,32 +8,24 @@
 #include <string_view>
 #include <vector>
 
+#include "common/run_limits.h"
+#include "summary/summary.h"
+
 namespace tesselite {
 
-// How much of each run's configurations the trace shows.
-enum class TraceSetting { full, last, none };
-
-// Which words the summary holds: those read and written, only those written, or none.
-enum class SummaryWordsSetting { all, output, none };
-
-// When the progress line is shown on standard error; automatic: only when standard error
-// is a terminal and standard output is not.
-enum class ProgressSetting { automatic, always, never };
-
 // Everything the TESSELITE_* environment variables choose, read once at start-up and
-// handed to the units as plain values. The default bounds are the machine's own
-// (MAX__CONFIGURATIONS, MAX__HELD_BYTES). Intentionally copyable.
+// handed to the units as plain values. Intentionally copyable.
 struct Settings {
-  std::uint64_t max_configurations = 10000000;
+  std::uint64_t max_configurations = DEFAULT__MAX_CONFIGURATIONS;
   // Bytes held by one run's configurations.
-  std::uint64_t max_memory = std::uint64_t(1) << 31;
-  TraceSetting trace = TraceSetting::full;
+  std::uint64_t max_memory = DEFAULT__MAX_HELD_BYTES;
+  TraceMode trace = TraceMode::full;
   // Empty: no summary is written.
   std::string summary_file;
-  SummaryWordsSetting summary_words = SummaryWordsSetting::all;
+  SummaryWords summary_words = SummaryWords::all;
   // Empty: no DOT files are written.
   std::string dot_folder;
-  ProgressSetting progress = ProgressSetting::automatic;
+  ProgressMode progress = ProgressMode::automatic;
   // Whether any of the variables is set, even to its default; then the settings line is
   // written.
   bool any_set = false;

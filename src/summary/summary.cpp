@@ -6,8 +6,6 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "common/check.h"
@@ -73,25 +71,22 @@ std::size_t utf8_sequence(std::string_view text_i, std::size_t& piece_o) {
 // The escape of a byte below 0x20 or of 0x7f: a short one where JSON has it.
 std::string_view control_escape(unsigned char byte_i, std::array<char, 6>& room_o) {
   switch (byte_i) {
-    case '\b': return "\\b";
-    case '\f': return "\\f";
-    case '\n': return "\\n";
-    case '\r': return "\\r";
-    case '\t': return "\\t";
-    default: break;
+    case '\b':
+      return "\\b";
+    case '\f':
+      return "\\f";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    default:
+      break;
   }
   static constexpr char HEX__DIGITS[] = "0123456789abcdef";
   room_o = {'\\', 'u', '0', '0', HEX__DIGITS[byte_i >> 4], HEX__DIGITS[byte_i & 0xf]};
   return {room_o.data(), room_o.size()};
-}
-
-// The summary can no longer be kept: says so as standard tools do and ends at once,
-// with everything owed to standard output written first.
-[[noreturn]] void fail_on_write_error(const std::string& file_name_i, int error_i) {
-  out().flush();
-  std::fprintf(stderr, "tesselite: write error on %s: %s\n", file_name_i.c_str(),
-               std::strerror(error_i));
-  std::_Exit(1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/run_limits.h"
 #include "common/types.h"
 #include "rules/rules.h"
 #include "tape/tape.h"
@@ -50,13 +51,6 @@ struct MachineStatus {
 constexpr std::size_t region_bytes(std::size_t cell_bytes_i) {
   return (cell_bytes_i + 3) / 4 * 4;
 }
-
-// How much of a run's configurations the trace shows: all of them, only the last one
-// taken up, or none. The verdict, the warnings and the reports are always written.
-enum class TraceMode : std::uint8_t { full, last, none };
-
-// What ended a run before it decided, if anything.
-enum class StopReason : std::uint8_t { none, configurations, memory, interruption };
 
 // How far a run in progress has come, for a progress display.
 struct RunProgress {
@@ -114,13 +108,9 @@ struct RunReport {
 // it is built, and the breadth-first computation on one input-words set at a time.
 class NondeterministicTuringMachine {
  public:
-  // A run stops undecided once it has created this many configurations, so that a
-  // machine that never halts cannot exhaust memory.
-  static constexpr std::size_t MAX__CONFIGURATIONS = 10000000;
-  // A run also stops undecided once the configurations it holds take about this much
-  // memory (2 GiB): long tapes, many tapes or long branches in a wide search would
-  // otherwise exhaust memory before the configuration limit is reached.
-  static constexpr std::size_t MAX__HELD_BYTES = std::size_t(1) << 31;
+  // The bounds of a run that no setting changed.
+  static constexpr std::size_t MAX__CONFIGURATIONS = DEFAULT__MAX_CONFIGURATIONS;
+  static constexpr std::size_t MAX__HELD_BYTES = DEFAULT__MAX_HELD_BYTES;
 
   NondeterministicTuringMachine(std::uint32_t number_of_tapes_i, FileData descr_i,
                                 std::vector<symbol_t> initial_states_i,
