@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 #include "common/check.h"
 #include "common/output.h"
@@ -105,7 +106,8 @@ bool SummaryWriter::open(const std::string& file_name_i, SummaryWords words_i,
   }
   file_name_ = file_name_i;
   words_ = words_i;
-  buffer_.reserve(BUFFER__BYTES);
+  buffer_ = std::make_unique<char[]>(BUFFER__BYTES);
+  used_ = 0;
   return true;
 }
 
@@ -282,10 +284,27 @@ void SummaryWriter::words(std::span<const FileRow> rows_i) {
   for (std::size_t r = 0; r < rows_i.size(); ++r) {
     if (r > 0) append(',');
     append('"');
-    const FileRow& row = rows_i[r];
-    for (std::size_t f = 0; f < row.size(); ++f) {
-      if (f > 0) append(' ');
-      string_body(row[f]);
+    std::size_t blank = 0;  // 1 after the first symbol: the blank that goes before the next
+    for (const std::string_view symbol : rows_i[r]) {
+      // Most symbols are short and plain: they go with their blank straight into the buffer,
+      // copied as they are checked; a symbol found not plain is written again below.
+      if (symbol.size() + blank <= BUFFER__BYTES - used_) {
+        char* to = buffer_.get() + used_;
+        if (blank == 1) *to++ = ' ';
+        bool plain = true;
+        for (const char c : symbol) {
+          plain &= !SPECIAL__BYTES[static_cast<unsigned char>(c)];
+          *to++ = c;
+        }
+        if (plain) {
+          used_ += blank + symbol.size();
+          blank = 1;
+          continue;
+        }
+      }
+      if (blank == 1) append(' ');
+      string_body(symbol);
+      blank = 1;
     }
     append('"');
   }
@@ -299,7 +318,7 @@ void SummaryWriter::end_object() {
 }
 
 void SummaryWriter::append(std::string_view text_i) {
-  if (text_i.size() > BUFFER__BYTES - buffer_.size()) {
+  if (text_i.size() > BUFFER__BYTES - used_) {
     write_buffer();
     // A text larger than the buffer goes out as it is, not copied.
     if (text_i.size() > BUFFER__BYTES) {
@@ -307,17 +326,18 @@ void SummaryWriter::append(std::string_view text_i) {
       return;
     }
   }
-  buffer_ += text_i;
+  std::memcpy(buffer_.get() + used_, text_i.data(), text_i.size());
+  used_ += text_i.size();
 }
 
 void SummaryWriter::append(char c_i) {
-  if (buffer_.size() == BUFFER__BYTES) write_buffer();
-  buffer_ += c_i;
+  if (used_ == BUFFER__BYTES) write_buffer();
+  buffer_[used_++] = c_i;
 }
 
 void SummaryWriter::write_buffer() {
-  write_out(buffer_);
-  buffer_.clear();
+  write_out(std::string_view(buffer_.get(), used_));
+  used_ = 0;
 }
 
 void SummaryWriter::write_out(std::string_view text_i) {

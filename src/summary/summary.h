@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -129,8 +130,9 @@ class SummaryWriter {
   int fd_ = -1;
   std::string file_name_;
   SummaryWords words_ = SummaryWords::all;
-  // Gathers text until BUFFER__BYTES, reused from line to line.
-  std::string buffer_;
+  // BUFFER__BYTES bytes that gather text, used_ of them so far; reused from line to line.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
   // Whether the object being written has no member yet.
   bool first_member_ = true;
 };
