@@ -115,6 +115,16 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodValue{"progress_never", "TESSELITE_PROGRESS", "never",
                                 [](Settings& s) { s.progress = ProgressMode::never; }}));
 
+// Configurations are counted in 64 bits: a bound may lie far above 2^32.
+INSTANTIATE_TEST_SUITE_P(
+    Counts64, GoodValueTest,
+    ::testing::Values(GoodValue{"configurations_above_32_bits", "TESSELITE_MAX_CONFIGURATIONS",
+                                "4294967296",
+                                [](Settings& s) { s.max_configurations = 4294967296u; }},
+                      GoodValue{"configurations_64_bits_most", "TESSELITE_MAX_CONFIGURATIONS",
+                                "18446744073709551615",
+                                [](Settings& s) { s.max_configurations = UINT64_MAX; }}));
+
 struct BadValue {
   const char* name;
   const char* variable;
@@ -135,7 +145,7 @@ TEST_P(BadValueTest, IsNamedWithWhatTheVariableAccepts) {
   EXPECT_EQ(settings.max_configurations, 7u) << "a failure leaves the settings as they were";
 }
 
-const std::string CONFIGURATIONS_ACCEPT = "> : must be a number from 1 to 4294967295";
+const std::string CONFIGURATIONS_ACCEPT = "> : must be a number from 1 to 18446744073709551615";
 const std::string MEMORY_ACCEPT =
     "> : must be a number of bytes from 1 to 18446744073709551615, with an optional suffix K, M "
     "or G (powers of 1024)";
@@ -155,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
     Configurations, BadValueTest,
     ::testing::Values(
         bad_configurations("zero", "0", "0"),
-        bad_configurations("one_above_most", "4294967296", "4294967296"),
+        bad_configurations("one_above_most", "18446744073709551616", "18446744073709551616"),
         bad_configurations("thirty_digits", "123456789012345678901234567890",
                            "123456789012345678901234567890"),
         bad_configurations("empty", "", ""), bad_configurations("leading_blank", " 5", " 5"),
@@ -219,8 +229,16 @@ TEST(ReadSettings, TakesEveryVariableTogether) {
   Settings settings;
   std::string failure;
   ASSERT_TRUE(read_settings(lookup_in(variables), settings, failure)) << failure;
-  EXPECT_EQ(settings, (Settings{50000000, 512 * KIB * KIB, TraceMode::none, "s.jsonl",
-                                SummaryWords::output, "d", ProgressMode::never, true}));
+  EXPECT_EQ(settings, (Settings{50000000,
+                                512 * KIB * KIB,
+                                TraceMode::none,
+                                "s.jsonl",
+                                "d",
+                                ProgressMode::never,
+                                true,
+                                "",
+                                {},
+                                SummaryWords::output}));
 }
 
 TEST(ReadSettings, LooksUpEveryListedSettingAndNoOther) {
@@ -423,24 +441,27 @@ TEST(LoadSettings, WritesTheOneMessageLineOfAFailure) {
 TEST(SettingsLine, ListsEverySettingInForce) {
   EXPECT_EQ(settings_line(Settings()),
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
-            "full, summary (none), summary words all, dot (none), progress auto");
+            "full, summary (none), summary words all, dot (none), progress auto, expect (none)");
   const Settings all{1,
                      1024,
                      TraceMode::last,
                      "runs.jsonl",
-                     SummaryWords::none,
                      "my dots\n",
                      ProgressMode::always,
-                     true};
-  EXPECT_EQ(settings_line(all),
-            "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, trace last, summary "
-            "<runs.jsonl>, summary words none, dot <my dots\\x0a>, progress always");
+                     true,
+                     "grades.txt",
+                     {},
+                     SummaryWords::none};
+  EXPECT_EQ(
+      settings_line(all),
+      "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, trace last, summary "
+      "<runs.jsonl>, summary words none, dot <my dots\\x0a>, progress always, expect <grades.txt>");
   Settings silent;
   silent.trace = TraceMode::none;
   silent.progress = ProgressMode::never;
   EXPECT_EQ(settings_line(silent),
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
-            "none, summary (none), summary words all, dot (none), progress never");
+            "none, summary (none), summary words all, dot (none), progress never, expect (none)");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 
 #include "common/check.h"
 #include "common/message.h"
@@ -20,6 +21,8 @@ constexpr std::string_view SOURCE_UNIT_NAME = "run";
 
 // The exit status of a TESSELITE_* setting that cannot be used, as for any usage error.
 constexpr int EXIT__BAD_SETTING = 2;
+// The exit status of a run whose expected verdict was not met, or that never ran.
+constexpr int EXIT__EXPECTATION_FAILED = 3;
 
 const HelpRequestKeys help_request_keys_object;
 
@@ -35,15 +38,35 @@ void run_metafile_rows(const RunSetup& setup_i) {
   }
 }
 
+// The metafile and every file its rows name.
+std::vector<std::string> input_files(const std::string& metafile_name_i) {
+  std::vector<std::string> files = {metafile_name_i};
+  for (const FileRow& row : metafile_data_s) {
+    for (std::size_t j = 0; j < row.size(); ++j) {
+      if (j != METAFILE__TAPES) files.emplace_back(row[j]);
+    }
+  }
+  return files;
+}
+
 // A signal ends the program after the work in hand, with a status that names it.
 int exit_status() {
   return interrupted() ? interrupted_exit_status() : 0;
 }
 
+// The closing line of the expectations, once every row that could run has run; a signal
+// keeps its own status.
+int exit_status(const ExpectationBook* expectations_i) {
+  if (expectations_i == nullptr) return exit_status();
+  out() << line_end << expectations_i->counts_line() << line_end;
+  if (interrupted() || expectations_i->all_met()) return exit_status();
+  return EXIT__EXPECTATION_FAILED;
+}
+
 // The bounds and trace mode of every run, as the settings chose them.
 RunSetup run_setup(const Settings& settings_i) {
   RunSetup setup;
-  setup.configuration_limit = std::size_t(settings_i.max_configurations);
+  setup.configuration_limit = settings_i.max_configurations;
   setup.held_bytes_limit = std::size_t(settings_i.max_memory);
   setup.trace = settings_i.trace;
   setup.dot_folder = settings_i.dot_folder;
@@ -119,6 +142,10 @@ int run_program(int argc, const char* const* argv) {
     return exit_status();
   }
 
+  std::optional<ExpectationBook> expectations;
+  if (!settings.expect_file.empty()) expectations.emplace(std::move(settings.expectations));
+  ExpectationBook* const book = expectations ? &*expectations : nullptr;
+
   std::string metafile_name = DEFAULT__METAFILE_NAME;
   if (argc > 1) {
     metafile_name = argv[1];
@@ -128,7 +155,7 @@ int run_program(int argc, const char* const* argv) {
     o << line_end << line_end;
   }
 
-  if (interrupted()) return exit_status();
+  if (interrupted()) return exit_status(book);
   if (!read_metafile(metafile_name)) {
     o << line_end << line_end;
     REPORT(fatal, "Unable to select data from metafile");
@@ -136,9 +163,11 @@ int run_program(int argc, const char* const* argv) {
     show_metafile_structure();
     show_metafile_sample();
     o << line_end;
-    return exit_status();
+    return exit_status(book);
   }
 
+  // An output must not replace a file that is still to be read.
+  if (!outputs_spare_inputs(settings, input_files(metafile_name))) return EXIT__BAD_SETTING;
   o << line_end;
   RunSetup setup = run_setup(settings);
   SummaryWriter summary;
@@ -154,8 +183,9 @@ int run_program(int argc, const char* const* argv) {
   // A reader of the progress line that goes away must not end the program.
   if (progress.is_on()) std::signal(SIGPIPE, SIG_IGN);
   setup.progress = &progress;
+  setup.expectations = book;
   run_metafile_rows(setup);
-  return exit_status();
+  return exit_status(book);
 }
 
 }  // namespace tesselite

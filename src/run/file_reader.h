@@ -11,7 +11,8 @@ namespace tesselite {
 // Reads a text file of rows of whitespace-separated fields into `file_data_o`, listing it
 // on standard output as it goes. Returns false, with `file_data_o` untouched, when the
 // file cannot be opened (an empty name, or one with a NUL byte, is such a file), or cannot
-// be read whole: a line longer than `max_line_bytes_i`, or not enough memory for it.
+// be read whole: a read error (the file is then never taken as ending there; a folder is
+// such a file), a line longer than `max_line_bytes_i`, or not enough memory for it.
 bool read_file(const std::string& filename_i, FileData& file_data_o,
                std::size_t max_line_bytes_i = MAX__LINE_BYTES);
 

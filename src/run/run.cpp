@@ -1,6 +1,7 @@
 #include "run/run.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <functional>
@@ -347,7 +348,7 @@ bool Run::invoke_machine() {
   std::string failure;
   if (!setup_.dot_folder.empty() &&
       !write_state_diagram(setup_.dot_folder, turing_machine, failure)) {
-    REPORT(warning, failure);
+    fail_on_write_error(setup_.dot_folder + "/" + state_diagram_file_name(turing_machine), errno);
   }
   RunOptions options{setup_.configuration_limit, setup_.held_bytes_limit, setup_.trace,
                      setup_.dot_folder.empty() ? 0 : DOT__MAX_TREE_CONFIGURATIONS};
@@ -384,20 +385,31 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
   const RunReport& report = machine_io.last_run();
   std::string failure;
   if (!report.tree_.empty() && !write_computation_tree(setup_.dot_folder, machine_io, failure)) {
-    REPORT(warning, failure);
+    fail_on_write_error(setup_.dot_folder + "/" + computation_tree_file_name(machine_io), errno);
+  }
+  // Refused input words are a verdict of their own to a grader.
+  const std::string_view verdict = report.verdict_.empty() ? "INVALID" : report.verdict_;
+  const Expectation* expectation =
+      setup_.expectations == nullptr ? nullptr : setup_.expectations->find(machine_no_, set_i + 1);
+  bool met = false;
+  if (expectation != nullptr) {
+    met = setup_.expectations->record(*expectation, verdict);
+    out() << line_end << "\t< Run " << machine_no_ << "." << set_i + 1 << " > "
+          << ExpectationBook::outcome_text(*expectation, verdict) << line_end;
   }
   if (setup_.summary == nullptr) return;
+  const std::string expected = expectation == nullptr ? "" : expectation->verdict;
   const InputWordsSet set{std::uint32_t(machine_no_), !machine_io.is_actually_nondeterministic(),
                           &files_, files_.input_words_files[set_i], input_words_files_data_[set_i]};
   if (report.verdict_.empty()) {
-    setup_.summary->write(InvalidInputWords{set, first_fatal_message()});
+    setup_.summary->write(InvalidInputWords{set, first_fatal_message(), expected, met});
     return;
   }
   setup_.summary->write(RunSummary{
       set, report.verdict_, stop_reason_name(report.stop_), report.created_, report.taken_up_,
       machine_io.time_used(), machine_io.input_size(), machine_io.output_size(),
       machine_io.space_used(), machine_io.transition_times(), report.final_state_,
-      report.output_non_blank_cells_, report.output_words_, wall.count()});
+      report.output_non_blank_cells_, report.output_words_, wall.count(), expected, met});
 }
 
 void Run::show_descr_file_data() const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/types.h"
+#include "expect/expect.h"
 #include "progress/progress.h"
 #include "rules/rules.h"
 #include "summary/summary.h"
@@ -26,12 +27,13 @@ inline constexpr std::size_t ALPHABET_FILE__TOTAL_ROWS = 3;
 // How the rows of one invocation run and what they report besides standard output, as
 // the settings chose.
 struct RunSetup {
-  std::size_t configuration_limit = NondeterministicTuringMachine::MAX__CONFIGURATIONS;
+  std::uint64_t configuration_limit = NondeterministicTuringMachine::MAX__CONFIGURATIONS;
   std::size_t held_bytes_limit = NondeterministicTuringMachine::MAX__HELD_BYTES;
   TraceMode trace = TraceMode::full;
-  SummaryWriter* summary = nullptr;  // none: no summary
-  std::string dot_folder;            // empty: no pictures
-  ProgressLine* progress = nullptr;  // none: no progress line
+  SummaryWriter* summary = nullptr;         // none: no summary
+  std::string dot_folder;                   // empty: no pictures
+  ProgressLine* progress = nullptr;         // none: no progress line
+  ExpectationBook* expectations = nullptr;  // none: no expectations
 };
 
 // Runs that created at most this many configurations get a picture of their computation

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/run_limits.h"
+#include "expect/expect.h"
 #include "summary/summary.h"
 
 namespace tesselite {
@@ -22,13 +23,17 @@ struct Settings {
   TraceMode trace = TraceMode::full;
   // Empty: no summary is written.
   std::string summary_file;
-  SummaryWords summary_words = SummaryWords::all;
   // Empty: no DOT files are written.
   std::string dot_folder;
   ProgressMode progress = ProgressMode::automatic;
   // Whether any of the variables is set, even to its default; then the settings line is
   // written.
   bool any_set = false;
+  // Empty: no expectations; else the file they were read from, and its lines.
+  std::string expect_file = {};
+  std::vector<Expectation> expectations = {};
+  // Which words the summary holds.
+  SummaryWords summary_words = SummaryWords::all;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -56,19 +61,33 @@ bool check_setting_names(std::vector<std::string> names_i, std::string& failure_
 // value. Touches no file.
 bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::string& failure_o);
 
+// Reads the files that the settings name: the expectations. False, with a message text of the
+// same form as read_settings's, when one cannot be read or has a bad line, which it names.
+bool read_setting_files(Settings& settings_io, std::string& failure_o);
+
 // Makes sure the outputs that the settings ask for can be written: creates the summary file
 // when it is missing (SummaryWriter::open empties it), and the DOT folder with its parents.
 // False, with a message text of the same form as read_settings's, when one cannot be written.
 bool check_outputs(const Settings& settings_i, std::string& failure_o);
 
-// check_setting_names on `names_i`, the names set, then read_settings and check_outputs;
+// No output that the settings ask for may be one of `inputs_i`, the files the program reads
+// (the metafile and the files it names), nor the expectations file: not the summary file,
+// not a file of the DOT folder named as a picture is. False, with a message text of the same
+// form as read_settings's naming the input, when one is. Writes nothing.
+bool check_outputs_spare_inputs(const Settings& settings_i, std::vector<std::string> inputs_i,
+                                std::string& failure_o);
+// The same, writing the message line itself, as load_settings does.
+bool outputs_spare_inputs(const Settings& settings_i, const std::vector<std::string>& inputs_i);
+
+// check_setting_names on `names_i`, the names set, then read_settings, read_setting_files
+// and check_outputs;
 // on failure writes the message line itself, on standard output and on standard error.
 bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string>& names_i,
                    Settings& settings_o);
 
 // The line that records the settings in force, defaults included, without its line end:
 // "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace full,
-// summary <runs.jsonl>, summary words all, dot (none), progress auto".
+// summary <runs.jsonl>, summary words all, dot (none), progress auto, expect (none)".
 std::string settings_line(const Settings& settings_i);
 
 }  // namespace tesselite

@@ -99,7 +99,7 @@ SummaryWriter::~SummaryWriter() {
 bool SummaryWriter::open(const std::string& file_name_i, SummaryWords words_i,
                          std::string& reason_o) {
   TM_ASSERT(fd_ < 0);
-  fd_ = ::open(file_name_i.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = ::open(file_name_i.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     reason_o = std::strerror(errno);
     return false;
@@ -162,6 +162,7 @@ void SummaryWriter::write(const RunSummary& run_i) {
   }
   key("wall_seconds");
   real(run_i.wall_seconds);
+  add_expectation(run_i.expected, run_i.met);
   end_object();
 }
 
@@ -172,6 +173,7 @@ void SummaryWriter::write(const InvalidInputWords& invalid_i) {
   string(VERDICT__INVALID);
   key("message");
   string(invalid_i.message);
+  add_expectation(invalid_i.expected, invalid_i.met);
   end_object();
 }
 
@@ -199,6 +201,15 @@ void SummaryWriter::begin_set(const InputWordsSet& set_i) {
     key("words");
     words(set_i.words);
   }
+}
+
+void SummaryWriter::add_expectation(std::string_view expected_i, bool met_i) {
+  if (expected_i.empty()) return;
+  TM_ASSERT(is_verdict(expected_i));
+  key("expected");
+  string(expected_i);
+  key("met");
+  append(met_i ? "true" : "false");
 }
 
 void SummaryWriter::add_files(const RowFiles& files_i) {

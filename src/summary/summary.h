@@ -60,6 +60,9 @@ struct RunSummary {
   // Per tape, the written word of the last configuration.
   std::span<const FileRow> output_words;
   double wall_seconds = 0;
+  // The verdict expected of the run, empty when none is; and whether it was met.
+  std::string_view expected = {};
+  bool met = false;
 };
 
 // An input-words set that was rejected before its run could start.
@@ -67,6 +70,9 @@ struct InvalidInputWords {
   InputWordsSet set;
   // The first message line's text about the set.
   std::string_view message;
+  // As in RunSummary.
+  std::string_view expected = {};
+  bool met = false;
 };
 
 // A metafile row whose files or definition could not be used, so that none of its runs
@@ -96,8 +102,8 @@ class SummaryWriter {
   SummaryWriter(const SummaryWriter&) = delete;
   SummaryWriter& operator=(const SummaryWriter&) = delete;
 
-  // Opens `file_name_i` for writing, creating it or emptying it. False, with the system's
-  // reason in reason_o, when it cannot.
+  // Opens `file_name_i` for writing, creating it or emptying it, never through a symbolic
+  // link in its place. False, with the system's reason in reason_o, when it cannot.
   bool open(const std::string& file_name_i, SummaryWords words_i, std::string& reason_o);
   bool is_open() const { return fd_ >= 0; }
 
@@ -112,6 +118,8 @@ class SummaryWriter {
   // The members that open the object of every input-words set, run or not.
   void begin_set(const InputWordsSet& set_i);
   void add_files(const RowFiles& files_i);
+  // "expected" and "met", for a run or set that has an expectation.
+  void add_expectation(std::string_view expected_i, bool met_i);
   // `,"name":`, without the comma for an object's first member.
   void key(std::string_view name_i);
   void number(std::uint64_t value_i);

@@ -4,56 +4,16 @@
 # Usage: check_settings.sh TESSELITE
 set -uo pipefail
 bin=$1
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-failures=0
-fail() {
-  echo "FAILED: $*" >&2
-  failures=$((failures + 1))
-}
-has() { grep -q -F -x -- "$2" "$1" || fail "$1 lacks the line <$2>"; }
-lacks() { ! grep -q -F -- "$2" "$1" || fail "$1 holds <$2>"; }
-count() {
-  local n
-  n=$(grep -c -F -- "$2" "$1")
-  [ "$n" -eq "$3" ] || fail "$1 holds <$2> $n times, not $3"
-}
-
-# Machine 1: three steps to its halting state. Machine 2: two alternatives, both dead
-# ends. Machine 3: one rule that loops on itself. Machine 4: a states file that is missing.
-printf 'three steps\n' >d.dsc
-printf 'q0\nqf\nq1 q2\n' >m.sta
-printf 'B\nx\na b\n' >m.abt
-printf 'q0 a q1 b R\nq1 a q2 b R\nq2 a qf b R\n' >steps.rul
-printf 'q0 a q1 a N\nq0 a q1 b N\n' >dead.rul
-printf 'q0 a q0 a N\n' >loop.rul
-printf 'a a a\n' >aaa.in
-printf 'a\n' >a.in
-printf 'c\n' >bad.in
-cat >metafile <<'META'
-d.dsc 1 m.sta m.abt steps.rul aaa.in bad.in
-d.dsc 1 m.sta m.abt dead.rul a.in
-d.dsc 1 m.sta m.abt loop.rul a.in
-d.dsc 1 missing.sta m.abt loop.rul a.in
-META
-printf 'd.dsc 1 m.sta m.abt steps.rul aaa.in\n' >steps.meta
-printf 'd.dsc 1 m.sta m.abt loop.rul a.in\n' >loop.meta
-
-run() {  # run NAME [VAR=VALUE ...] -- METAFILE: output in NAME.out, status in NAME.status
-  local name=$1
-  shift
-  local vars=()
-  while [ "$1" != -- ]; do vars+=("$1"); shift; done
-  shift
-  env "${vars[@]}" "$bin" "$@" >"$name.out" 2>"$name.err"
-  echo $? >"$name.status"
-}
-status_is() { [ "$(cat "$1.status")" = "$2" ] || fail "$1: exit status $(cat "$1.status"), not $2"; }
+# shellcheck source=fixture.sh
+source "$here/fixture.sh"
 
 # Bad values: one message line naming the variable, then the FINISH banner; status 2.
-bad=(TESSELITE_MAX_CONFIGURATIONS=0 TESSELITE_MAX_CONFIGURATIONS=4294967296
+bad=(TESSELITE_MAX_CONFIGURATIONS=0 TESSELITE_MAX_CONFIGURATIONS=18446744073709551616
   TESSELITE_MAX_MEMORY=12X TESSELITE_MAX_MEMORY= TESSELITE_TRACE=some
   TESSELITE_SUMMARY=no/such/folder/s.jsonl TESSELITE_DOT=metafile/pictures TESSELITE_PROGRESS=yes)
 for setting in "${bad[@]}"; do
@@ -91,7 +51,7 @@ run plain -- -- steps.meta
 status_is plain 0
 lacks plain.out 'SETTINGS'
 run line TESSELITE_TRACE=last -- steps.meta
-has line.out $'\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace last, summary (none), summary words all, dot (none), progress auto'
+has line.out $'\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace last, summary (none), summary words all, dot (none), progress auto, expect (none)'
 
 # The configuration bound counts the initial configuration: a bound of 1 stops before
 # it, and the run of four configurations needs a bound of 5 to reach its halting one.
