@@ -119,11 +119,7 @@ void SummaryWriter::write(const RunSummary& run_i) {
   key("verdict");
   string(run_i.verdict);
   key("stopped_by");
-  if (run_i.stopped_by.empty()) {
-    append("null");
-  } else {
-    string(run_i.stopped_by);
-  }
+  string_or_null(run_i.stopped_by);
   key("configurations_created");
   number(run_i.configurations_created);
   key("configurations_taken_up");
@@ -137,25 +133,11 @@ void SummaryWriter::write(const RunSummary& run_i) {
   key("space_used");
   number(run_i.space_used);
   key("rule_counts");
-  append('[');
-  for (std::size_t k = 0; k < run_i.rule_counts.size(); ++k) {
-    if (k > 0) append(',');
-    number(run_i.rule_counts[k]);
-  }
-  append(']');
+  numbers(run_i.rule_counts);
   key("final_state");
-  if (run_i.final_state.empty()) {
-    append("null");
-  } else {
-    string(run_i.final_state);
-  }
+  string_or_null(run_i.final_state);
   key("output_non_blank_cells");
-  append('[');
-  for (std::size_t j = 0; j < run_i.output_non_blank_cells.size(); ++j) {
-    if (j > 0) append(',');
-    number(run_i.output_non_blank_cells[j]);
-  }
-  append(']');
+  numbers(run_i.output_non_blank_cells);
   if (words_ != SummaryWords::none) {
     key("output_words");
     words(run_i.output_words);
@@ -228,6 +210,23 @@ void SummaryWriter::add_files(const RowFiles& files_i) {
     string(files_i.input_words_files[i]);
   }
   append(']');
+}
+
+void SummaryWriter::numbers(std::span<const std::uint64_t> values_i) {
+  append('[');
+  for (std::size_t i = 0; i < values_i.size(); ++i) {
+    if (i > 0) append(',');
+    number(values_i[i]);
+  }
+  append(']');
+}
+
+void SummaryWriter::string_or_null(std::string_view text_i) {
+  if (text_i.empty()) {
+    append("null");
+  } else {
+    string(text_i);
+  }
 }
 
 void SummaryWriter::key(std::string_view name_i) {

@@ -125,6 +125,9 @@ class SummaryWriter {
   void number(std::uint64_t value_i);
   void real(double value_i);
   void string(std::string_view text_i);
+  // null for an empty text, which stands for none.
+  void string_or_null(std::string_view text_i);
+  void numbers(std::span<const std::uint64_t> values_i);
   // The text between the quotes of a JSON string.
   void string_body(std::string_view text_i);
   // One string per row, its fields separated by single blanks.
