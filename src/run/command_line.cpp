@@ -87,6 +87,7 @@ RunSetup run_setup(const Settings& settings_i) {
   setup.trace = settings_i.trace;
   setup.merge = settings_i.merge;
   setup.dot_folder = settings_i.dot_folder;
+  setup.dot_max_configurations = std::size_t(settings_i.dot_max_configurations);
   return setup;
 }
 

@@ -15,6 +15,7 @@
 #include "help/help_texts.h"
 #include "interrupt/interrupt.h"
 #include "run/file_reader.h"
+#include "run/metafile.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -355,11 +356,11 @@ bool Run::invoke_machine() {
 
   std::string failure;
   if (!setup_.dot_folder.empty() &&
-      !write_state_diagram(setup_.dot_folder, turing_machine, failure)) {
-    fail_on_write_error(setup_.dot_folder + "/" + state_diagram_file_name(turing_machine), errno);
+      !write_state_diagram(setup_.dot_folder, turing_machine, picture_origin(), failure)) {
+    fail_on_write_error(setup_.dot_folder + "/" + state_diagram_file_name(picture_origin()), errno);
   }
   RunOptions options{setup_.configuration_limit, setup_.held_bytes_limit, setup_.trace,
-                     setup_.dot_folder.empty() ? 0 : DOT__MAX_TREE_CONFIGURATIONS};
+                     setup_.dot_folder.empty() ? 0 : setup_.dot_max_configurations};
   if (setup_.progress != nullptr && setup_.progress->is_on()) {
     ProgressLine& line = *setup_.progress;
     options.progress_ = [&line, started = false](const RunProgress& p) mutable {
@@ -393,8 +394,17 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
 
   const RunReport& report = machine_io.last_run();
   std::string failure;
-  if (!report.tree_.empty() && !write_computation_tree(setup_.dot_folder, machine_io, failure)) {
-    fail_on_write_error(setup_.dot_folder + "/" + computation_tree_file_name(machine_io), errno);
+  if (!report.tree_.empty() && !write_computation_tree(setup_.dot_folder, machine_io,
+                                                       picture_origin(), set_i + 1, failure)) {
+    fail_on_write_error(
+        setup_.dot_folder + "/" + computation_tree_file_name(picture_origin(), set_i + 1), errno);
+  }
+  // A run's tree is kept only while it stays small enough to draw.
+  if (!setup_.dot_folder.empty() && !report.verdict_.empty() && report.tree_.empty()) {
+    REPORT(warning, "Computation tree not drawn : " + to_text(report.created_) +
+                        " configurations created, more than " +
+                        to_text(setup_.dot_max_configurations) +
+                        " (TESSELITE_DOT_MAX_CONFIGURATIONS)");
   }
   // Refused input words are a verdict of their own to a grader.
   const std::string_view verdict = report.verdict_.empty() ? "INVALID" : report.verdict_;
@@ -403,7 +413,8 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
   bool met = false;
   if (expectation != nullptr) {
     met = setup_.expectations->record(*expectation, verdict);
-    out() << line_end << "\t< Run " << machine_no_ << "." << set_i + 1 << " > "
+    // Labelled as the trace labels the run; the line in the file names the row and set.
+    out() << line_end << '\t' << machine_io.run_label(false)
           << ExpectationBook::outcome_text(*expectation, verdict) << line_end;
   }
   if (setup_.summary == nullptr) return;
@@ -420,6 +431,10 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
                  report.created_, report.taken_up_, machine_io.time_used(), machine_io.input_size(),
                  machine_io.output_size(), machine_io.space_used(), machine_io.transition_times(),
                  strings_of(report.output_words_), wall.count(), expected, met});
+}
+
+PictureOrigin Run::picture_origin() const {
+  return {metafile_name_s, machine_no_};
 }
 
 void Run::show_descr_file_data() const {

@@ -122,9 +122,9 @@ expect_run() {  # expect_run SHARD STATUS COUNTS
   grep -q -F -x -- $'\t---> EXPECTATIONS : '"$3" expect.out ||
     fail "expectations of shard $1: no line <$3>"
 }
-expect_run 1/1 3 "3 met, 1 not met, 1 never ran : Run 2.1 (line 4)"
+expect_run 1/1 3 "3 met, 1 not met, 1 never ran : row 2 set 1 (line 4)"
 expect_run 1/2 3 "3 met, 1 not met, 0 never ran"
-expect_run 2/2 3 "0 met, 0 not met, 1 never ran : Run 2.1 (line 4)"
+expect_run 2/2 3 "0 met, 0 not met, 1 never ran : row 2 set 1 (line 4)"
 expect_run 1/4 0 "1 met, 0 not met, 0 never ran"
 expect_run 4/4 0 "0 met, 0 not met, 0 never ran"
 

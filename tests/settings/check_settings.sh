@@ -15,7 +15,8 @@ source "$here/fixture.sh"
 # Bad values: one message line naming the variable, then the FINISH banner; status 2.
 bad=(TESSELITE_MAX_CONFIGURATIONS=0 TESSELITE_MAX_CONFIGURATIONS=18446744073709551616
   TESSELITE_MAX_MEMORY=12X TESSELITE_MAX_MEMORY= TESSELITE_TRACE=some
-  TESSELITE_SUMMARY=no/such/folder/s.jsonl TESSELITE_DOT=metafile/pictures TESSELITE_PROGRESS=yes)
+  TESSELITE_SUMMARY=no/such/folder/s.jsonl TESSELITE_DOT=metafile/pictures TESSELITE_PROGRESS=yes
+  TESSELITE_DOT_MAX_CONFIGURATIONS=0 TESSELITE_EXPECT=no-such-file)
 for setting in "${bad[@]}"; do
   run bad "$setting" -- metafile
   status_is bad 2
@@ -51,7 +52,7 @@ run plain -- -- steps.meta
 status_is plain 0
 lacks plain.out 'SETTINGS'
 run line TESSELITE_TRACE=last -- steps.meta
-has line.out $'\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace last, summary (none), dot (none), progress auto, expect (none), merge off'
+has line.out $'\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace last, summary (none), dot (none), dot max configurations 5000, progress auto, expect (none), merge off'
 
 # The configuration bound counts the initial configuration: a bound of 1 stops before
 # it, and the run of four configurations needs a bound of 5 to reach its halting one.
@@ -118,9 +119,32 @@ fi
 run pictures TESSELITE_DOT=pictures TESSELITE_TRACE=none -- metafile
 status_is pictures 0
 pictures=$(cd pictures && ls | tr '\n' ' ')
-# The third machine's run makes 10,000,000 configurations: too many for a picture.
-[ "$pictures" = "tm1-run1.dot tm1-states.dot tm2-run1.dot tm2-states.dot tm3-states.dot " ] ||
+# Named by the metafile and its row. The third machine's run makes 10,000,000
+# configurations: too many for a picture, which a warning says.
+[ "$pictures" = "metafile-row1-set1.dot metafile-row1-states.dot metafile-row2-set1.dot metafile-row2-states.dot metafile-row3-states.dot " ] ||
   fail "pictures: $pictures"
+count pictures.out 'WARNING     : Computation tree not drawn' 1
+grep -q -E '^\[ run         , +[0-9]+ \] WARNING     : Computation tree not drawn : 10000000 configurations created, more than 5000 \(TESSELITE_DOT_MAX_CONFIGURATIONS\)$' pictures.out ||
+  fail "pictures: no warning for the tree too large"
+grep -q -F 'label="metafile row 2 : NTM #2";' pictures/metafile-row2-states.dot ||
+  fail "pictures: the diagram's title"
+# A second metafile shares the folder; a row that fails before it keeps the numbers rows.
+printf 'd.dsc 1 missing.sta m.abt loop.rul a.in\nd.dsc 1 m.sta m.abt steps.rul aaa.in\n' >second.meta
+run second TESSELITE_DOT=pictures TESSELITE_TRACE=none -- second.meta
+status_is second 0
+[ "$(cd pictures && ls second.meta-* | tr '\n' ' ')" = "second.meta-row2-set1.dot second.meta-row2-states.dot " ] ||
+  fail "pictures of a second metafile: $(ls pictures)"
+[ "$(cd pictures && ls metafile-* | wc -l)" -eq 5 ] || fail "a second metafile took pictures of the first"
+# The size of the largest tree drawn is a setting: the run of four configurations is too
+# large for 3.
+run small_trees TESSELITE_DOT=small TESSELITE_DOT_MAX_CONFIGURATIONS=3 -- steps.meta
+[ "$(ls small | tr '\n' ' ')" = "steps.meta-row1-states.dot " ] || fail "tree limit 3: $(ls small)"
+grep -q -F 'WARNING     : Computation tree not drawn : 4 configurations created, more than 3 (TESSELITE_DOT_MAX_CONFIGURATIONS)' \
+  small_trees.out || fail "tree limit 3: no warning"
+run four_trees TESSELITE_DOT=four TESSELITE_DOT_MAX_CONFIGURATIONS=4 -- steps.meta
+[ -f four/steps.meta-row1-set1.dot ] || fail "tree limit 4: no tree of four configurations"
+lacks four_trees.out 'Computation tree not drawn'
+
 if command -v dot >/dev/null; then
   for file in pictures/*.dot; do
     dot -Tsvg "$file" >"$file.svg" 2>"$file.err" && [ ! -s "$file.err" ] || fail "dot on $file"
