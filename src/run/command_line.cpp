@@ -198,7 +198,7 @@ int run_program(int argc, const char* const* argv) {
   SummaryWriter summary;
   std::string reason;
   if (!settings.summary_file.empty()) {
-    if (!summary.open(settings.summary_file, reason)) {
+    if (!summary.open(settings.summary_file, settings.summary_words, reason)) {
       REPORT(fatal, "Unable to write summary file <" + settings.summary_file + "> : " + reason);
       return EXIT__BAD_SETTING;
     }
