@@ -429,19 +429,27 @@ TEST(LoadSettings, WritesTheOneMessageLineOfAFailure) {
 TEST(SettingsLine, ListsEverySettingInForce) {
   EXPECT_EQ(settings_line(Settings()),
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
-            "full, summary (none), dot (none), progress auto, expect (none)");
-  const Settings all{
-      1,    1024,        TraceMode::last, "runs.jsonl", "my dots\n", ProgressMode::always,
-      true, "grades.txt"};
-  EXPECT_EQ(settings_line(all),
-            "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, trace last, summary "
-            "<runs.jsonl>, dot <my dots\\x0a>, progress always, expect <grades.txt>");
+            "full, summary (none), dot (none), progress auto, expect (none), accelerate on");
+  const Settings all{1,
+                     1024,
+                     TraceMode::last,
+                     "runs.jsonl",
+                     "my dots\n",
+                     ProgressMode::always,
+                     true,
+                     "grades.txt",
+                     {},
+                     false};
+  EXPECT_EQ(
+      settings_line(all),
+      "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, trace last, summary "
+      "<runs.jsonl>, dot <my dots\\x0a>, progress always, expect <grades.txt>, accelerate off");
   Settings silent;
   silent.trace = TraceMode::none;
   silent.progress = ProgressMode::never;
   EXPECT_EQ(settings_line(silent),
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
-            "none, summary (none), dot (none), progress never, expect (none)");
+            "none, summary (none), dot (none), progress never, expect (none), accelerate on");
 }
 
 }  // namespace

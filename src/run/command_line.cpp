@@ -58,6 +58,7 @@ RunSetup run_setup(const Settings& settings_i) {
   setup.configuration_limit = settings_i.max_configurations;
   setup.held_bytes_limit = std::size_t(settings_i.max_memory);
   setup.trace = settings_i.trace;
+  setup.accelerate = settings_i.accelerate;
   setup.dot_folder = settings_i.dot_folder;
   return setup;
 }

@@ -367,6 +367,7 @@ bool Run::invoke_machine() {
       line.update(p.created_, p.taken_up_, p.depth_, p.held_bytes_);
     };
   }
+  options.accelerate_ = setup_.accelerate;
   turing_machine.set_run_options(options);
 
   // After a signal no further set starts.

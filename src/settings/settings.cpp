@@ -35,13 +35,14 @@ constexpr const char* VARIABLE__SUMMARY = "TESSELITE_SUMMARY";
 constexpr const char* VARIABLE__DOT = "TESSELITE_DOT";
 constexpr const char* VARIABLE__PROGRESS = "TESSELITE_PROGRESS";
 constexpr const char* VARIABLE__EXPECT = "TESSELITE_EXPECT";
+constexpr const char* VARIABLE__ACCELERATE = "TESSELITE_ACCELERATE";
 
 // The one list of the program's settings, in the order they are read, reported and shown.
 // Every reader's name must stand here (VariableReader asserts it), and any other
 // TESSELITE_ name in the environment is refused as unknown, so a setting added here is
 // known at once. Names that work in progress adds with their readers: TESSELITE_ROWS,
 // TESSELITE_SHARD, a computation tree size for the pictures, a bound on a definition's memory,
-// TESSELITE_THREADS, TESSELITE_MERGE, TESSELITE_ACCELERATE and TESSELITE_JOBS.
+// TESSELITE_THREADS, TESSELITE_MERGE and TESSELITE_JOBS.
 // clang-format off: one name a line, so that settings added side by side merge line by line.
 constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__MAX_CONFIGURATIONS,
@@ -51,6 +52,7 @@ constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__DOT,
     VARIABLE__PROGRESS,
     VARIABLE__EXPECT,
+    VARIABLE__ACCELERATE,
 };
 // clang-format on
 
@@ -91,6 +93,8 @@ constexpr Word<ProgressMode> PROGRESS__WORD_LIST[] = {{"auto", ProgressMode::aut
                                                       {"always", ProgressMode::always},
                                                       {"never", ProgressMode::never}};
 constexpr Words<ProgressMode> PROGRESS__WORDS = PROGRESS__WORD_LIST;
+constexpr Word<bool> ON_OFF__WORD_LIST[] = {{"on", true}, {"off", false}};
+constexpr Words<bool> ON_OFF__WORDS = ON_OFF__WORD_LIST;
 
 // The words in order, as a message lists them: "full, last or none".
 template <typename Choice>
@@ -372,6 +376,7 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
   if (!reader.read(VARIABLE__EXPECT, ACCEPTED__EXPECT, parse_name, settings.expect_file)) {
     return false;
   }
+  if (!reader.read_word(VARIABLE__ACCELERATE, ON_OFF__WORDS, settings.accelerate)) return false;
   settings_o = settings;
   return true;
 }
@@ -430,7 +435,8 @@ std::string settings_line(const Settings& settings_i) {
          std::string(word_of(settings_i.trace, TRACE__WORDS)) + ", summary " +
          name_or_none(settings_i.summary_file) + ", dot " + name_or_none(settings_i.dot_folder) +
          ", progress " + std::string(word_of(settings_i.progress, PROGRESS__WORDS)) + ", expect " +
-         name_or_none(settings_i.expect_file);
+         name_or_none(settings_i.expect_file) + ", accelerate " +
+         std::string(word_of(settings_i.accelerate, ON_OFF__WORDS));
 }
 
 }  // namespace tesselite

@@ -31,6 +31,8 @@ struct Settings {
   // Empty: no expectations; else the file they were read from, and its lines.
   std::string expect_file = {};
   std::vector<Expectation> expectations = {};
+  // Lone stretches of a run that show none of their steps are taken accelerated.
+  bool accelerate = true;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };

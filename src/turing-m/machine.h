@@ -29,6 +29,8 @@ struct RunOptions {
   std::size_t tree_limit_ = 0;
   // Called every PROGRESS__STEPS configurations taken up, when set.
   std::function<void(const RunProgress&)> progress_ = {};
+  // Lone stretches that show none of their steps are taken accelerated.
+  bool accelerate_ = false;
 };
 
 // The outcome of the last run, for what reports it after the trace.

@@ -6,13 +6,16 @@
 #include <functional>
 #include <new>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "accelerate/run_length.h"
 #include "common/check.h"
 #include "common/run_limits.h"
 #include "interrupt/interrupt.h"
 #include "turing-m/compiled_machine.h"
 #include "turing-m/configuration_queue.h"
+#include "turing-m/trace.h"
 
 namespace tesselite {
 
@@ -35,6 +38,8 @@ struct SearchLimits {
   // Called every PROGRESS__STEPS configurations taken up, when set.
   const std::function<void(const RunProgress&)>* progress_ = nullptr;
   std::string_view label_;
+  // Lone stretches that show none of their steps may be taken accelerated.
+  bool accelerate_ = false;
 };
 
 // One run's breadth-first search over a compiled machine: the queue of configurations not
@@ -181,6 +186,8 @@ class Search {
   std::vector<std::uint64_t> transition_times_;
   // Reused by every step: the symbols under the heads of the configuration taken up.
   std::vector<std::uint32_t> heads_;
+  // Reused by every accelerated stretch.
+  RunLengthStepper run_length_;
 };
 
 template <typename Cell>
@@ -271,6 +278,36 @@ template <typename Cell>
 template <typename Observer>
 void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most_i,
                               Observer& observer_io) {
+  if constexpr (std::is_same_v<Observer, Silent>) {
+    if (limits_.accelerate_) {
+      // Nothing of the steps is shown: the stretch is taken accelerated, its figures set
+      // as stepping one at a time sets them, and progress reported from within.
+      const std::uint64_t first = next_id_, first_level = next_level_start_;
+      const std::uint64_t first_depth = depth_, first_taken_up = taken_up_;
+      const std::uint64_t first_dropped = dropped_, first_time = time_used_;
+      TM_ASSERT(first_level == first || first_level == first + 1);
+      const auto settle = [&](std::uint64_t steps_i) {
+        if (steps_i == 0) return;
+        depth_ = first_depth + (first == first_level && first != 0 ? 1 : 0) + steps_i - 1;
+        next_level_start_ = first + steps_i;
+        next_id_ = first + steps_i;
+        dropped_ = first_dropped + steps_i;
+        taken_up_ = first_taken_up + steps_i;
+        time_used_ = std::max(first_time, depth_ + 1);
+      };
+      const bool progress = limits_.progress_ != nullptr;
+      const std::uint64_t steps =
+          run_length_.run(stepper_i, front_status(), transition_times_.data(),
+                          limits_.configuration_limit_ - created(),
+                          progress ? PROGRESS__STEPS : UINT64_MAX, [&](std::uint64_t steps_i) {
+                            settle(steps_i);
+                            if (progress_due()) report_progress();
+                            return true;
+                          });
+      settle(steps);
+      return;
+    }
+  }
   // The plain case of a lone configuration, a rule of one alternative and room in its
   // block, with what it reads held in locals (cell writes may alias any member), and a
   // dense rule table.
