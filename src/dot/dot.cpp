@@ -1,5 +1,8 @@
 #include "dot/dot.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -122,13 +125,23 @@ std::string tree_name(const NondeterministicTuringMachine& machine_i) {
 bool write_file(const std::string& folder_i, const std::string& file_name_i,
                 const std::string& text_i, std::string& message_o) {
   const std::string path = folder_i.empty() ? file_name_i : folder_i + "/" + file_name_i;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  bool written =
-      file != nullptr && std::fwrite(text_i.data(), 1, text_i.size(), file) == text_i.size();
-  // Closing writes what is still buffered, so it can fail too.
-  if (file != nullptr && std::fclose(file) != 0) written = false;
+  // A link planted in the file's place is not followed out of the folder.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  bool written = fd >= 0;
+  for (std::string_view rest = text_i; written && !rest.empty();) {
+    const ssize_t count = ::write(fd, rest.data(), rest.size());
+    if (count < 0 && errno == EINTR) continue;
+    written = count > 0;
+    if (written) rest.remove_prefix(std::size_t(count));
+  }
+  int error = errno;
+  if (fd >= 0 && ::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
   if (written) return true;
-  message_o = "Can't write the DOT file " + path + " : " + std::strerror(errno);
+  message_o = "Can't write the DOT file " + path + " : " + std::strerror(error);
+  errno = error;
   return false;
 }
 

@@ -33,8 +33,9 @@ std::string state_diagram_text(const NondeterministicTuringMachine& machine_i);
 // REQUIRES: !machine_i.last_run().tree_.empty().
 std::string computation_tree_text(const NondeterministicTuringMachine& machine_i);
 
-// Write the text above into `folder_i`, which must exist. On failure return false with
-// `message_o` saying which file could not be written and why.
+// Write the text above into `folder_i`, which must exist, as the file named above, never
+// through a link in its place. On failure return false with `message_o` saying which file
+// could not be written and why, and errno the system's reason.
 bool write_state_diagram(const std::string& folder_i,
                          const NondeterministicTuringMachine& machine_i, std::string& message_o);
 bool write_computation_tree(const std::string& folder_i,

@@ -1,6 +1,7 @@
 #include "run/run.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <functional>
@@ -79,6 +80,7 @@ void show_file_help(ShowStructure structure, ShowSample sample) {
   out() << line_end;
 }
 
+// machine_would_be_built (row_precheck.h) follows the checks of these loaders.
 // A states, alphabet or transitions file: how its messages name it, how its rows are
 // checked once it has some, and the help written when it is rejected.
 struct DataFile {
@@ -250,7 +252,7 @@ bool Run::load_descr_file(const std::string& filename_i) {
 bool Run::load_states_file(const std::string& filename_i) {
   states_file_name_ = filename_i;
   const auto rows_are_sound = [](const std::string& file_i, const FileData& data_i) {
-    return three_rows_are_sound(file_i, data_i, {true, true, true});
+    return three_rows_are_sound(file_i, data_i, STATES_FILE__ROWS_NEED_FIELDS);
   };
   const DataFile states_file = {"states", "States", rows_are_sound, show_states_file_structure,
                                 show_states_file_sample};
@@ -261,9 +263,8 @@ bool Run::load_states_file(const std::string& filename_i) {
 
 bool Run::load_alphabet_file(const std::string& filename_i) {
   alphabet_file_name_ = filename_i;
-  // The internal symbols, row 2, may be none.
   const auto rows_are_sound = [](const std::string& file_i, const FileData& data_i) {
-    return three_rows_are_sound(file_i, data_i, {true, false, true});
+    return three_rows_are_sound(file_i, data_i, ALPHABET_FILE__ROWS_NEED_FIELDS);
   };
   const DataFile alphabet_file = {"alphabet", "Alphabet", rows_are_sound,
                                   show_alphabet_file_structure, show_alphabet_file_sample};
@@ -355,7 +356,7 @@ bool Run::invoke_machine() {
   std::string failure;
   if (!setup_.dot_folder.empty() &&
       !write_state_diagram(setup_.dot_folder, turing_machine, failure)) {
-    REPORT(warning, failure);
+    fail_on_write_error(setup_.dot_folder + "/" + state_diagram_file_name(turing_machine), errno);
   }
   RunOptions options{setup_.configuration_limit, setup_.held_bytes_limit, setup_.trace,
                      setup_.dot_folder.empty() ? 0 : DOT__MAX_TREE_CONFIGURATIONS};
@@ -367,6 +368,7 @@ bool Run::invoke_machine() {
       line.update(p.created_, p.taken_up_, p.depth_, p.held_bytes_);
     };
   }
+  options.merge_ = setup_.merge;
   options.accelerate_ = setup_.accelerate;
   turing_machine.set_run_options(options);
 
@@ -393,7 +395,7 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
   const RunReport& report = machine_io.last_run();
   std::string failure;
   if (!report.tree_.empty() && !write_computation_tree(setup_.dot_folder, machine_io, failure)) {
-    REPORT(warning, failure);
+    fail_on_write_error(setup_.dot_folder + "/" + computation_tree_file_name(machine_io), errno);
   }
   // Refused input words are a verdict of their own to a grader.
   const std::string_view verdict = report.verdict_.empty() ? "INVALID" : report.verdict_;

@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,14 +36,17 @@ constexpr const char* VARIABLE__SUMMARY = "TESSELITE_SUMMARY";
 constexpr const char* VARIABLE__DOT = "TESSELITE_DOT";
 constexpr const char* VARIABLE__PROGRESS = "TESSELITE_PROGRESS";
 constexpr const char* VARIABLE__EXPECT = "TESSELITE_EXPECT";
+constexpr const char* VARIABLE__MERGE = "TESSELITE_MERGE";
+constexpr const char* VARIABLE__ROWS = "TESSELITE_ROWS";
+constexpr const char* VARIABLE__SHARD = "TESSELITE_SHARD";
 constexpr const char* VARIABLE__ACCELERATE = "TESSELITE_ACCELERATE";
 
 // The one list of the program's settings, in the order they are read, reported and shown.
 // Every reader's name must stand here (VariableReader asserts it), and any other
 // TESSELITE_ name in the environment is refused as unknown, so a setting added here is
-// known at once. Names that work in progress adds with their readers: TESSELITE_ROWS,
-// TESSELITE_SHARD, a computation tree size for the pictures, a bound on a definition's memory,
-// TESSELITE_THREADS, TESSELITE_MERGE and TESSELITE_JOBS.
+// known at once. Names that work in progress adds with their readers: a computation tree size
+// for the pictures, a bound on a definition's memory, TESSELITE_THREADS, TESSELITE_MERGE and
+// TESSELITE_JOBS.
 // clang-format off: one name a line, so that settings added side by side merge line by line.
 constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__MAX_CONFIGURATIONS,
@@ -52,6 +56,9 @@ constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__DOT,
     VARIABLE__PROGRESS,
     VARIABLE__EXPECT,
+    VARIABLE__MERGE,
+    VARIABLE__ROWS,
+    VARIABLE__SHARD,
     VARIABLE__ACCELERATE,
 };
 // clang-format on
@@ -75,6 +82,9 @@ constexpr std::string_view ACCEPTED__SUMMARY = "the name of a file that can be w
 constexpr std::string_view ACCEPTED__DOT = "the name of a folder that can be created and written";
 constexpr std::string_view ACCEPTED__EXPECT =
     "the name of a file of lines ROW SET VERDICT that can be read";
+constexpr std::string_view ACCEPTED__ROWS =
+    "row numbers from 1 to 4294967295 and ranges of them separated by commas, such as 3,5-9,12-";
+constexpr std::string_view ACCEPTED__SHARD = "K/N with 1 <= K <= N <= 4294967295, such as 2/8";
 
 // A word that a variable accepts and the choice it stands for.
 template <typename Choice>
@@ -93,8 +103,8 @@ constexpr Word<ProgressMode> PROGRESS__WORD_LIST[] = {{"auto", ProgressMode::aut
                                                       {"always", ProgressMode::always},
                                                       {"never", ProgressMode::never}};
 constexpr Words<ProgressMode> PROGRESS__WORDS = PROGRESS__WORD_LIST;
-constexpr Word<bool> ON_OFF__WORD_LIST[] = {{"on", true}, {"off", false}};
-constexpr Words<bool> ON_OFF__WORDS = ON_OFF__WORD_LIST;
+constexpr Word<bool> SWITCH__WORD_LIST[] = {{"off", false}, {"on", true}};
+constexpr Words<bool> SWITCH__WORDS = SWITCH__WORD_LIST;
 
 // The words in order, as a message lists them: "full, last or none".
 template <typename Choice>
@@ -192,16 +202,23 @@ class VariableReader {
   VariableReader(const VariableLookup& lookup_i, Settings& settings_io, std::string& failure_o)
       : lookup_(lookup_i), settings_(settings_io), failure_(failure_o) {}
 
-  // Leaves value_io as it is when the variable is unset.
+  // Leaves value_io as it is when the variable is unset; raises `set_io` when it is set.
   template <typename Value, typename Parse>
-  bool read(const char* variable_i, std::string_view accepted_i, Parse parse_i, Value& value_io) {
+  bool read(const char* variable_i, std::string_view accepted_i, Parse parse_i, Value& value_io,
+            bool& set_io) {
     TM_ASSERT(is_setting(variable_i) && "every setting is listed in SETTING__NAMES");
     const std::optional<std::string> text = lookup_(variable_i);
     if (!text) return true;
-    settings_.any_set = true;
+    set_io = true;
     if (parse_i(*text, value_io)) return true;
     failure_ = illegal_value(variable_i, *text, accepted_i);
     return false;
+  }
+
+  // A setting of the settings line.
+  template <typename Value, typename Parse>
+  bool read(const char* variable_i, std::string_view accepted_i, Parse parse_i, Value& value_io) {
+    return read(variable_i, accepted_i, parse_i, value_io, settings_.any_set);
   }
 
   template <typename Choice>
@@ -261,7 +278,8 @@ std::string_view closest_setting(std::string_view name_i) {
 // Creates the file when it is missing but empties nothing: a start that fails later leaves an
 // old summary whole. Does not wait for a reader when the file is a named pipe.
 bool can_write_file(const std::string& name_i, std::string& reason_o) {
-  const int fd = ::open(name_i.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int fd =
+      ::open(name_i.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     reason_o = std::strerror(errno);
     return false;
@@ -321,6 +339,39 @@ bool read_whole_file(const std::string& name_i, std::string& text_o, std::string
   return true;
 }
 
+// Whether two names stand for one existing file, through links and other spellings of its path.
+bool same_file(const std::string& a_i, const std::string& b_i) {
+  struct stat a = {};
+  struct stat b = {};
+  return ::stat(a_i.c_str(), &a) == 0 && ::stat(b_i.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+// "tm1-states.dot" or "tm1-run2.dot": a name the pictures give their files.
+bool is_picture_name(std::string_view name_i) {
+  const auto skip_digits = [&name_i] {
+    const std::size_t digits = std::min(name_i.find_first_not_of("0123456789"), name_i.size());
+    name_i.remove_prefix(digits);
+    return digits > 0;
+  };
+  if (!name_i.starts_with("tm")) return false;
+  name_i.remove_prefix(2);
+  if (!skip_digits()) return false;
+  if (name_i == "-states.dot") return true;
+  if (!name_i.starts_with("-run")) return false;
+  name_i.remove_prefix(4);
+  return skip_digits() && name_i == ".dot";
+}
+
+// Whether the pictures written into `folder_i` would replace the file `input_i`: it is, once
+// its links are followed, a file of that folder with a picture's name.
+bool is_picture_of(const std::string& folder_i, const std::string& input_i) {
+  std::error_code error;
+  const std::filesystem::path input = std::filesystem::canonical(input_i, error);
+  if (error || !is_picture_name(input.filename().string())) return false;
+  return same_file(input.parent_path().string(), folder_i);
+}
+
 }  // namespace
 
 std::optional<std::string> environment_variable(const std::string& name_i) {
@@ -376,7 +427,15 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
   if (!reader.read(VARIABLE__EXPECT, ACCEPTED__EXPECT, parse_name, settings.expect_file)) {
     return false;
   }
-  if (!reader.read_word(VARIABLE__ACCELERATE, ON_OFF__WORDS, settings.accelerate)) return false;
+  if (!reader.read_word(VARIABLE__MERGE, SWITCH__WORDS, settings.merge)) return false;
+  // The rows run are not on the settings line, which every part of a run shares.
+  if (!reader.read(VARIABLE__ROWS, ACCEPTED__ROWS, parse_row_ranges, settings.rows.ranges,
+                   settings.rows_set) ||
+      !reader.read(VARIABLE__SHARD, ACCEPTED__SHARD, parse_shard, settings.rows,
+                   settings.rows_set)) {
+    return false;
+  }
+  if (!reader.read_word(VARIABLE__ACCELERATE, SWITCH__WORDS, settings.accelerate)) return false;
   settings_o = settings;
   return true;
 }
@@ -415,6 +474,32 @@ bool check_outputs(const Settings& settings_i, std::string& failure_o) {
   return true;
 }
 
+bool check_outputs_spare_inputs(const Settings& settings_i, std::vector<std::string> inputs_i,
+                                std::string& failure_o) {
+  if (!settings_i.expect_file.empty()) inputs_i.push_back(settings_i.expect_file);
+  for (const std::string& input : inputs_i) {
+    const std::string reason = " (it is the input file <" + shown(input) + ">)";
+    if (!settings_i.summary_file.empty() && same_file(settings_i.summary_file, input)) {
+      failure_o =
+          illegal_value(VARIABLE__SUMMARY, settings_i.summary_file, ACCEPTED__SUMMARY) + reason;
+      return false;
+    }
+    if (!settings_i.dot_folder.empty() && is_picture_of(settings_i.dot_folder, input)) {
+      failure_o = illegal_value(VARIABLE__DOT, settings_i.dot_folder, ACCEPTED__DOT) +
+                  " (a picture would replace the input file <" + shown(input) + ">)";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool outputs_spare_inputs(const Settings& settings_i, const std::vector<std::string>& inputs_i) {
+  std::string failure;
+  if (check_outputs_spare_inputs(settings_i, inputs_i, failure)) return true;
+  REPORT_ON_BOTH_STREAMS(fatal, failure);
+  return false;
+}
+
 bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string>& names_i,
                    Settings& settings_o) {
   std::string failure;
@@ -435,8 +520,13 @@ std::string settings_line(const Settings& settings_i) {
          std::string(word_of(settings_i.trace, TRACE__WORDS)) + ", summary " +
          name_or_none(settings_i.summary_file) + ", dot " + name_or_none(settings_i.dot_folder) +
          ", progress " + std::string(word_of(settings_i.progress, PROGRESS__WORDS)) + ", expect " +
-         name_or_none(settings_i.expect_file) + ", accelerate " +
-         std::string(word_of(settings_i.accelerate, ON_OFF__WORDS));
+         name_or_none(settings_i.expect_file) + ", merge " +
+         std::string(word_of(settings_i.merge, SWITCH__WORDS)) + ", accelerate " +
+         std::string(word_of(settings_i.accelerate, SWITCH__WORDS));
+}
+
+std::string rows_line(const Settings& settings_i) {
+  return "\t---> ROWS : " + settings_i.rows.text();
 }
 
 }  // namespace tesselite

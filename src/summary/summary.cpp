@@ -71,7 +71,7 @@ SummaryWriter::~SummaryWriter() {
 
 bool SummaryWriter::open(const std::string& file_name_i, std::string& reason_o) {
   TM_ASSERT(fd_ < 0);
-  fd_ = ::open(file_name_i.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = ::open(file_name_i.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     reason_o = std::strerror(errno);
     return false;

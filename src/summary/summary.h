@@ -80,8 +80,8 @@ class SummaryWriter {
   SummaryWriter(const SummaryWriter&) = delete;
   SummaryWriter& operator=(const SummaryWriter&) = delete;
 
-  // Opens `file_name_i` for writing, creating it or emptying it. False, with the system's
-  // reason in reason_o, when it cannot.
+  // Opens `file_name_i` for writing, creating it or emptying it, never through a symbolic
+  // link in its place. False, with the system's reason in reason_o, when it cannot.
   bool open(const std::string& file_name_i, std::string& reason_o);
   bool is_open() const { return fd_ >= 0; }
 
