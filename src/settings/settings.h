@@ -44,6 +44,8 @@ struct Settings {
   bool rows_set = false;
   // Which words the summary holds.
   SummaryWords summary_words = SummaryWords::all;
+  // Lone stretches of a run that show none of their steps are taken accelerated.
+  bool accelerate = true;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
