@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -113,7 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodValue{"progress_always", "TESSELITE_PROGRESS", "always",
                                 [](Settings& s) { s.progress = ProgressMode::always; }},
                       GoodValue{"progress_never", "TESSELITE_PROGRESS", "never",
-                                [](Settings& s) { s.progress = ProgressMode::never; }}));
+                                [](Settings& s) { s.progress = ProgressMode::never; }},
+                      GoodValue{"threads_one", "TESSELITE_THREADS", "1", [](Settings&) {}},
+                      GoodValue{"threads_most", "TESSELITE_THREADS", "256",
+                                [](Settings& s) { s.threads = 256; }},
+                      GoodValue{"threads_auto", "TESSELITE_THREADS", "auto",
+                                [](Settings& s) { s.threads = THREADS__AUTO; }}));
 
 struct BadValue {
   const char* name;
@@ -190,6 +196,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "Illegal value of TESSELITE_PROGRESS <automatic> : must be auto, always or never"},
         BadValue{"progress_empty", "TESSELITE_PROGRESS", "",
                  "Illegal value of TESSELITE_PROGRESS <> : must be auto, always or never"},
+        BadValue{"threads_zero", "TESSELITE_THREADS", "0",
+                 "Illegal value of TESSELITE_THREADS <0> : must be a number from 1 to 256, or auto"},
+        BadValue{"threads_above_most", "TESSELITE_THREADS", "257",
+                 "Illegal value of TESSELITE_THREADS <257> : must be a number from 1 to 256, or "
+                 "auto"},
+        BadValue{"threads_upper_case_auto", "TESSELITE_THREADS", "AUTO",
+                 "Illegal value of TESSELITE_THREADS <AUTO> : must be a number from 1 to 256, or "
+                 "auto"},
+        BadValue{"threads_empty", "TESSELITE_THREADS", "",
+                 "Illegal value of TESSELITE_THREADS <> : must be a number from 1 to 256, or auto"},
         BadValue{"summary_empty", "TESSELITE_SUMMARY", "",
                  "Illegal value of TESSELITE_SUMMARY <> : must be the name of a file that can be "
                  "written"},
@@ -419,18 +435,35 @@ TEST(LoadSettings, WritesTheOneMessageLineOfAFailure) {
 TEST(SettingsLine, ListsEverySettingInForce) {
   EXPECT_EQ(settings_line(Settings()),
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
-            "full, summary (none), dot (none), progress auto");
+            "full, summary (none), dot (none), progress auto, threads 1");
   const Settings all{1,   1024, TraceMode::last, "runs.jsonl", "my dots\n", ProgressMode::always,
                      true};
   EXPECT_EQ(settings_line(all),
             "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, trace last, summary "
-            "<runs.jsonl>, dot <my dots\\x0a>, progress always");
+            "<runs.jsonl>, dot <my dots\\x0a>, progress always, threads 1");
   Settings silent;
   silent.trace = TraceMode::none;
   silent.progress = ProgressMode::never;
   EXPECT_EQ(settings_line(silent),
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
-            "none, summary (none), dot (none), progress never");
+            "none, summary (none), dot (none), progress never, threads 1");
+  Settings threaded;
+  threaded.threads = 12;
+  EXPECT_TRUE(settings_line(threaded).ends_with(", progress auto, threads 12"));
+  threaded.threads = THREADS__AUTO;
+  EXPECT_TRUE(settings_line(threaded).ends_with(", progress auto, threads auto"));
+}
+
+TEST(RunThreads, AutoIsTheCoresTheProcessMayUse) {
+  Settings settings;
+  EXPECT_EQ(run_threads(settings), 1u);
+  settings.threads = 7;
+  EXPECT_EQ(run_threads(settings), 7u);
+  settings.threads = THREADS__AUTO;
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof(cores), &cores), 0);
+  EXPECT_EQ(run_threads(settings), unsigned(std::min(CPU_COUNT(&cores), 256)));
 }
 
 }  // namespace

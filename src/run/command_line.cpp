@@ -47,6 +47,7 @@ RunSetup run_setup(const Settings& settings_i) {
   setup.held_bytes_limit = std::size_t(settings_i.max_memory);
   setup.trace = settings_i.trace;
   setup.dot_folder = settings_i.dot_folder;
+  setup.threads = run_threads(settings_i);
   return setup;
 }
 

@@ -32,6 +32,7 @@ struct RunSetup {
   SummaryWriter* summary = nullptr;  // none: no summary
   std::string dot_folder;            // empty: no pictures
   ProgressLine* progress = nullptr;  // none: no progress line
+  unsigned threads = 1;              // that take up the configurations of a run
 };
 
 // Runs that created at most this many configurations get a picture of their computation

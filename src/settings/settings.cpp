@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@ constexpr const char* VARIABLE__TRACE = "TESSELITE_TRACE";
 constexpr const char* VARIABLE__SUMMARY = "TESSELITE_SUMMARY";
 constexpr const char* VARIABLE__DOT = "TESSELITE_DOT";
 constexpr const char* VARIABLE__PROGRESS = "TESSELITE_PROGRESS";
+constexpr const char* VARIABLE__THREADS = "TESSELITE_THREADS";
 
 // The one list of the program's settings, in the order they are read, reported and shown.
 // Every reader's name must stand here (VariableReader asserts it), and any other
@@ -49,6 +51,7 @@ constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__SUMMARY,
     VARIABLE__DOT,
     VARIABLE__PROGRESS,
+    VARIABLE__THREADS,
 };
 // clang-format on
 
@@ -69,6 +72,8 @@ constexpr std::string_view ACCEPTED__MEMORY =
     "(powers of 1024)";
 constexpr std::string_view ACCEPTED__SUMMARY = "the name of a file that can be written";
 constexpr std::string_view ACCEPTED__DOT = "the name of a folder that can be created and written";
+constexpr std::string_view ACCEPTED__THREADS = "a number from 1 to 256, or auto";
+constexpr std::string_view THREADS__AUTO_WORD = "auto";
 
 // A word that a variable accepts and the choice it stands for.
 template <typename Choice>
@@ -134,6 +139,17 @@ bool parse_bytes(std::string_view text_i, std::uint64_t& bytes_o) {
   std::uint64_t count = 0;
   if (!parse_decimal(text_i, count) || count == 0 || count > (UINT64_MAX >> shift)) return false;
   bytes_o = count << shift;
+  return true;
+}
+
+bool parse_threads(std::string_view text_i, unsigned& threads_o) {
+  if (text_i == THREADS__AUTO_WORD) {
+    threads_o = THREADS__AUTO;
+    return true;
+  }
+  std::uint64_t count = 0;
+  if (!parse_decimal(text_i, count) || count == 0 || count > THREADS__MOST) return false;
+  threads_o = unsigned(count);
   return true;
 }
 
@@ -329,6 +345,9 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
   if (!reader.read_word(VARIABLE__PROGRESS, PROGRESS__WORDS, settings.progress)) {
     return false;
   }
+  if (!reader.read(VARIABLE__THREADS, ACCEPTED__THREADS, parse_threads, settings.threads)) {
+    return false;
+  }
   settings_o = settings;
   return true;
 }
@@ -367,7 +386,18 @@ std::string settings_line(const Settings& settings_i) {
          ", max memory " + to_text(settings_i.max_memory) + " bytes, trace " +
          std::string(word_of(settings_i.trace, TRACE__WORDS)) + ", summary " +
          name_or_none(settings_i.summary_file) + ", dot " + name_or_none(settings_i.dot_folder) +
-         ", progress " + std::string(word_of(settings_i.progress, PROGRESS__WORDS));
+         ", progress " + std::string(word_of(settings_i.progress, PROGRESS__WORDS)) +
+         ", threads " +
+         (settings_i.threads == THREADS__AUTO ? std::string(THREADS__AUTO_WORD)
+                                              : to_text(settings_i.threads));
+}
+
+unsigned run_threads(const Settings& settings_i) {
+  if (settings_i.threads != THREADS__AUTO) return settings_i.threads;
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof(cores), &cores) != 0) return 1;
+  return unsigned(std::clamp(CPU_COUNT(&cores), 1, int(THREADS__MOST)));
 }
 
 }  // namespace tesselite

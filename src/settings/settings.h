@@ -27,9 +27,17 @@ struct Settings {
   // Whether any of the variables is set, even to its default; then the settings line is
   // written.
   bool any_set = false;
+  // The threads of a run, or THREADS__AUTO: as many as the cores the process may use.
+  unsigned threads = 1;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
+
+inline constexpr unsigned THREADS__AUTO = 0;
+inline constexpr unsigned THREADS__MOST = 256;
+
+// The threads of a run the settings ask for, `auto` made a number.
+unsigned run_threads(const Settings& settings_i);
 
 // The value of an environment variable, or nothing when it is unset.
 using VariableLookup = std::function<std::optional<std::string>(const std::string& name)>;
@@ -66,7 +74,7 @@ bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string
 
 // The line that records the settings in force, defaults included, without its line end:
 // "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace full,
-// summary <runs.jsonl>, dot (none), progress auto".
+// summary <runs.jsonl>, dot (none), progress auto, threads 1".
 std::string settings_line(const Settings& settings_i);
 
 }  // namespace tesselite

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "common/check.h"
 #include "common/message.h"
@@ -75,6 +76,11 @@ Outcome NondeterministicTuringMachine::run_search(const std::string& label_i) {
   const SearchLimits limits{options_.configuration_limit_, options_.held_bytes_limit_,
                             options_.progress_ ? &options_.progress_ : nullptr, label_i};
   Search<Cell> search(compiled_, limits, std::move(initial_));
+  std::optional<Waves<Cell>> waves;
+  if (options_.threads_ > 1) {
+    waves.emplace(compiled_, options_.threads_, options_.wave_shape_);
+    search.set_waves(&*waves);
+  }
   const TracePrinter printer(*this, label_i);
   Outcome outcome = Outcome::cut_short;
   try {

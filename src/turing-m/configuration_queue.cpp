@@ -13,7 +13,7 @@ std::byte* ConfigurationQueue::push_back(std::size_t bytes_i) {
       spare_ = Chunk{};
     } else {
       // A block larger than a chunk gets a chunk of its own.
-      chunk.capacity = std::max(CHUNK__BYTES, bytes_i);
+      chunk.capacity = std::max(chunk_bytes_, bytes_i);
       chunk.data = std::make_unique_for_overwrite<std::byte[]>(chunk.capacity);
     }
     chunk.begin = chunk.end = chunk.blocks = 0;
@@ -43,9 +43,22 @@ void ConfigurationQueue::pop_front(std::size_t bytes_i) {
       back_ = nullptr;
       return;
     }
-    if (chunk.capacity == CHUNK__BYTES && spare_.capacity == 0) spare_ = std::move(chunk);
+    if (chunk.capacity == chunk_bytes_ && spare_.capacity == 0) spare_ = std::move(chunk);
     chunks_.pop_front();
   }
+}
+
+void ConfigurationQueue::append(ConfigurationQueue&& other_io) {
+  // An empty queue may keep one empty chunk, which must not stand before the new blocks.
+  if (blocks_ == 0) chunks_.clear();
+  for (Chunk& chunk : other_io.chunks_) {
+    if (chunk.blocks == 0) continue;
+    chunks_.push_back(std::move(chunk));
+    blocks_ += chunks_.back().blocks;
+    held_bytes_ += chunks_.back().end - chunks_.back().begin;
+  }
+  if (other_io.blocks_ > 0) back_ = other_io.back_;
+  other_io.clear();
 }
 
 void ConfigurationQueue::clear() {

@@ -15,6 +15,7 @@
 #include "tape/tape.h"
 #include "turing-m/compiled_machine.h"
 #include "turing-m/configuration_queue.h"
+#include "turing-m/parallel_search.h"
 #include "turing-m/search.h"
 #include "turing-m/trace.h"
 
@@ -29,6 +30,9 @@ struct RunOptions {
   std::size_t tree_limit_ = 0;
   // Called every PROGRESS__STEPS configurations taken up, when set.
   std::function<void(const RunProgress&)> progress_ = {};
+  // The threads that take up configurations, and how they share them out.
+  unsigned threads_ = 1;
+  WaveShape wave_shape_ = {};
 };
 
 // The outcome of the last run, for what reports it after the trace.

@@ -16,6 +16,9 @@
 
 namespace tesselite {
 
+template <typename Cell>
+class Waves;
+
 // How a run ended.
 enum class Outcome : std::uint8_t { accepted, rejected, cut_short };
 
@@ -70,6 +73,8 @@ class Search {
 
   template <typename Observer>
   Outcome run(Observer& observer_io);
+  // Takes up configurations on several threads where it can (see Waves).
+  void set_waves(Waves<Cell>* waves_i) { waves_ = waves_i; }
 
   // Drops all but the configuration created last, which the figures need, after an
   // allocation failed. The queue is as it was before the allocation.
@@ -98,6 +103,8 @@ class Search {
   }
 
  private:
+  friend class Waves<Cell>;
+
   // Room for a cell on each side of a tape: enough for any one move of its head.
   static constexpr std::size_t CHILD__ROOM = 1;
 
@@ -150,7 +157,13 @@ class Search {
   // Appends a copy of `parent_i` with room for `room_i` more cells on each side of every
   // tape and for `branch_room_i` more bytes of branch.
   MachineStatus& push_copy(const Stepper<Cell>& stepper_i, const MachineStatus& parent_i,
-                           std::size_t room_i, std::size_t branch_room_i);
+                           std::size_t room_i, std::size_t branch_room_i) {
+    return push_copy(queue_, stepper_i, parent_i, room_i, branch_room_i);
+  }
+  // The same, to the back of `queue_io`; reads nothing of the search but the machine.
+  MachineStatus& push_copy(ConfigurationQueue& queue_io, const Stepper<Cell>& stepper_i,
+                           const MachineStatus& parent_i, std::size_t room_i,
+                           std::size_t branch_room_i) const;
   // Expands the front along every alternative of rule `rule_i`.
   template <typename Observer>
   void expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i, Observer& observer_io);
@@ -164,6 +177,7 @@ class Search {
 
   const CompiledMachine& machine_;
   const SearchLimits limits_;
+  Waves<Cell>* waves_ = nullptr;
   // The configurations not yet taken up, after the last one taken up; the one created
   // last is kept even when taken up, for the run's output size and space used.
   ConfigurationQueue queue_;
@@ -189,6 +203,7 @@ Outcome Search<Cell>::run(Observer& observer_io) {
   const Stepper<Cell> stepper(machine_);
   std::uint32_t* const heads = heads_.data();
   while (next_id_ < created()) {
+    if (waves_ != nullptr && waves_->run(*this, observer_io)) continue;
     stop_ = bound_reached();
     if (stop_ != StopReason::none) return Outcome::cut_short;
     if (progress_due()) report_progress();
@@ -319,12 +334,13 @@ void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most
 }
 
 template <typename Cell>
-MachineStatus& Search<Cell>::push_copy(const Stepper<Cell>& stepper_i,
+MachineStatus& Search<Cell>::push_copy(ConfigurationQueue& queue_io,
+                                       const Stepper<Cell>& stepper_i,
                                        const MachineStatus& parent_i, std::size_t room_i,
-                                       std::size_t branch_room_i) {
+                                       std::size_t branch_room_i) const {
   const std::size_t bytes = block_bytes(parent_i, room_i, branch_room_i);
   TM_ASSERT(bytes <= UINT32_MAX);
-  std::byte* block = queue_.push_back(bytes);
+  std::byte* block = queue_io.push_back(bytes);
   MachineStatus& child = *new (block) MachineStatus(parent_i);
   child.bytes_ = std::uint32_t(bytes);
   const std::size_t tapes = machine_.tapes_;
