@@ -114,8 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodValue{"progress_always", "TESSELITE_PROGRESS", "always",
                                 [](Settings& s) { s.progress = ProgressMode::always; }},
                       GoodValue{"progress_never", "TESSELITE_PROGRESS", "never",
-                                [](Settings& s) { s.progress = ProgressMode::never; }},
-                      GoodValue{"threads_one", "TESSELITE_THREADS", "1", [](Settings&) {}},
+                                [](Settings& s) { s.progress = ProgressMode::never; }}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, GoodValueTest,
+    ::testing::Values(GoodValue{"threads_one", "TESSELITE_THREADS", "1", [](Settings&) {}},
                       GoodValue{"threads_most", "TESSELITE_THREADS", "256",
                                 [](Settings& s) { s.threads = 256; }},
                       GoodValue{"threads_auto", "TESSELITE_THREADS", "auto",
@@ -196,8 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "Illegal value of TESSELITE_PROGRESS <automatic> : must be auto, always or never"},
         BadValue{"progress_empty", "TESSELITE_PROGRESS", "",
                  "Illegal value of TESSELITE_PROGRESS <> : must be auto, always or never"},
-        BadValue{"threads_zero", "TESSELITE_THREADS", "0",
-                 "Illegal value of TESSELITE_THREADS <0> : must be a number from 1 to 256, or auto"},
+        BadValue{
+            "threads_zero", "TESSELITE_THREADS", "0",
+            "Illegal value of TESSELITE_THREADS <0> : must be a number from 1 to 256, or auto"},
         BadValue{"threads_above_most", "TESSELITE_THREADS", "257",
                  "Illegal value of TESSELITE_THREADS <257> : must be a number from 1 to 256, or "
                  "auto"},

@@ -386,8 +386,7 @@ std::string settings_line(const Settings& settings_i) {
          ", max memory " + to_text(settings_i.max_memory) + " bytes, trace " +
          std::string(word_of(settings_i.trace, TRACE__WORDS)) + ", summary " +
          name_or_none(settings_i.summary_file) + ", dot " + name_or_none(settings_i.dot_folder) +
-         ", progress " + std::string(word_of(settings_i.progress, PROGRESS__WORDS)) +
-         ", threads " +
+         ", progress " + std::string(word_of(settings_i.progress, PROGRESS__WORDS)) + ", threads " +
          (settings_i.threads == THREADS__AUTO ? std::string(THREADS__AUTO_WORD)
                                               : to_text(settings_i.threads));
 }

@@ -28,13 +28,13 @@ std::byte* ConfigurationQueue::push_back(std::size_t bytes_i) {
   return back_;
 }
 
-void ConfigurationQueue::pop_front(std::size_t bytes_i) {
+void ConfigurationQueue::pop_front(std::size_t blocks_i, std::size_t bytes_i) {
   TM_ASSERT(blocks_ > 0 && !chunks_.empty());
   Chunk& chunk = chunks_.front();
-  TM_ASSERT(chunk.blocks > 0 && chunk.end - chunk.begin >= bytes_i);
+  TM_ASSERT(chunk.blocks >= blocks_i && chunk.end - chunk.begin >= bytes_i);
   chunk.begin += bytes_i;
-  --chunk.blocks;
-  --blocks_;
+  chunk.blocks -= blocks_i;
+  blocks_ -= blocks_i;
   held_bytes_ -= bytes_i;
   if (chunk.blocks == 0) {
     if (chunks_.size() == 1) {

@@ -51,7 +51,9 @@ class ConfigurationQueue {
   // A new block of `bytes_i` bytes at the back; earlier blocks stay where they are.
   std::byte* push_back(std::size_t bytes_i);
   // Drops the front block, whose size the caller tells.
-  void pop_front(std::size_t bytes_i);
+  void pop_front(std::size_t bytes_i) { pop_front(1, bytes_i); }
+  // Drops the `blocks_i` front blocks, of `bytes_i` bytes in all, which lie in one chunk.
+  void pop_front(std::size_t blocks_i, std::size_t bytes_i);
   std::byte* front() const {
     TM_ASSERT(blocks_ > 0);
     return chunks_.front().data.get() + chunks_.front().begin;

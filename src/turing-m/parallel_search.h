@@ -83,6 +83,17 @@ class Waves {
     std::vector<TakenUp> taken_;
     ConfigurationQueue children_;
     std::string text_;
+    // The same in all, for keeping the whole task at once: the rules applied, each with
+    // the run of consecutive configurations it expanded; the children before the last
+    // configuration and in all; the blocks of the configurations; and, from the held
+    // bytes before the first configuration, the most they rise before a configuration
+    // and with an expansion's check.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> rule_runs_;
+    std::uint64_t children_before_last_ = 0;
+    std::uint64_t child_count_ = 0;
+    std::size_t bytes_ = 0;
+    std::int64_t most_rise_ = 0;
+    std::int64_t most_check_rise_ = INT64_MIN;
   };
   // What one thread reuses from task to task.
   struct Worker {
@@ -99,6 +110,9 @@ class Waves {
   // true when all of them did.
   template <typename Observer>
   bool keep(Search<Cell>& search_io, Observer& observer_io, Task& task_io, bool text_i);
+  // Whether every configuration of the task passes every check, with no level beginning
+  // and no progress due among them: the task can be kept as a whole.
+  bool keeps_whole(const Search<Cell>& search_i, const Task& task_i) const;
 
   const CompiledMachine& machine_;
   const WaveShape shape_;
@@ -208,9 +222,14 @@ void Waves<Cell>::take_up(const Search<Cell>& search_i, Task& task_io, Worker& w
           std::clamp<std::size_t>(child * shape_.task_configurations_, 64 << 10, 4 << 20));
     }
     const std::byte* block = task_io.first_;
+    // The held bytes before this configuration, from those before the first.
+    std::int64_t rise = 0;
     for (std::size_t i = 0; i < task_io.count_; ++i) {
       const MachineStatus& parent = *reinterpret_cast<const MachineStatus*>(block);
       block += parent.bytes_;
+      task_io.bytes_ += parent.bytes_;
+      task_io.most_rise_ = std::max(task_io.most_rise_, rise);
+      task_io.children_before_last_ = task_io.child_count_;
       TakenUp& taken = task_io.taken_[i];
       taken.bytes_ = parent.bytes_;
       taken.children_bytes_ = 0;
@@ -240,17 +259,27 @@ void Waves<Cell>::take_up(const Search<Cell>& search_i, Task& task_io, Worker& w
       } else {
         const std::uint32_t first = machine_.first_alternative_[rule];
         const std::uint32_t count = machine_.alternatives(rule);
-        taken.child_bytes_ = std::uint32_t(search_i.block_bytes(
-            parent, Search<Cell>::CHILD__ROOM, machine_.branch_room(count)));
+        taken.child_bytes_ = std::uint32_t(
+            search_i.block_bytes(parent, Search<Cell>::CHILD__ROOM, machine_.branch_room(count)));
         for (std::uint32_t k = 1; k <= count; ++k) {
-          MachineStatus& child = search_i.push_copy(task_io.children_, stepper, parent,
-                                                    Search<Cell>::CHILD__ROOM,
-                                                    machine_.branch_room(k));
+          MachineStatus& child =
+              search_i.push_copy(task_io.children_, stepper, parent, Search<Cell>::CHILD__ROOM,
+                                 machine_.branch_room(k));
           stepper.apply(child, first + k - 1, k);
           taken.children_bytes_ += child.bytes_;
         }
         if (printer != nullptr) printer->show_applied_rules(*o, rule);
+        task_io.most_check_rise_ =
+            std::max(task_io.most_check_rise_,
+                     rise + std::int64_t(count) * std::int64_t(taken.child_bytes_));
+        task_io.child_count_ += count;
+        if (!task_io.rule_runs_.empty() && task_io.rule_runs_.back().first == rule) {
+          ++task_io.rule_runs_.back().second;
+        } else {
+          task_io.rule_runs_.emplace_back(rule, 1);
+        }
       }
+      rise += std::int64_t(taken.children_bytes_) - std::int64_t(taken.bytes_);
       taken.text_end_ = o != nullptr ? task_io.text_.size() + o->buffered() : 0;
       task_io.done_ = i + 1;
     }
@@ -275,8 +304,28 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, Task& task_io, bo
   const SearchLimits& limits = s.limits_;
   std::uint64_t created = s.created();
   std::size_t held = s.held_bytes();
+  TM_ASSERT(s.queue_.front() == task_io.first_);
+  if (keeps_whole(s, task_io)) {
+    // Every check passes for every configuration of the task: no need to replay them one
+    // by one.
+    if (text_i) {
+      observer_io.wave_text(
+          std::string_view(task_io.text_).substr(0, task_io.taken_[task_io.count_ - 1].text_end_),
+          s.next_id_ + task_io.count_);
+    }
+    for (const auto& [rule, count] : task_io.rule_runs_) s.transition_times_[rule] += count;
+    if (!task_io.rule_runs_.empty()) s.time_used_ = std::max(s.time_used_, s.depth_ + 1);
+    s.taken_up_ += task_io.count_;
+    s.next_id_ += task_io.count_;
+    s.dropped_ += task_io.count_;
+    s.queue_.append(std::move(task_io.children_));
+    s.queue_.pop_front(task_io.count_, task_io.bytes_);
+    TM_ASSERT(s.created() == created + task_io.child_count_);
+    return true;
+  }
   std::size_t kept = 0;
   std::size_t children = 0;
+  std::size_t kept_bytes = 0;
   for (; kept < task_io.done_; ++kept) {
     const TakenUp& taken = task_io.taken_[kept];
     // The checks of the search's loop, in its order, with its figures at this point.
@@ -285,7 +334,8 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, Task& task_io, bo
         held >= limits.held_bytes_limit_) {
       break;
     }
-    const std::size_t alternatives = taken.rule_ == NO__RULE ? 0 : machine_.alternatives(taken.rule_);
+    const std::size_t alternatives =
+        taken.rule_ == NO__RULE ? 0 : machine_.alternatives(taken.rule_);
     if (taken.rule_ != NO__RULE &&
         held + alternatives * std::size_t(taken.child_bytes_) > limits.held_bytes_limit_) {
       break;
@@ -309,19 +359,41 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, Task& task_io, bo
     }
     ++s.next_id_;
     held -= taken.bytes_;
+    kept_bytes += taken.bytes_;
   }
   if (text_i && kept > 0) {
-    observer_io.wave_text(std::string_view(task_io.text_).substr(0, task_io.taken_[kept - 1].text_end_),
-                          s.next_id_);
+    observer_io.wave_text(
+        std::string_view(task_io.text_).substr(0, task_io.taken_[kept - 1].text_end_), s.next_id_);
   }
   task_io.children_.keep_first(children, [](const std::byte* block_i) {
     return std::size_t(reinterpret_cast<const MachineStatus*>(block_i)->bytes_);
   });
   s.queue_.append(std::move(task_io.children_));
-  for (std::size_t i = 0; i < kept; ++i) s.queue_.pop_front(task_io.taken_[i].bytes_);
+  if (kept > 0) s.queue_.pop_front(kept, kept_bytes);
   s.dropped_ += kept;
   TM_ASSERT(s.dropped_ == s.next_id_ && s.created() == created && s.held_bytes() == held);
   return kept == task_io.count_;
+}
+
+template <typename Cell>
+bool Waves<Cell>::keeps_whole(const Search<Cell>& s, const Task& task_i) const {
+  const SearchLimits& limits = s.limits_;
+  const std::uint64_t last = s.next_id_ + task_i.count_ - 1;
+  if (task_i.done_ != task_i.count_ || task_i.taken_[task_i.count_ - 1].rule_ == HALTS) {
+    return false;
+  }
+  if (s.next_level_start_ >= s.next_id_ && s.next_level_start_ <= last) return false;
+  if (limits.progress_ != nullptr &&
+      s.taken_up_ + task_i.count_ - 1 - s.progress_taken_up_ >= Search<Cell>::PROGRESS__STEPS) {
+    return false;
+  }
+  // Interruption is seen between tasks here: a signal comes at no particular configuration.
+  if (interrupted()) return false;
+  if (s.created() + task_i.children_before_last_ >= limits.configuration_limit_) return false;
+  const auto held = std::int64_t(s.held_bytes());
+  const auto bound = std::int64_t(std::min<std::uint64_t>(limits.held_bytes_limit_, INT64_MAX / 2));
+  if (held + task_i.most_rise_ >= bound) return false;
+  return task_i.most_check_rise_ == INT64_MIN || held + task_i.most_check_rise_ <= bound;
 }
 
 }  // namespace tesselite

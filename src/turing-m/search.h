@@ -334,8 +334,7 @@ void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most
 }
 
 template <typename Cell>
-MachineStatus& Search<Cell>::push_copy(ConfigurationQueue& queue_io,
-                                       const Stepper<Cell>& stepper_i,
+MachineStatus& Search<Cell>::push_copy(ConfigurationQueue& queue_io, const Stepper<Cell>& stepper_i,
                                        const MachineStatus& parent_i, std::size_t room_i,
                                        std::size_t branch_room_i) const {
   const std::size_t bytes = block_bytes(parent_i, room_i, branch_room_i);
