@@ -127,7 +127,10 @@ class Waves {
 template <typename Cell>
 template <typename Observer>
 bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
-  if (search_io.queue_.size() < std::max<std::size_t>(shape_.least_configurations_, 2) ||
+  // A run that merges checks each child against the set of every configuration created
+  // before it, in order: it stays on one thread.
+  if (search_io.repeats_ ||
+      search_io.queue_.size() < std::max<std::size_t>(shape_.least_configurations_, 2) ||
       !observer_io.wave_ready()) {
     return false;
   }

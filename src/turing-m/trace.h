@@ -8,6 +8,7 @@
 
 #include "common/output.h"
 #include "turing-m/compiled_machine.h"
+#include "turing-m/repeats.h"
 
 namespace tesselite {
 
@@ -30,6 +31,8 @@ class TracePrinter {
   void show_applied_rules(Output& o, std::uint32_t rule_i) const;
   void show_success(Output& o, const MachineStatus& status_i) const;
   void show_dead_end(Output& o, const MachineStatus& status_i, const std::uint32_t* heads_i) const;
+  // The one line of a child merged into the configuration it repeats.
+  void show_repeat(Output& o, const Repeat& repeat_i) const;
   // Makes the texts the printers make when first needed, for output in alignment
   // `align_i`: copies of the printer can then print on several threads at once.
   void prepare(Align align_i) const;
@@ -68,6 +71,7 @@ struct Silent {
   void dead_end(std::uint64_t, const MachineStatus&, const std::uint32_t*) {}
   void created(std::uint64_t, std::uint32_t, std::uint32_t, const MachineStatus&) {}
   void expanded(std::uint64_t, std::uint32_t) {}
+  void repeated(const Repeat&) {}
 };
 
 // The full trace: every configuration taken up and every rule applied.
@@ -90,6 +94,7 @@ class FullTrace {
   }
   void created(std::uint64_t, std::uint32_t, std::uint32_t, const MachineStatus&) {}
   void expanded(std::uint64_t, std::uint32_t rule_i) { printer_.show_applied_rules(o_, rule_i); }
+  void repeated(const Repeat& repeat_i) { printer_.show_repeat(o_, repeat_i); }
 
   bool wave_ready() const { return true; }
   const TracePrinter* wave_printer() const { return &printer_; }
@@ -148,6 +153,8 @@ class TreeKeeper {
     add(std::uint32_t(parent_i), rule_i, k_i, child_i);
   }
   void expanded(std::uint64_t number_i, std::uint32_t) { fate(number_i, NodeFate::expanded); }
+  // The tree shows the configurations created; a repeat is none.
+  void repeated(const Repeat&) {}
   // Several threads make no tree: only once it is given up.
   bool wave_ready() const { return tree_.empty(); }
   const TracePrinter* wave_printer() const { return nullptr; }
@@ -206,6 +213,10 @@ class BothObservers {
   void expanded(std::uint64_t n, std::uint32_t rule) {
     first_.expanded(n, rule);
     second_.expanded(n, rule);
+  }
+  void repeated(const Repeat& r) {
+    first_.repeated(r);
+    second_.repeated(r);
   }
   // At most one of the two prints.
   bool wave_ready() const { return first_.wave_ready() && second_.wave_ready(); }
