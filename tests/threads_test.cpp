@@ -1,6 +1,7 @@
 // A run on several threads writes and reports byte for byte what the run on one thread
-// does: random machines in every trace mode, with the computation tree kept or not, with
-// progress, stopped by either bound or by a signal, taken up in waves of every shape.
+// does: random machines in every trace mode, with the computation tree kept or not, merging
+// or not, with progress, stopped by either bound (mostly in the middle of a level) or by a
+// signal, taken up in waves of every shape.
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,8 @@ TEST_P(RandomMachinesOnThreads, WriteAndReportWhatOneThreadDoes) {
       options.trace_ = MODES[between(0, 2)];
       if (options.configuration_limit_ > 3000) options.trace_ = TraceMode::none;
       options.tree_limit_ = between(1, 3) == 1 ? std::size_t(between(1, 60)) : 0;
+      options.merge_ = between(1, 3) == 1;
+      options.accelerate_ = between(1, 2) == 1;
       const int interrupt_after = between(1, 2) == 1 ? between(1, 3) : 0;
       const Record one = run(m, words, options, interrupt_after);
 
@@ -124,7 +127,8 @@ TEST_P(RandomMachinesOnThreads, WriteAndReportWhatOneThreadDoes) {
                         << ", tasks of " << options.wave_shape_.task_configurations_ << ", trace "
                         << int(options.trace_) << ", limit " << options.configuration_limit_
                         << ", held bytes " << options.held_bytes_limit_ << ", tree "
-                        << options.tree_limit_ << "\n"
+                        << options.tree_limit_ << ", merge " << options.merge_ << ", accelerate "
+                        << options.accelerate_ << "\n"
                         << first_difference(one.text, several.text)
                         << "\none thread: " << one.report << "\nthreads   : " << several.report;
       if (!same) ++mismatches;
