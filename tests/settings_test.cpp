@@ -200,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Illegal value of TESSELITE_PROGRESS <automatic> : must be auto, always or never"},
         BadValue{"progress_empty", "TESSELITE_PROGRESS", "",
                  "Illegal value of TESSELITE_PROGRESS <> : must be auto, always or never"},
+        BadValue{"merge_yes", "TESSELITE_MERGE", "yes",
+                 "Illegal value of TESSELITE_MERGE <yes> : must be off or on"},
         BadValue{"summary_empty", "TESSELITE_SUMMARY", "",
                  "Illegal value of TESSELITE_SUMMARY <> : must be the name of a file that can be "
                  "written"},
@@ -221,12 +223,21 @@ TEST(ReadSettings, TakesEveryVariableTogether) {
                                {"TESSELITE_TRACE", "none"},
                                {"TESSELITE_SUMMARY", "s.jsonl"},
                                {"TESSELITE_DOT", "d"},
-                               {"TESSELITE_PROGRESS", "never"}};
+                               {"TESSELITE_PROGRESS", "never"},
+                               {"TESSELITE_MERGE", "on"}};
   Settings settings;
   std::string failure;
   ASSERT_TRUE(read_settings(lookup_in(variables), settings, failure)) << failure;
-  EXPECT_EQ(settings, (Settings{50000000, 512 * KIB * KIB, TraceMode::none, "s.jsonl", "d",
-                                ProgressMode::never, true}));
+  Settings expected;
+  expected.max_configurations = 50000000;
+  expected.max_memory = 512 * KIB * KIB;
+  expected.trace = TraceMode::none;
+  expected.summary_file = "s.jsonl";
+  expected.dot_folder = "d";
+  expected.progress = ProgressMode::never;
+  expected.merge = true;
+  expected.any_set = true;
+  EXPECT_EQ(settings, expected);
 }
 
 TEST(ReadSettings, LooksUpEveryListedSettingAndNoOther) {
@@ -429,19 +440,26 @@ TEST(LoadSettings, WritesTheOneMessageLineOfAFailure) {
 TEST(SettingsLine, ListsEverySettingInForce) {
   EXPECT_EQ(settings_line(Settings()),
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
-            "full, summary (none), dot (none), progress auto, expect (none)");
-  const Settings all{
-      1,    1024,        TraceMode::last, "runs.jsonl", "my dots\n", ProgressMode::always,
-      true, "grades.txt"};
+            "full, summary (none), dot (none), progress auto, expect (none), merge off");
+  Settings all;
+  all.max_configurations = 1;
+  all.max_memory = 1024;
+  all.trace = TraceMode::last;
+  all.summary_file = "runs.jsonl";
+  all.dot_folder = "my dots\n";
+  all.progress = ProgressMode::always;
+  all.expect_file = "grades.txt";
+  all.merge = true;
+  all.any_set = true;
   EXPECT_EQ(settings_line(all),
             "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, trace last, summary "
-            "<runs.jsonl>, dot <my dots\\x0a>, progress always, expect <grades.txt>");
+            "<runs.jsonl>, dot <my dots\\x0a>, progress always, expect <grades.txt>, merge on");
   Settings silent;
   silent.trace = TraceMode::none;
   silent.progress = ProgressMode::never;
   EXPECT_EQ(settings_line(silent),
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
-            "none, summary (none), dot (none), progress never, expect (none)");
+            "none, summary (none), dot (none), progress never, expect (none), merge off");
 }
 
 }  // namespace

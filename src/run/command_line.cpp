@@ -12,6 +12,7 @@
 #include "interrupt/interrupt.h"
 #include "memory_reserve/memory_reserve.h"
 #include "run/metafile.h"
+#include "run/row_precheck.h"
 #include "run/run.h"
 #include "settings/settings.h"
 
@@ -32,10 +33,25 @@ constexpr int EXIT__OUT_OF_MEMORY = 1;
 
 const HelpRequestKeys help_request_keys_object;
 
-// After a signal no further row starts.
-void run_metafile_rows(const RunSetup& setup_i) {
-  for (std::size_t i = 0; i < metafile_data_s.size() && !interrupted(); ++i) {
+// Runs the selected rows, with the numbers they have in the whole metafile. A row before the
+// last selected one that is not run still takes a machine serial number when it would build
+// its machine, so that every machine gets the one it has in a run of every row. After a
+// signal no further row starts.
+void run_metafile_rows(const RunSetup& setup_i, const RowSelection& rows_i) {
+  if (rows_i.names_row_beyond(metafile_data_s.size())) {
+    REPORT(warning, "TESSELITE_ROWS names rows beyond the end of metafile <" + metafile_name_s +
+                        ">, which has " + to_text(metafile_data_s.size()) + " rows");
+  }
+  const std::uint64_t last_row = rows_i.last_selected(metafile_data_s.size());
+  for (std::size_t i = 0; i < last_row && !interrupted(); ++i) {
     const FileRow& row = metafile_data_s[i];
+    if (!rows_i.selects(i + 1)) {
+      if (machine_would_be_built(row)) ++NondeterministicTuringMachine::machine_counter_s;
+      // Every row leaves right alignment in force, ending with a message line or the
+      // statistics table; the next row's listings pad as they would after it.
+      out().set_align(Align::right);
+      continue;
+    }
     const std::vector<std::string> input_words_files(row.begin() + METAFILE__FIRST_INPUT_WORDS,
                                                      row.end());
     run_machine(i + 1, row[METAFILE__TAPES], std::string(row[METAFILE__DESCR]),
@@ -75,6 +91,7 @@ RunSetup run_setup(const Settings& settings_i) {
   setup.configuration_limit = settings_i.max_configurations;
   setup.held_bytes_limit = std::size_t(settings_i.max_memory);
   setup.trace = settings_i.trace;
+  setup.merge = settings_i.merge;
   setup.dot_folder = settings_i.dot_folder;
   return setup;
 }
@@ -142,6 +159,7 @@ int run_program_steps(int argc, const char* const* argv) {
     return EXIT__BAD_SETTING;
   }
   if (settings.any_set) o << settings_line(settings) << line_end << line_end;
+  if (settings.rows_set) o << rows_line(settings) << line_end << line_end;
 
   TM_ASSERT(!help_request_keys_s.empty());
   if (argc > 1 && std::find(help_request_keys_s.begin(), help_request_keys_s.end(), argv[1]) !=
@@ -151,7 +169,13 @@ int run_program_steps(int argc, const char* const* argv) {
   }
 
   std::optional<ExpectationBook> expectations;
-  if (!settings.expect_file.empty()) expectations.emplace(std::move(settings.expectations));
+  if (!settings.expect_file.empty()) {
+    // A part of a run answers for the expectations of its own rows only.
+    std::erase_if(settings.expectations, [&settings](const Expectation& expectation_i) {
+      return !settings.rows.selects(expectation_i.row);
+    });
+    expectations.emplace(std::move(settings.expectations));
+  }
   ExpectationBook* const book = expectations ? &*expectations : nullptr;
 
   std::string metafile_name = DEFAULT__METAFILE_NAME;
@@ -164,7 +188,7 @@ int run_program_steps(int argc, const char* const* argv) {
   }
 
   if (interrupted()) return exit_status(book);
-  if (!read_metafile(metafile_name)) {
+  if (!read_metafile(metafile_name, settings.rows)) {
     o << line_end << line_end;
     REPORT(fatal, "Unable to select data from metafile");
     o << line_end;
@@ -192,7 +216,7 @@ int run_program_steps(int argc, const char* const* argv) {
   if (progress.is_on()) std::signal(SIGPIPE, SIG_IGN);
   setup.progress = &progress;
   setup.expectations = book;
-  run_metafile_rows(setup);
+  run_metafile_rows(setup, settings.rows);
   return exit_status(book);
 }
 

@@ -82,6 +82,7 @@ void show_file_help(ShowStructure structure, ShowSample sample) {
   out() << line_end;
 }
 
+// machine_would_be_built (row_precheck.h) follows the checks of these loaders.
 // A states, alphabet or transitions file: how its messages name it, how its rows are
 // checked once it has some, and the help written when it is rejected.
 struct DataFile {
@@ -278,7 +279,7 @@ bool Run::load_descr_file(const std::string& filename_i) {
 bool Run::load_states_file(const std::string& filename_i) {
   states_file_name_ = filename_i;
   const auto rows_are_sound = [](const std::string& file_i, const FileData& data_i) {
-    return three_rows_are_sound(file_i, data_i, {true, true, true});
+    return three_rows_are_sound(file_i, data_i, STATES_FILE__ROWS_NEED_FIELDS);
   };
   const DataFile states_file = {"states", "States", rows_are_sound, show_states_file_structure,
                                 show_states_file_sample};
@@ -289,9 +290,8 @@ bool Run::load_states_file(const std::string& filename_i) {
 
 bool Run::load_alphabet_file(const std::string& filename_i) {
   alphabet_file_name_ = filename_i;
-  // The internal symbols, row 2, may be none.
   const auto rows_are_sound = [](const std::string& file_i, const FileData& data_i) {
-    return three_rows_are_sound(file_i, data_i, {true, false, true});
+    return three_rows_are_sound(file_i, data_i, ALPHABET_FILE__ROWS_NEED_FIELDS);
   };
   const DataFile alphabet_file = {"alphabet", "Alphabet", rows_are_sound,
                                   show_alphabet_file_structure, show_alphabet_file_sample};
@@ -396,6 +396,7 @@ bool Run::invoke_machine() {
       line.update(p.created_, p.taken_up_, p.depth_, p.held_bytes_);
     };
   }
+  options.merge_ = setup_.merge;
   turing_machine.set_run_options(options);
 
   // After a signal no further set starts.

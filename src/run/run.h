@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +24,12 @@ constexpr std::uint64_t TRANSITIONS_FILE__TOTAL_FIELDS(std::uint64_t number_of_t
 inline constexpr std::size_t STATES_FILE__TOTAL_ROWS = 3;
 // Empty, internal and input symbols.
 inline constexpr std::size_t ALPHABET_FILE__TOTAL_ROWS = 3;
+// Which rows must not be empty: every row of a states file; an alphabet may have no
+// internal symbols.
+inline constexpr std::array<bool, STATES_FILE__TOTAL_ROWS> STATES_FILE__ROWS_NEED_FIELDS = {
+    true, true, true};
+inline constexpr std::array<bool, ALPHABET_FILE__TOTAL_ROWS> ALPHABET_FILE__ROWS_NEED_FIELDS = {
+    true, false, true};
 
 // How the rows of one invocation run and what they report besides standard output, as
 // the settings chose.
@@ -34,6 +41,7 @@ struct RunSetup {
   std::string dot_folder;                   // empty: no pictures
   ProgressLine* progress = nullptr;         // none: no progress line
   ExpectationBook* expectations = nullptr;  // none: no expectations
+  bool merge = false;                       // merge repeated configurations
 };
 
 // Runs that created at most this many configurations get a picture of their computation

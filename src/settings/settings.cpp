@@ -36,13 +36,16 @@ constexpr const char* VARIABLE__SUMMARY = "TESSELITE_SUMMARY";
 constexpr const char* VARIABLE__DOT = "TESSELITE_DOT";
 constexpr const char* VARIABLE__PROGRESS = "TESSELITE_PROGRESS";
 constexpr const char* VARIABLE__EXPECT = "TESSELITE_EXPECT";
+constexpr const char* VARIABLE__MERGE = "TESSELITE_MERGE";
+constexpr const char* VARIABLE__ROWS = "TESSELITE_ROWS";
+constexpr const char* VARIABLE__SHARD = "TESSELITE_SHARD";
 
 // The one list of the program's settings, in the order they are read, reported and shown.
 // Every reader's name must stand here (VariableReader asserts it), and any other
 // TESSELITE_ name in the environment is refused as unknown, so a setting added here is
-// known at once. Names that work in progress adds with their readers: TESSELITE_ROWS,
-// TESSELITE_SHARD, a computation tree size for the pictures, a bound on a definition's memory,
-// TESSELITE_THREADS, TESSELITE_MERGE, TESSELITE_ACCELERATE and TESSELITE_JOBS.
+// known at once. Names that work in progress adds with their readers: a computation tree size
+// for the pictures, a bound on a definition's memory, TESSELITE_THREADS, TESSELITE_MERGE,
+// TESSELITE_ACCELERATE and TESSELITE_JOBS.
 // clang-format off: one name a line, so that settings added side by side merge line by line.
 constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__MAX_CONFIGURATIONS,
@@ -52,6 +55,9 @@ constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__DOT,
     VARIABLE__PROGRESS,
     VARIABLE__EXPECT,
+    VARIABLE__MERGE,
+    VARIABLE__ROWS,
+    VARIABLE__SHARD,
 };
 // clang-format on
 
@@ -74,6 +80,9 @@ constexpr std::string_view ACCEPTED__SUMMARY = "the name of a file that can be w
 constexpr std::string_view ACCEPTED__DOT = "the name of a folder that can be created and written";
 constexpr std::string_view ACCEPTED__EXPECT =
     "the name of a file of lines ROW SET VERDICT that can be read";
+constexpr std::string_view ACCEPTED__ROWS =
+    "row numbers from 1 to 4294967295 and ranges of them separated by commas, such as 3,5-9,12-";
+constexpr std::string_view ACCEPTED__SHARD = "K/N with 1 <= K <= N <= 4294967295, such as 2/8";
 
 // A word that a variable accepts and the choice it stands for.
 template <typename Choice>
@@ -92,6 +101,8 @@ constexpr Word<ProgressMode> PROGRESS__WORD_LIST[] = {{"auto", ProgressMode::aut
                                                       {"always", ProgressMode::always},
                                                       {"never", ProgressMode::never}};
 constexpr Words<ProgressMode> PROGRESS__WORDS = PROGRESS__WORD_LIST;
+constexpr Word<bool> SWITCH__WORD_LIST[] = {{"off", false}, {"on", true}};
+constexpr Words<bool> SWITCH__WORDS = SWITCH__WORD_LIST;
 
 // The words in order, as a message lists them: "full, last or none".
 template <typename Choice>
@@ -189,16 +200,23 @@ class VariableReader {
   VariableReader(const VariableLookup& lookup_i, Settings& settings_io, std::string& failure_o)
       : lookup_(lookup_i), settings_(settings_io), failure_(failure_o) {}
 
-  // Leaves value_io as it is when the variable is unset.
+  // Leaves value_io as it is when the variable is unset; raises `set_io` when it is set.
   template <typename Value, typename Parse>
-  bool read(const char* variable_i, std::string_view accepted_i, Parse parse_i, Value& value_io) {
+  bool read(const char* variable_i, std::string_view accepted_i, Parse parse_i, Value& value_io,
+            bool& set_io) {
     TM_ASSERT(is_setting(variable_i) && "every setting is listed in SETTING__NAMES");
     const std::optional<std::string> text = lookup_(variable_i);
     if (!text) return true;
-    settings_.any_set = true;
+    set_io = true;
     if (parse_i(*text, value_io)) return true;
     failure_ = illegal_value(variable_i, *text, accepted_i);
     return false;
+  }
+
+  // A setting of the settings line.
+  template <typename Value, typename Parse>
+  bool read(const char* variable_i, std::string_view accepted_i, Parse parse_i, Value& value_io) {
+    return read(variable_i, accepted_i, parse_i, value_io, settings_.any_set);
   }
 
   template <typename Choice>
@@ -407,6 +425,14 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
   if (!reader.read(VARIABLE__EXPECT, ACCEPTED__EXPECT, parse_name, settings.expect_file)) {
     return false;
   }
+  if (!reader.read_word(VARIABLE__MERGE, SWITCH__WORDS, settings.merge)) return false;
+  // The rows run are not on the settings line, which every part of a run shares.
+  if (!reader.read(VARIABLE__ROWS, ACCEPTED__ROWS, parse_row_ranges, settings.rows.ranges,
+                   settings.rows_set) ||
+      !reader.read(VARIABLE__SHARD, ACCEPTED__SHARD, parse_shard, settings.rows,
+                   settings.rows_set)) {
+    return false;
+  }
   settings_o = settings;
   return true;
 }
@@ -491,7 +517,12 @@ std::string settings_line(const Settings& settings_i) {
          std::string(word_of(settings_i.trace, TRACE__WORDS)) + ", summary " +
          name_or_none(settings_i.summary_file) + ", dot " + name_or_none(settings_i.dot_folder) +
          ", progress " + std::string(word_of(settings_i.progress, PROGRESS__WORDS)) + ", expect " +
-         name_or_none(settings_i.expect_file);
+         name_or_none(settings_i.expect_file) + ", merge " +
+         std::string(word_of(settings_i.merge, SWITCH__WORDS));
+}
+
+std::string rows_line(const Settings& settings_i) {
+  return "\t---> ROWS : " + settings_i.rows.text();
 }
 
 }  // namespace tesselite

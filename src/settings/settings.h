@@ -10,6 +10,7 @@
 
 #include "common/run_limits.h"
 #include "expect/expect.h"
+#include "settings/row_selection.h"
 
 namespace tesselite {
 
@@ -25,12 +26,19 @@ struct Settings {
   // Empty: no DOT files are written.
   std::string dot_folder;
   ProgressMode progress = ProgressMode::automatic;
-  // Whether any of the variables is set, even to its default; then the settings line is
-  // written.
+  // A configuration equal to one created before in the same run is not created again.
+  bool merge = false;
+  // Whether any of the variables above is set, even to its default; then the settings line
+  // is written.
   bool any_set = false;
   // Empty: no expectations; else the file they were read from, and its lines.
   std::string expect_file = {};
   std::vector<Expectation> expectations = {};
+  // The rows to run, from TESSELITE_ROWS and TESSELITE_SHARD.
+  RowSelection rows = {};
+  // Whether either of them is set; then the rows line is written. It stands apart from the
+  // settings line, so that every part of a run has the settings line of the whole run.
+  bool rows_set = false;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -86,5 +94,8 @@ bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string
 // "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace full,
 // summary <runs.jsonl>, dot (none), progress auto, expect (none)".
 std::string settings_line(const Settings& settings_i);
+
+// The line that records which rows run, without its line end: "\t---> ROWS : 3,5-9, shard 2/4".
+std::string rows_line(const Settings& settings_i);
 
 }  // namespace tesselite

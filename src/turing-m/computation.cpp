@@ -76,7 +76,8 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
 template <typename Cell>
 Outcome NondeterministicTuringMachine::run_search(const std::string& label_i) {
   const SearchLimits limits{options_.configuration_limit_, options_.held_bytes_limit_,
-                            options_.progress_ ? &options_.progress_ : nullptr, label_i};
+                            options_.progress_ ? &options_.progress_ : nullptr, label_i,
+                            options_.merge_};
   Search<Cell> search(compiled_, limits, std::move(initial_));
   const TracePrinter printer(*this, label_i);
   Outcome outcome = Outcome::cut_short;
@@ -139,6 +140,7 @@ void NondeterministicTuringMachine::finish_report(const Search<Cell>& search_i) 
   }
   report_.created_ = search_i.created();
   report_.taken_up_ = search_i.taken_up();
+  report_.merged_ = search_i.merged();
   next_id_ = search_i.next_number();
   time_used_ = search_i.time_used();
   transition_times_ = search_i.transition_times();

@@ -29,6 +29,8 @@ struct RunOptions {
   std::size_t tree_limit_ = 0;
   // Called every PROGRESS__STEPS configurations taken up, when set.
   std::function<void(const RunProgress&)> progress_ = {};
+  // A configuration equal to one created before in the run is not created again.
+  bool merge_ = false;
 };
 
 // The outcome of the last run, for what reports it after the trace.
@@ -39,6 +41,8 @@ struct RunReport {
   bool out_of_memory_ = false;
   std::uint64_t created_ = 0;
   std::uint64_t taken_up_ = 0;
+  // Children merged into the configuration they repeat; 0 when the run did not merge.
+  std::uint64_t merged_ = 0;
   // The written word of each tape of the configuration created last.
   FileData output_words_;
   // The computation tree, when the run kept it; empty otherwise.

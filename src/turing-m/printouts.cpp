@@ -199,6 +199,8 @@ void NondeterministicTuringMachine::show_resource_report() const {
   report += figure("TM-Space used : ", space_used_) + " cells\n";
   report += figure("TM-Time used  : ", time_used_) +
             (actually_nondeterministic_ ? " (smart)" : "") + " transitions\n";
+  if (options_.merge_)
+    report += figure("Merged        : ", last_run().merged_) + " configurations\n";
   out() << report << line_end << line_end << line_end;
 }
 
