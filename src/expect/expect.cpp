@@ -71,8 +71,9 @@ bool precedes(const Expectation& a_i, const Expectation& b_i) {
   return std::pair(a_i.row, a_i.set) < std::pair(b_i.row, b_i.set);
 }
 
-std::string run_name(const Expectation& expectation_i) {
-  return "Run " + to_text(expectation_i.row) + "." + to_text(expectation_i.set);
+// Where the expectation stands in its file.
+std::string line_note(const Expectation& expectation_i) {
+  return " (line " + to_text(expectation_i.line) + ")";
 }
 
 }  // namespace
@@ -145,9 +146,11 @@ bool ExpectationBook::record(const Expectation& expectation_i, std::string_view 
 
 std::string ExpectationBook::outcome_text(const Expectation& expectation_i,
                                           std::string_view verdict_i) {
-  if (verdict_i == expectation_i.verdict) return "Expectation met : " + expectation_i.verdict;
+  if (verdict_i == expectation_i.verdict) {
+    return "Expectation met : " + expectation_i.verdict + line_note(expectation_i);
+  }
   return "Expectation NOT met : expected " + expectation_i.verdict + ", got " +
-         std::string(verdict_i);
+         std::string(verdict_i) + line_note(expectation_i);
 }
 
 std::string ExpectationBook::counts_line() const {
@@ -157,8 +160,9 @@ std::string ExpectationBook::counts_line() const {
   const char* separator = " : ";
   for (std::size_t i = 0; i < expectations_.size(); ++i) {
     if (ran_[i]) continue;
-    line +=
-        separator + run_name(expectations_[i]) + " (line " + to_text(expectations_[i].line) + ")";
+    line += separator +
+            ("row " + to_text(expectations_[i].row) + " set " + to_text(expectations_[i].set)) +
+            line_note(expectations_[i]);
     separator = ", ";
   }
   return line;

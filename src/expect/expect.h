@@ -39,11 +39,13 @@ class ExpectationBook {
   bool record(const Expectation& expectation_i, std::string_view verdict_i);
 
   // The line that follows a run with an expectation, after its run label:
-  // "Expectation met : ACCEPTED" or "Expectation NOT met : expected ACCEPTED, got REJECTED".
+  // "Expectation met : ACCEPTED (line 2)" or "Expectation NOT met : expected ACCEPTED, got
+  // REJECTED (line 2)", with the expectation's line in its file.
   static std::string outcome_text(const Expectation& expectation_i, std::string_view verdict_i);
 
   // The closing line, without its line end: "\t---> EXPECTATIONS : 4 met, 1 not met, 2
-  // never ran : Run 3.1 (line 7), Run 3.2 (line 8)", the last part only when some never ran.
+  // never ran : row 3 set 1 (line 7), row 3 set 2 (line 8)", the last part only when some
+  // never ran.
   std::string counts_line() const;
 
   // Whether every expectation ran and was met.

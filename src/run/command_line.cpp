@@ -93,6 +93,7 @@ RunSetup run_setup(const Settings& settings_i) {
   setup.trace = settings_i.trace;
   setup.merge = settings_i.merge;
   setup.dot_folder = settings_i.dot_folder;
+  setup.dot_max_configurations = std::size_t(settings_i.dot_max_configurations);
   return setup;
 }
 
@@ -205,7 +206,7 @@ int run_program_steps(int argc, const char* const* argv) {
   SummaryWriter summary;
   std::string reason;
   if (!settings.summary_file.empty()) {
-    if (!summary.open(settings.summary_file, reason)) {
+    if (!summary.open(settings.summary_file, settings.summary_words, reason)) {
       REPORT(fatal, "Unable to write summary file <" + settings.summary_file + "> : " + reason);
       return EXIT__BAD_SETTING;
     }

@@ -17,6 +17,7 @@
 #include "interrupt/interrupt.h"
 #include "memory_reserve/memory_reserve.h"
 #include "run/file_reader.h"
+#include "run/metafile.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -63,14 +64,6 @@ void write_lines(std::initializer_list<std::string_view> lines) {
 void show_fields(const FileRow& row) {
   Output& o = out();
   for (std::string_view field_text : row) o << field_text << ' ';
-}
-
-// The rows as strings of their own, as a summary keeps them.
-std::vector<std::vector<std::string>> strings_of(const FileData& rows_i) {
-  std::vector<std::vector<std::string>> rows;
-  rows.reserve(rows_i.size());
-  for (const FileRow& row : rows_i) rows.push_back(row.strings());
-  return rows;
 }
 
 // Help after a rejected file: its structure and sample, framed by line ends.
@@ -197,7 +190,7 @@ void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
     o << MARGIN__5 << "---> Invalid Data !!!" << line_end;
     if (setup_i.summary != nullptr) {
       setup_i.summary->write(
-          RowFailure{std::uint32_t(machine_no_i), files_i, first_fatal_message()});
+          RowFailure{std::uint32_t(machine_no_i), &files_i, first_fatal_message()});
     }
   };
   hold_memory_reserve();
@@ -381,13 +374,14 @@ bool Run::invoke_machine() {
   TM_ASSERT(turing_machine.get_check_results());
 
   if (!setup_.dot_folder.empty()) {
-    write_picture(setup_.dot_folder + "/" + state_diagram_file_name(turing_machine),
+    write_picture(setup_.dot_folder + "/" + state_diagram_file_name(picture_origin()),
                   [&](std::string& failure_o) {
-                    return write_state_diagram(setup_.dot_folder, turing_machine, failure_o);
+                    return write_state_diagram(setup_.dot_folder, turing_machine, picture_origin(),
+                                               failure_o);
                   });
   }
   RunOptions options{setup_.configuration_limit, setup_.held_bytes_limit, setup_.trace,
-                     setup_.dot_folder.empty() ? 0 : DOT__MAX_TREE_CONFIGURATIONS};
+                     setup_.dot_folder.empty() ? 0 : setup_.dot_max_configurations};
   if (setup_.progress != nullptr && setup_.progress->is_on()) {
     ProgressLine& line = *setup_.progress;
     options.progress_ = [&line, started = false](const RunProgress& p) mutable {
@@ -422,10 +416,18 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
 
   const RunReport& report = machine_io.last_run();
   if (!report.tree_.empty()) {
-    write_picture(setup_.dot_folder + "/" + computation_tree_file_name(machine_io),
+    write_picture(setup_.dot_folder + "/" + computation_tree_file_name(picture_origin(), set_i + 1),
                   [&](std::string& failure_o) {
-                    return write_computation_tree(setup_.dot_folder, machine_io, failure_o);
+                    return write_computation_tree(setup_.dot_folder, machine_io, picture_origin(),
+                                                  set_i + 1, failure_o);
                   });
+  }
+  // A run's tree is kept only while it stays small enough to draw.
+  if (!setup_.dot_folder.empty() && !report.verdict_.empty() && report.tree_.empty()) {
+    REPORT(warning, "Computation tree not drawn : " + to_text(report.created_) +
+                        " configurations created, more than " +
+                        to_text(setup_.dot_max_configurations) +
+                        " (TESSELITE_DOT_MAX_CONFIGURATIONS)");
   }
   // Refused input words are a verdict of their own to a grader.
   const std::string_view verdict = report.verdict_.empty() ? "INVALID" : report.verdict_;
@@ -434,23 +436,27 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
   bool met = false;
   if (expectation != nullptr) {
     met = setup_.expectations->record(*expectation, verdict);
-    out() << line_end << "\t< Run " << machine_no_ << "." << set_i + 1 << " > "
+    // Labelled as the trace labels the run; the line in the file names the row and set.
+    out() << line_end << '\t' << machine_io.run_label(false)
           << ExpectationBook::outcome_text(*expectation, verdict) << line_end;
   }
   if (setup_.summary == nullptr) return;
   const std::string expected = expectation == nullptr ? "" : expectation->verdict;
   const InputWordsSet set{std::uint32_t(machine_no_), !machine_io.is_actually_nondeterministic(),
-                          files_, files_.input_words_files[set_i],
-                          strings_of(input_words_files_data_[set_i])};
+                          &files_, files_.input_words_files[set_i], input_words_files_data_[set_i]};
   if (report.verdict_.empty()) {
     setup_.summary->write(InvalidInputWords{set, first_fatal_message(), expected, met});
     return;
   }
-  setup_.summary->write(
-      RunSummary{set, std::string(report.verdict_), std::string(stop_reason_name(report.stop_)),
-                 report.created_, report.taken_up_, machine_io.time_used(), machine_io.input_size(),
-                 machine_io.output_size(), machine_io.space_used(), machine_io.transition_times(),
-                 strings_of(report.output_words_), wall.count(), expected, met});
+  setup_.summary->write(RunSummary{
+      set, report.verdict_, stop_reason_name(report.stop_), report.created_, report.taken_up_,
+      machine_io.time_used(), machine_io.input_size(), machine_io.output_size(),
+      machine_io.space_used(), machine_io.transition_times(), report.final_state_,
+      report.output_non_blank_cells_, report.output_words_, wall.count(), expected, met});
+}
+
+PictureOrigin Run::picture_origin() const {
+  return {metafile_name_s, machine_no_};
 }
 
 void Run::show_descr_file_data() const {

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/run_limits.h"
 #include "common/types.h"
+#include "dot/dot.h"
 #include "expect/expect.h"
 #include "progress/progress.h"
 #include "rules/rules.h"
@@ -37,16 +39,14 @@ struct RunSetup {
   std::uint64_t configuration_limit = NondeterministicTuringMachine::MAX__CONFIGURATIONS;
   std::size_t held_bytes_limit = NondeterministicTuringMachine::MAX__HELD_BYTES;
   TraceMode trace = TraceMode::full;
-  SummaryWriter* summary = nullptr;         // none: no summary
-  std::string dot_folder;                   // empty: no pictures
+  SummaryWriter* summary = nullptr;  // none: no summary
+  std::string dot_folder;            // empty: no pictures
+  // Runs that created at most this many configurations get a picture of their tree.
+  std::size_t dot_max_configurations = DEFAULT__DOT_MAX_CONFIGURATIONS;
   ProgressLine* progress = nullptr;         // none: no progress line
   ExpectationBook* expectations = nullptr;  // none: no expectations
   bool merge = false;                       // merge repeated configurations
 };
-
-// Runs that created at most this many configurations get a picture of their computation
-// tree: larger ones are beyond reading.
-inline constexpr std::size_t DOT__MAX_TREE_CONFIGURATIONS = 5000;
 
 // Frames the output of one metafile row and runs its machine.
 void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
@@ -82,6 +82,9 @@ class Run {
   bool invoke_machine();
   // Runs one input-words set and hands its outcome to the summary and the pictures.
   void process_set(NondeterministicTuringMachine& machine_io, std::size_t set_i);
+
+  // What the row's pictures are named after.
+  PictureOrigin picture_origin() const;
 
   void show_descr_file_data() const;
   void show_states_file_data() const;

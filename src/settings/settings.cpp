@@ -33,7 +33,9 @@ constexpr const char* VARIABLE__MAX_CONFIGURATIONS = "TESSELITE_MAX_CONFIGURATIO
 constexpr const char* VARIABLE__MAX_MEMORY = "TESSELITE_MAX_MEMORY";
 constexpr const char* VARIABLE__TRACE = "TESSELITE_TRACE";
 constexpr const char* VARIABLE__SUMMARY = "TESSELITE_SUMMARY";
+constexpr const char* VARIABLE__SUMMARY_WORDS = "TESSELITE_SUMMARY_WORDS";
 constexpr const char* VARIABLE__DOT = "TESSELITE_DOT";
+constexpr const char* VARIABLE__DOT_MAX_CONFIGURATIONS = "TESSELITE_DOT_MAX_CONFIGURATIONS";
 constexpr const char* VARIABLE__PROGRESS = "TESSELITE_PROGRESS";
 constexpr const char* VARIABLE__EXPECT = "TESSELITE_EXPECT";
 constexpr const char* VARIABLE__MERGE = "TESSELITE_MERGE";
@@ -43,16 +45,18 @@ constexpr const char* VARIABLE__SHARD = "TESSELITE_SHARD";
 // The one list of the program's settings, in the order they are read, reported and shown.
 // Every reader's name must stand here (VariableReader asserts it), and any other
 // TESSELITE_ name in the environment is refused as unknown, so a setting added here is
-// known at once. Names that work in progress adds with their readers: a computation tree size
-// for the pictures, a bound on a definition's memory, TESSELITE_THREADS, TESSELITE_MERGE,
-// TESSELITE_ACCELERATE and TESSELITE_JOBS.
+// known at once. Names that work in progress adds with their readers: a bound on a
+// definition's memory, TESSELITE_THREADS, TESSELITE_MERGE, TESSELITE_ACCELERATE and
+// TESSELITE_JOBS.
 // clang-format off: one name a line, so that settings added side by side merge line by line.
 constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__MAX_CONFIGURATIONS,
     VARIABLE__MAX_MEMORY,
     VARIABLE__TRACE,
     VARIABLE__SUMMARY,
+    VARIABLE__SUMMARY_WORDS,
     VARIABLE__DOT,
+    VARIABLE__DOT_MAX_CONFIGURATIONS,
     VARIABLE__PROGRESS,
     VARIABLE__EXPECT,
     VARIABLE__MERGE,
@@ -73,6 +77,9 @@ bool is_setting(std::string_view name_i) {
 constexpr std::uint64_t CONFIGURATIONS__MOST = UINT64_MAX;
 
 constexpr std::string_view ACCEPTED__CONFIGURATIONS = "a number from 1 to 18446744073709551615";
+// The nodes of a computation tree are numbered in 32 bits.
+constexpr std::uint64_t TREE_CONFIGURATIONS__MOST = UINT32_MAX;
+constexpr std::string_view ACCEPTED__TREE_CONFIGURATIONS = "a number from 1 to 4294967295";
 constexpr std::string_view ACCEPTED__MEMORY =
     "a number of bytes from 1 to 18446744073709551615, with an optional suffix K, M or G "
     "(powers of 1024)";
@@ -97,6 +104,9 @@ using Words = std::span<const Word<Choice>>;
 constexpr Word<TraceMode> TRACE__WORD_LIST[] = {
     {"full", TraceMode::full}, {"last", TraceMode::last}, {"none", TraceMode::none}};
 constexpr Words<TraceMode> TRACE__WORDS = TRACE__WORD_LIST;
+constexpr Word<SummaryWords> SUMMARY_WORDS__WORD_LIST[] = {
+    {"all", SummaryWords::all}, {"output", SummaryWords::output}, {"none", SummaryWords::none}};
+constexpr Words<SummaryWords> SUMMARY_WORDS__WORDS = SUMMARY_WORDS__WORD_LIST;
 constexpr Word<ProgressMode> PROGRESS__WORD_LIST[] = {{"auto", ProgressMode::automatic},
                                                       {"always", ProgressMode::always},
                                                       {"never", ProgressMode::never}};
@@ -134,6 +144,15 @@ bool parse_decimal(std::string_view text_i, std::uint64_t& value_o) {
 bool parse_configurations(std::string_view text_i, std::uint64_t& count_o) {
   std::uint64_t count = 0;
   if (!parse_decimal(text_i, count) || count == 0 || count > CONFIGURATIONS__MOST) return false;
+  count_o = count;
+  return true;
+}
+
+bool parse_tree_configurations(std::string_view text_i, std::uint64_t& count_o) {
+  std::uint64_t count = 0;
+  if (!parse_decimal(text_i, count) || count == 0 || count > TREE_CONFIGURATIONS__MOST) {
+    return false;
+  }
   count_o = count;
   return true;
 }
@@ -345,28 +364,32 @@ bool same_file(const std::string& a_i, const std::string& b_i) {
          a.st_ino == b.st_ino;
 }
 
-// "tm1-states.dot" or "tm1-run2.dot": a name the pictures give their files.
-bool is_picture_name(std::string_view name_i) {
+// "metafile-row1-states.dot" or "metafile-row1-set2.dot": a name the pictures of the
+// metafile named `metafile_i` give their files.
+bool is_picture_name(std::string_view name_i, const std::string& metafile_i) {
   const auto skip_digits = [&name_i] {
     const std::size_t digits = std::min(name_i.find_first_not_of("0123456789"), name_i.size());
     name_i.remove_prefix(digits);
     return digits > 0;
   };
-  if (!name_i.starts_with("tm")) return false;
-  name_i.remove_prefix(2);
+  const std::string stem = std::filesystem::path(metafile_i).filename().string() + "-row";
+  if (!name_i.starts_with(stem)) return false;
+  name_i.remove_prefix(stem.size());
   if (!skip_digits()) return false;
   if (name_i == "-states.dot") return true;
-  if (!name_i.starts_with("-run")) return false;
+  if (!name_i.starts_with("-set")) return false;
   name_i.remove_prefix(4);
   return skip_digits() && name_i == ".dot";
 }
 
-// Whether the pictures written into `folder_i` would replace the file `input_i`: it is, once
-// its links are followed, a file of that folder with a picture's name.
-bool is_picture_of(const std::string& folder_i, const std::string& input_i) {
+// Whether the pictures of the metafile `metafile_i` written into `folder_i` would replace the
+// file `input_i`: it is, once its links are followed, a file of that folder with a name of
+// one of those pictures.
+bool is_picture_of(const std::string& folder_i, const std::string& metafile_i,
+                   const std::string& input_i) {
   std::error_code error;
   const std::filesystem::path input = std::filesystem::canonical(input_i, error);
-  if (error || !is_picture_name(input.filename().string())) return false;
+  if (error || !is_picture_name(input.filename().string(), metafile_i)) return false;
   return same_file(input.parent_path().string(), folder_i);
 }
 
@@ -418,7 +441,14 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
   if (!reader.read(VARIABLE__SUMMARY, ACCEPTED__SUMMARY, parse_name, settings.summary_file)) {
     return false;
   }
+  if (!reader.read_word(VARIABLE__SUMMARY_WORDS, SUMMARY_WORDS__WORDS, settings.summary_words)) {
+    return false;
+  }
   if (!reader.read(VARIABLE__DOT, ACCEPTED__DOT, parse_name, settings.dot_folder)) return false;
+  if (!reader.read(VARIABLE__DOT_MAX_CONFIGURATIONS, ACCEPTED__TREE_CONFIGURATIONS,
+                   parse_tree_configurations, settings.dot_max_configurations)) {
+    return false;
+  }
   if (!reader.read_word(VARIABLE__PROGRESS, PROGRESS__WORDS, settings.progress)) {
     return false;
   }
@@ -473,6 +503,7 @@ bool check_outputs(const Settings& settings_i, std::string& failure_o) {
 
 bool check_outputs_spare_inputs(const Settings& settings_i, std::vector<std::string> inputs_i,
                                 std::string& failure_o) {
+  TM_ASSERT(!inputs_i.empty() && "the metafile comes first");
   if (!settings_i.expect_file.empty()) inputs_i.push_back(settings_i.expect_file);
   for (const std::string& input : inputs_i) {
     const std::string reason = " (it is the input file <" + shown(input) + ">)";
@@ -481,7 +512,8 @@ bool check_outputs_spare_inputs(const Settings& settings_i, std::vector<std::str
           illegal_value(VARIABLE__SUMMARY, settings_i.summary_file, ACCEPTED__SUMMARY) + reason;
       return false;
     }
-    if (!settings_i.dot_folder.empty() && is_picture_of(settings_i.dot_folder, input)) {
+    if (!settings_i.dot_folder.empty() &&
+        is_picture_of(settings_i.dot_folder, inputs_i.front(), input)) {
       failure_o = illegal_value(VARIABLE__DOT, settings_i.dot_folder, ACCEPTED__DOT) +
                   " (a picture would replace the input file <" + shown(input) + ">)";
       return false;
@@ -515,8 +547,11 @@ std::string settings_line(const Settings& settings_i) {
   return "\t---> SETTINGS : max configurations " + to_text(settings_i.max_configurations) +
          ", max memory " + to_text(settings_i.max_memory) + " bytes, trace " +
          std::string(word_of(settings_i.trace, TRACE__WORDS)) + ", summary " +
-         name_or_none(settings_i.summary_file) + ", dot " + name_or_none(settings_i.dot_folder) +
-         ", progress " + std::string(word_of(settings_i.progress, PROGRESS__WORDS)) + ", expect " +
+         name_or_none(settings_i.summary_file) + ", summary words " +
+         std::string(word_of(settings_i.summary_words, SUMMARY_WORDS__WORDS)) + ", dot " +
+         name_or_none(settings_i.dot_folder) + ", dot max configurations " +
+         to_text(settings_i.dot_max_configurations) + ", progress " +
+         std::string(word_of(settings_i.progress, PROGRESS__WORDS)) + ", expect " +
          name_or_none(settings_i.expect_file) + ", merge " +
          std::string(word_of(settings_i.merge, SWITCH__WORDS));
 }

@@ -11,6 +11,7 @@
 #include "common/run_limits.h"
 #include "expect/expect.h"
 #include "settings/row_selection.h"
+#include "summary/summary.h"
 
 namespace tesselite {
 
@@ -34,11 +35,15 @@ struct Settings {
   // Empty: no expectations; else the file they were read from, and its lines.
   std::string expect_file = {};
   std::vector<Expectation> expectations = {};
+  // The largest computation tree drawn, in configurations.
+  std::uint64_t dot_max_configurations = DEFAULT__DOT_MAX_CONFIGURATIONS;
   // The rows to run, from TESSELITE_ROWS and TESSELITE_SHARD.
   RowSelection rows = {};
   // Whether either of them is set; then the rows line is written. It stands apart from the
   // settings line, so that every part of a run has the settings line of the whole run.
   bool rows_set = false;
+  // Which words the summary holds.
+  SummaryWords summary_words = SummaryWords::all;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -76,9 +81,9 @@ bool read_setting_files(Settings& settings_io, std::string& failure_o);
 bool check_outputs(const Settings& settings_i, std::string& failure_o);
 
 // No output that the settings ask for may be one of `inputs_i`, the files the program reads
-// (the metafile and the files it names), nor the expectations file: not the summary file,
-// not a file of the DOT folder named as a picture is. False, with a message text of the same
-// form as read_settings's naming the input, when one is. Writes nothing.
+// (the metafile first, then the files it names), nor the expectations file: not the summary
+// file, not a file of the DOT folder named as one of the metafile's pictures is. False, with a
+// message text of the same form as read_settings's naming the input, when one is. Writes nothing.
 bool check_outputs_spare_inputs(const Settings& settings_i, std::vector<std::string> inputs_i,
                                 std::string& failure_o);
 // The same, writing the message line itself, as load_settings does.
@@ -92,7 +97,8 @@ bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string
 
 // The line that records the settings in force, defaults included, without its line end:
 // "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace full,
-// summary <runs.jsonl>, dot (none), progress auto, expect (none)".
+// summary <runs.jsonl>, summary words all, dot (none), dot max configurations 5000, progress auto,
+// expect (none)".
 std::string settings_line(const Settings& settings_i);
 
 // The line that records which rows run, without its line end: "\t---> ROWS : 3,5-9, shard 2/4".

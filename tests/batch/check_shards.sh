@@ -9,7 +9,7 @@ bin=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || exit 1
 source "$here/fixture.sh"
 rows=$(wc -l <metafile)
 
@@ -42,7 +42,7 @@ timeless() { jq -c 'del(.wall_seconds)' "$@"; }
 TESSELITE_SUMMARY=whole.jsonl TESSELITE_DOT=whole.dot "$bin" metafile >whole.out 2>&1 ||
   fail "the whole run ends with status $?"
 split_rows whole.out
-[ "$(ls whole.out.rows | grep -c run)" -eq "$rows" ] || fail "the whole run does not run every row"
+[ "$(find whole.out.rows -name '*.run' | wc -l)" -eq "$rows" ] || fail "the whole run does not run every row"
 [ -s whole.jsonl ] && [ -n "$(ls whole.dot)" ] || {
   fail "the whole run writes no summary or pictures"
   exit 1
@@ -71,8 +71,9 @@ part() {
       'select(.machine as $m | $rows | index($m)) | del(.wall_seconds)' whole.jsonl)" ] ||
     fail "$name: its summary is not the whole run's lines of its rows"
   local file
-  for file in $(ls "$name.dot"); do
-    cmp -s "$name.dot/$file" "whole.dot/$file" || fail "$name: picture $file differs"
+  for file in "$name.dot"/*; do
+    [ -e "$file" ] || continue
+    cmp -s "$file" "whole.dot/${file##*/}" || fail "$name: picture ${file##*/} differs"
   done
 }
 
@@ -121,9 +122,9 @@ expect_run() {  # expect_run SHARD STATUS COUNTS
   grep -q -F -x -- $'\t---> EXPECTATIONS : '"$3" expect.out ||
     fail "expectations of shard $1: no line <$3>"
 }
-expect_run 1/1 3 "3 met, 1 not met, 1 never ran : Run 2.1 (line 4)"
+expect_run 1/1 3 "3 met, 1 not met, 1 never ran : row 2 set 1 (line 4)"
 expect_run 1/2 3 "3 met, 1 not met, 0 never ran"
-expect_run 2/2 3 "0 met, 0 not met, 1 never ran : Run 2.1 (line 4)"
+expect_run 2/2 3 "0 met, 0 not met, 1 never ran : row 2 set 1 (line 4)"
 expect_run 1/4 0 "1 met, 0 not met, 0 never ran"
 expect_run 4/4 0 "0 met, 0 not met, 0 never ran"
 

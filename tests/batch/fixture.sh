@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Writes, in the working directory, a metafile of 16 rows whose machines fail in every way
 # that keeps a machine from being built, and in ways that build it all the same, among
 # good machines: the serial numbers of a run of some rows depend on every row before them.

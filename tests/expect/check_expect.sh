@@ -20,9 +20,9 @@ bounded=(TESSELITE_TRACE=none TESSELITE_MAX_CONFIGURATIONS=50)
 printf '# row set verdict\n1 1 ACCEPTED # three steps\n\n2\t1  REJECTED\r\n   \n3 1 UNDECIDED\n' >all.exp
 run all "${bounded[@]}" TESSELITE_EXPECT=all.exp -- metafile
 status_is all 0
-has all.out $'\t< Run 1.1 > Expectation met : ACCEPTED'
-has all.out $'\t< Run 2.1 > Expectation met : REJECTED'
-has all.out $'\t< Run 3.1 > Expectation met : UNDECIDED'
+has all.out $'\t< Run 1.1 > Expectation met : ACCEPTED (line 2)'
+has all.out $'\t< Run 2.1 > Expectation met : REJECTED (line 4)'
+has all.out $'\t< Run 3.1 > Expectation met : UNDECIDED (line 6)'
 lacks all.out 'Run 1.2 > Expectation'
 has all.out $'\t---> EXPECTATIONS : 3 met, 0 not met, 0 never ran'
 grep -q -F ', expect <all.exp>' all.out || fail "the settings line does not name the file"
@@ -39,9 +39,9 @@ printf '1 1 ACCEPTED\n1 2 REJECTED\n2 1 ACCEPTED\n9 9 ACCEPTED\n3 1 UNDECIDED\n4
   >some.exp
 run some "${bounded[@]}" TESSELITE_EXPECT=some.exp TESSELITE_SUMMARY=runs.jsonl -- metafile
 status_is some 3
-has some.out $'\t< Run 1.2 > Expectation NOT met : expected REJECTED, got INVALID'
-has some.out $'\t< Run 2.1 > Expectation NOT met : expected ACCEPTED, got REJECTED'
-has some.out $'\t---> EXPECTATIONS : 2 met, 2 not met, 2 never ran : Run 4.1 (line 6), Run 9.9 (line 4)'
+has some.out $'\t< Run 1.2 > Expectation NOT met : expected REJECTED, got INVALID (line 2)'
+has some.out $'\t< Run 2.1 > Expectation NOT met : expected ACCEPTED, got REJECTED (line 3)'
+has some.out $'\t---> EXPECTATIONS : 2 met, 2 not met, 2 never ran : row 4 set 1 (line 6), row 9 set 9 (line 4)'
 grep -q -F '# FINISH' some.out || fail "status 3 without the FINISH banner"
 if command -v jq >/dev/null; then
   got=$(jq -s -c 'map([.machine, .expected, .met])' runs.jsonl)
@@ -57,11 +57,19 @@ lacks plain.out 'Expectation'
 lacks plain.out 'EXPECTATIONS'
 lacks plain.jsonl '"expected"'
 
+# ROW is the metafile row; the line after the run labels it as the trace does, which
+# numbers only the machines built.
+printf 'd.dsc 1 missing.sta m.abt loop.rul a.in\nd.dsc 1 m.sta m.abt steps.rul aaa.in\n' >second.meta
+printf '2 1 ACCEPTED\n' >second.exp
+run second TESSELITE_EXPECT=second.exp -- second.meta
+status_is second 0
+has second.out $'\t< Run 1.1 > Expectation met : ACCEPTED (line 1)'
+
 # A metafile that cannot be used: nothing ran.
 printf '1 1 ACCEPTED\n' >one.exp
 run nometa TESSELITE_EXPECT=one.exp -- no-such-metafile
 status_is nometa 3
-has nometa.out $'\t---> EXPECTATIONS : 0 met, 0 not met, 1 never ran : Run 1.1 (line 1)'
+has nometa.out $'\t---> EXPECTATIONS : 0 met, 0 not met, 1 never ran : row 1 set 1 (line 1)'
 # An empty file expects nothing, so nothing fails.
 : >none.exp
 run none "${bounded[@]}" TESSELITE_EXPECT=none.exp -- metafile
@@ -78,7 +86,7 @@ sleep 0.3
 kill -s TERM "$pid"
 wait "$pid"
 [ $? -eq 143 ] || fail "signal: status not 143"
-has signal.out $'\t< Run 1.1 > Expectation NOT met : expected ACCEPTED, got UNDECIDED'
+has signal.out $'\t< Run 1.1 > Expectation NOT met : expected ACCEPTED, got UNDECIDED (line 1)'
 has signal.out $'\t---> EXPECTATIONS : 0 met, 1 not met, 0 never ran'
 
 # A file that cannot be read and a bad line are bad settings: one line that names the

@@ -347,9 +347,9 @@ EOF
     # An output that would replace a file the program reads is a bad setting: status 2, a
     # message naming the input, on both streams, and every file as it was.
     mkdir pictures linked
-    cp walk.sta pictures/tm1-states.dot
+    cp walk.sta pictures/picture.meta-row1-states.dot
     ln -s ../walk.abt linked/walk.abt
-    printf 'walk.dsc 1 pictures/tm1-states.dot walk.abt finite.rul one.in\n' > picture.meta
+    printf 'walk.dsc 1 pictures/picture.meta-row1-states.dot walk.abt finite.rul one.in\n' > picture.meta
     printf 'walk.dsc 1 walk.sta linked/walk.abt finite.rul one.in\n' > linked.meta
     printf '1 1 ACCEPTED\n' > expected.txt
     prefix='[ settings    , ### ] FATAL ERROR : Illegal value of'
@@ -359,7 +359,7 @@ EOF
       "finite.meta|TESSELITE_SUMMARY=./finite.rul|$prefix TESSELITE_SUMMARY <./finite.rul> : $summary_refused <finite.rul>)" \
       "linked.meta|TESSELITE_SUMMARY=walk.abt|$prefix TESSELITE_SUMMARY <walk.abt> : $summary_refused <linked/walk.abt>)" \
       "finite.meta|TESSELITE_SUMMARY=expected.txt TESSELITE_EXPECT=expected.txt|$prefix TESSELITE_SUMMARY <expected.txt> : $summary_refused <expected.txt>)" \
-      "picture.meta|TESSELITE_DOT=pictures|$prefix TESSELITE_DOT <pictures> : must be the name of a folder that can be created and written (a picture would replace the input file <pictures/tm1-states.dot>)"; do
+      "picture.meta|TESSELITE_DOT=pictures|$prefix TESSELITE_DOT <pictures> : must be the name of a folder that can be created and written (a picture would replace the input file <pictures/picture.meta-row1-states.dot>)"; do
       IFS='|' read -r metafile settings message <<< "$case_line"
       before=$(cat ./*.* pictures/* | md5sum)
       # shellcheck disable=SC2086
@@ -372,11 +372,13 @@ EOF
       [ "$(masked_message stderr)" = "$message" ] || fail "$settings: standard error says '$(masked_message stderr)'"
       grep -q -F 'Result : Input word(s)' out && fail "$settings: a machine ran"
       [ "$(cat ./*.* pictures/* | md5sum)" = "$before" ] || fail "$settings: a file was changed"
-      [ "$(ls pictures)" = tm1-states.dot ] || fail "$settings: a picture was written"
+      [ "$(ls pictures)" = picture.meta-row1-states.dot ] || fail "$settings: a picture was written"
     done
-    # A picture's name that the pictures do not use, and a summary beside the inputs, are fine.
-    cp walk.sta pictures/tm1-states.txt
-    printf 'walk.dsc 1 pictures/tm1-states.txt walk.abt finite.rul one.in\n' > picture.meta
+    # A picture's name that the pictures do not use, or one of another metafile's pictures,
+    # and a summary beside the inputs, are fine.
+    cp walk.sta pictures/picture.meta-row1-states.txt
+    cp walk.abt pictures/other.meta-row1-set1.dot
+    printf 'walk.dsc 1 pictures/picture.meta-row1-states.txt pictures/other.meta-row1-set1.dot finite.rul one.in\n' > picture.meta
     TESSELITE_DOT=pictures TESSELITE_SUMMARY=runs.jsonl "$binary" picture.meta > out 2> stderr
     expect_status $? 0
     grep -q -F 'Result : Input word(s) ACCEPTED' out || fail "the run beside the pictures did not run"
@@ -392,22 +394,22 @@ EOF
     grep -q -F 'Illegal value of TESSELITE_SUMMARY <runs.jsonl> : must be the name of a file that can be written (Too many levels of symbolic links)' stderr ||
       fail "summary: standard error says '$(cat stderr)'"
     mkdir pictures
-    ln -s ../precious.txt pictures/tm1-states.dot
+    ln -s ../precious.txt pictures/finite.meta-row1-states.dot
     TESSELITE_DOT=pictures "$binary" finite.meta > out 2> stderr
     expect_status $? 1
-    [ "$(cat stderr)" = "tesselite: write error on pictures/tm1-states.dot: Too many levels of symbolic links" ] ||
+    [ "$(cat stderr)" = "tesselite: write error on pictures/finite.meta-row1-states.dot: Too many levels of symbolic links" ] ||
       fail "states picture: standard error says '$(cat stderr)'"
     grep -q -F 'Result : Input word(s)' out && fail "states picture: the run went on"
     [ "$(cat precious.txt)" = precious ] || fail "the file behind the links was changed"
     # A folder where the tree's picture goes: the states picture is written, then the run's
     # output up to its reports, then the write error.
-    rm pictures/tm1-states.dot
-    mkdir pictures/tm1-run1.dot
+    rm pictures/finite.meta-row1-states.dot
+    mkdir pictures/finite.meta-row1-set1.dot
     TESSELITE_DOT=pictures "$binary" finite.meta > out 2> stderr
     expect_status $? 1
-    [ "$(cat stderr)" = "tesselite: write error on pictures/tm1-run1.dot: Is a directory" ] ||
+    [ "$(cat stderr)" = "tesselite: write error on pictures/finite.meta-row1-set1.dot: Is a directory" ] ||
       fail "tree picture: standard error says '$(cat stderr)'"
-    [ -s pictures/tm1-states.dot ] || fail "no states picture"
+    [ -s pictures/finite.meta-row1-states.dot ] || fail "no states picture"
     grep -q -F 'Result : Input word(s) ACCEPTED' out || fail "tree picture: the run did not end"
     grep -q -F '# FINISH' out && fail "tree picture: the FINISH banner was written"
     ;;
@@ -416,14 +418,14 @@ EOF
       echo "skipped: the sanitizers have an allocator of their own"
       exit 77
     fi
-    # Every allocation of the main flow in turn fails, over two rows with pictures: each
-    # time the program ends with the FINISH banner, never by an abort. Memory that fails in
-    # a row ends that row (status 0, the next row runs); memory that fails for the metafile
-    # makes it one that cannot be read (status 0), and for the settings or the metafile's
-    # checks ends the program (status 1).
+    # Every allocation of the main flow in turn fails, over two rows with pictures and a
+    # summary: each time the program ends with the FINISH banner, never by an abort. Memory
+    # that fails in a row ends that row (status 0, the next row runs); memory that fails for
+    # the metafile makes it one that cannot be read (status 0), and for the settings or the
+    # metafile's checks ends the program (status 1).
     printf 'walk.dsc 1 walk.sta walk.abt finite.rul one.in\n' > rows.meta
     printf 'walk.dsc 1 walk.sta walk.abt finite.rul one.in\n' >> rows.meta
-    export TESSELITE_DOT=pictures
+    export TESSELITE_DOT=pictures TESSELITE_SUMMARY=runs.jsonl
     FAULT_ALLOCATION_COUNT=count "$allocation_failures" rows.meta > out 2> stderr
     expect_status $? 0
     total=$(cat count)
