@@ -298,7 +298,8 @@ EOF
     # The program dies by the signal after its reports, so that a shell that got the same
     # Ctrl-C stops its loop instead of starting the next round.
     set -m
-    bash -c 'for round in 1 2; do "$0" stay.meta > "out$round"; echo "$round" >> rounds; done' \
+    TESSELITE_MAX_CONFIGURATIONS=4294967295 TESSELITE_ACCELERATE=off \
+      bash -c 'for round in 1 2; do "$0" stay.meta > "out$round"; echo "$round" >> rounds; done' \
       "$binary" &
     loop_pid=$!
     sleep 0.5

@@ -59,5 +59,14 @@ run twice_none TESSELITE_MERGE=on TESSELITE_TRACE=none -- twice.meta
 lacks twice_none.out 'Repeat of'
 has twice_none.out '   < NTM #1, Input #1 >  * Merged        :          1 configurations'
 
+# The summary counts the merged children only when merging is on.
+if command -v jq >/dev/null; then
+  run summary TESSELITE_MERGE=on TESSELITE_SUMMARY=on.jsonl -- twice.meta
+  [ "$(jq -c '[.configurations_created, .configurations_merged]' on.jsonl)" = "[2,1]" ] ||
+    fail "summary: created and merged are $(jq -c '[.configurations_created, .configurations_merged]' on.jsonl)"
+  run summary_off TESSELITE_SUMMARY=off.jsonl -- twice.meta
+  [ "$(jq 'has("configurations_merged")' off.jsonl)" = false ] || fail "summary: merged without merging"
+fi
+
 [ "$failures" -eq 0 ] || exit 1
 echo "merge: all checks passed"
