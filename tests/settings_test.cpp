@@ -204,6 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "Illegal value of TESSELITE_TRACE <> : must be full, last or none"},
         BadValue{"trace_with_blank", "TESSELITE_TRACE", "last ",
                  "Illegal value of TESSELITE_TRACE <last > : must be full, last or none"},
+        BadValue{"summary_words_unknown", "TESSELITE_SUMMARY_WORDS", "input",
+                 "Illegal value of TESSELITE_SUMMARY_WORDS <input> : must be all, output or "
+                 "none"},
         BadValue{"progress_long_word", "TESSELITE_PROGRESS", "automatic",
                  "Illegal value of TESSELITE_PROGRESS <automatic> : must be auto, always or never"},
         BadValue{"progress_empty", "TESSELITE_PROGRESS", "",
@@ -237,6 +240,7 @@ TEST(ReadSettings, TakesEveryVariableTogether) {
                                {"TESSELITE_MAX_MEMORY", "512M"},
                                {"TESSELITE_TRACE", "none"},
                                {"TESSELITE_SUMMARY", "s.jsonl"},
+                               {"TESSELITE_SUMMARY_WORDS", "output"},
                                {"TESSELITE_DOT", "d"},
                                {"TESSELITE_PROGRESS", "never"},
                                {"TESSELITE_MERGE", "on"}};
@@ -248,6 +252,7 @@ TEST(ReadSettings, TakesEveryVariableTogether) {
   expected.max_memory = 512 * KIB * KIB;
   expected.trace = TraceMode::none;
   expected.summary_file = "s.jsonl";
+  expected.summary_words = SummaryWords::output;
   expected.dot_folder = "d";
   expected.progress = ProgressMode::never;
   expected.merge = true;
@@ -455,30 +460,35 @@ TEST(LoadSettings, WritesTheOneMessageLineOfAFailure) {
 TEST(SettingsLine, ListsEverySettingInForce) {
   EXPECT_EQ(settings_line(Settings()),
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
-            "full, summary (none), dot (none), dot max configurations 5000, progress auto, expect "
-            "(none), merge off");
+            "full, summary (none), summary words all, dot (none), dot max configurations 5000, "
+            "progress auto, expect "
+            "(none), merge off, accelerate on");
   Settings all;
   all.max_configurations = 1;
   all.max_memory = 1024;
   all.trace = TraceMode::last;
   all.summary_file = "runs.jsonl";
+  all.summary_words = SummaryWords::none;
   all.dot_folder = "my dots\n";
   all.progress = ProgressMode::always;
   all.expect_file = "grades.txt";
   all.merge = true;
   all.dot_max_configurations = 77;
+  all.accelerate = false;
   all.any_set = true;
   EXPECT_EQ(settings_line(all),
             "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, trace last, summary "
-            "<runs.jsonl>, dot <my dots\\x0a>, dot max configurations 77, progress always, expect "
-            "<grades.txt>, merge on");
+            "<runs.jsonl>, summary words none, dot <my dots\\x0a>, dot max configurations 77, "
+            "progress always, expect "
+            "<grades.txt>, merge on, accelerate off");
   Settings silent;
   silent.trace = TraceMode::none;
   silent.progress = ProgressMode::never;
   EXPECT_EQ(settings_line(silent),
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
-            "none, summary (none), dot (none), dot max configurations 5000, progress never, expect "
-            "(none), merge off");
+            "none, summary (none), summary words all, dot (none), dot max configurations 5000, "
+            "progress never, expect "
+            "(none), merge off, accelerate on");
 }
 
 }  // namespace

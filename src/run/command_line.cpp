@@ -87,6 +87,7 @@ RunSetup run_setup(const Settings& settings_i) {
   setup.held_bytes_limit = std::size_t(settings_i.max_memory);
   setup.trace = settings_i.trace;
   setup.merge = settings_i.merge;
+  setup.accelerate = settings_i.accelerate;
   setup.dot_folder = settings_i.dot_folder;
   setup.dot_max_configurations = std::size_t(settings_i.dot_max_configurations);
   return setup;
@@ -199,7 +200,7 @@ int run_program(int argc, const char* const* argv) {
   SummaryWriter summary;
   std::string reason;
   if (!settings.summary_file.empty()) {
-    if (!summary.open(settings.summary_file, reason)) {
+    if (!summary.open(settings.summary_file, settings.summary_words, reason)) {
       REPORT(fatal, "Unable to write summary file <" + settings.summary_file + "> : " + reason);
       return EXIT__BAD_SETTING;
     }

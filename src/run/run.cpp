@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "common/check.h"
@@ -62,14 +63,6 @@ void write_lines(std::initializer_list<std::string_view> lines) {
 void show_fields(const FileRow& row) {
   Output& o = out();
   for (std::string_view field_text : row) o << field_text << ' ';
-}
-
-// The rows as strings of their own, as a summary keeps them.
-std::vector<std::vector<std::string>> strings_of(const FileData& rows_i) {
-  std::vector<std::vector<std::string>> rows;
-  rows.reserve(rows_i.size());
-  for (const FileRow& row : rows_i) rows.push_back(row.strings());
-  return rows;
 }
 
 // Help after a rejected file: its structure and sample, framed by line ends.
@@ -185,7 +178,7 @@ void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
       o << MARGIN__5 << "---> Invalid Data !!!" << line_end;
       if (setup_i.summary != nullptr) {
         setup_i.summary->write(
-            RowFailure{std::uint32_t(machine_no_i), run.row_files(), first_fatal_message()});
+            RowFailure{std::uint32_t(machine_no_i), &run.row_files(), first_fatal_message()});
       }
     }
   }
@@ -370,6 +363,7 @@ bool Run::invoke_machine() {
     };
   }
   options.merge_ = setup_.merge;
+  options.accelerate_ = setup_.accelerate;
   turing_machine.set_run_options(options);
 
   // After a signal no further set starts.
@@ -420,17 +414,17 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
   if (setup_.summary == nullptr) return;
   const std::string expected = expectation == nullptr ? "" : expectation->verdict;
   const InputWordsSet set{std::uint32_t(machine_no_), !machine_io.is_actually_nondeterministic(),
-                          files_, files_.input_words_files[set_i],
-                          strings_of(input_words_files_data_[set_i])};
+                          &files_, files_.input_words_files[set_i], input_words_files_data_[set_i]};
   if (report.verdict_.empty()) {
     setup_.summary->write(InvalidInputWords{set, first_fatal_message(), expected, met});
     return;
   }
-  setup_.summary->write(
-      RunSummary{set, std::string(report.verdict_), std::string(stop_reason_name(report.stop_)),
-                 report.created_, report.taken_up_, machine_io.time_used(), machine_io.input_size(),
-                 machine_io.output_size(), machine_io.space_used(), machine_io.transition_times(),
-                 strings_of(report.output_words_), wall.count(), expected, met});
+  setup_.summary->write(RunSummary{
+      set, report.verdict_, stop_reason_name(report.stop_), report.created_, report.taken_up_,
+      machine_io.time_used(), machine_io.input_size(), machine_io.output_size(),
+      machine_io.space_used(), machine_io.transition_times(), report.final_state_,
+      report.output_non_blank_cells_, report.output_words_, wall.count(), expected, met,
+      setup_.merge ? std::optional<std::uint64_t>(report.merged_) : std::nullopt});
 }
 
 PictureOrigin Run::picture_origin() const {

@@ -33,6 +33,7 @@ constexpr const char* VARIABLE__MAX_CONFIGURATIONS = "TESSELITE_MAX_CONFIGURATIO
 constexpr const char* VARIABLE__MAX_MEMORY = "TESSELITE_MAX_MEMORY";
 constexpr const char* VARIABLE__TRACE = "TESSELITE_TRACE";
 constexpr const char* VARIABLE__SUMMARY = "TESSELITE_SUMMARY";
+constexpr const char* VARIABLE__SUMMARY_WORDS = "TESSELITE_SUMMARY_WORDS";
 constexpr const char* VARIABLE__DOT = "TESSELITE_DOT";
 constexpr const char* VARIABLE__DOT_MAX_CONFIGURATIONS = "TESSELITE_DOT_MAX_CONFIGURATIONS";
 constexpr const char* VARIABLE__PROGRESS = "TESSELITE_PROGRESS";
@@ -40,12 +41,13 @@ constexpr const char* VARIABLE__EXPECT = "TESSELITE_EXPECT";
 constexpr const char* VARIABLE__MERGE = "TESSELITE_MERGE";
 constexpr const char* VARIABLE__ROWS = "TESSELITE_ROWS";
 constexpr const char* VARIABLE__SHARD = "TESSELITE_SHARD";
+constexpr const char* VARIABLE__ACCELERATE = "TESSELITE_ACCELERATE";
 
 // The one list of the program's settings, in the order they are read, reported and shown.
 // Every reader's name must stand here (VariableReader asserts it), and any other
 // TESSELITE_ name in the environment is refused as unknown, so a setting added here is
 // known at once. Names that work in progress adds with their readers: a bound on a
-// definition's memory, TESSELITE_THREADS, TESSELITE_MERGE, TESSELITE_ACCELERATE and
+// definition's memory, TESSELITE_THREADS, TESSELITE_MERGE and
 // TESSELITE_JOBS.
 // clang-format off: one name a line, so that settings added side by side merge line by line.
 constexpr std::string_view SETTING__NAMES[] = {
@@ -53,6 +55,7 @@ constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__MAX_MEMORY,
     VARIABLE__TRACE,
     VARIABLE__SUMMARY,
+    VARIABLE__SUMMARY_WORDS,
     VARIABLE__DOT,
     VARIABLE__DOT_MAX_CONFIGURATIONS,
     VARIABLE__PROGRESS,
@@ -60,6 +63,7 @@ constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__MERGE,
     VARIABLE__ROWS,
     VARIABLE__SHARD,
+    VARIABLE__ACCELERATE,
 };
 // clang-format on
 
@@ -102,6 +106,9 @@ using Words = std::span<const Word<Choice>>;
 constexpr Word<TraceMode> TRACE__WORD_LIST[] = {
     {"full", TraceMode::full}, {"last", TraceMode::last}, {"none", TraceMode::none}};
 constexpr Words<TraceMode> TRACE__WORDS = TRACE__WORD_LIST;
+constexpr Word<SummaryWords> SUMMARY_WORDS__WORD_LIST[] = {
+    {"all", SummaryWords::all}, {"output", SummaryWords::output}, {"none", SummaryWords::none}};
+constexpr Words<SummaryWords> SUMMARY_WORDS__WORDS = SUMMARY_WORDS__WORD_LIST;
 constexpr Word<ProgressMode> PROGRESS__WORD_LIST[] = {{"auto", ProgressMode::automatic},
                                                       {"always", ProgressMode::always},
                                                       {"never", ProgressMode::never}};
@@ -436,6 +443,9 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
   if (!reader.read(VARIABLE__SUMMARY, ACCEPTED__SUMMARY, parse_name, settings.summary_file)) {
     return false;
   }
+  if (!reader.read_word(VARIABLE__SUMMARY_WORDS, SUMMARY_WORDS__WORDS, settings.summary_words)) {
+    return false;
+  }
   if (!reader.read(VARIABLE__DOT, ACCEPTED__DOT, parse_name, settings.dot_folder)) return false;
   if (!reader.read(VARIABLE__DOT_MAX_CONFIGURATIONS, ACCEPTED__TREE_CONFIGURATIONS,
                    parse_tree_configurations, settings.dot_max_configurations)) {
@@ -455,6 +465,7 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
                    settings.rows_set)) {
     return false;
   }
+  if (!reader.read_word(VARIABLE__ACCELERATE, SWITCH__WORDS, settings.accelerate)) return false;
   settings_o = settings;
   return true;
 }
@@ -539,11 +550,14 @@ std::string settings_line(const Settings& settings_i) {
   return "\t---> SETTINGS : max configurations " + to_text(settings_i.max_configurations) +
          ", max memory " + to_text(settings_i.max_memory) + " bytes, trace " +
          std::string(word_of(settings_i.trace, TRACE__WORDS)) + ", summary " +
-         name_or_none(settings_i.summary_file) + ", dot " + name_or_none(settings_i.dot_folder) +
-         ", dot max configurations " + to_text(settings_i.dot_max_configurations) + ", progress " +
+         name_or_none(settings_i.summary_file) + ", summary words " +
+         std::string(word_of(settings_i.summary_words, SUMMARY_WORDS__WORDS)) + ", dot " +
+         name_or_none(settings_i.dot_folder) + ", dot max configurations " +
+         to_text(settings_i.dot_max_configurations) + ", progress " +
          std::string(word_of(settings_i.progress, PROGRESS__WORDS)) + ", expect " +
          name_or_none(settings_i.expect_file) + ", merge " +
-         std::string(word_of(settings_i.merge, SWITCH__WORDS));
+         std::string(word_of(settings_i.merge, SWITCH__WORDS)) + ", accelerate " +
+         std::string(word_of(settings_i.accelerate, SWITCH__WORDS));
 }
 
 std::string rows_line(const Settings& settings_i) {

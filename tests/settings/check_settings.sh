@@ -52,7 +52,7 @@ run plain -- -- steps.meta
 status_is plain 0
 lacks plain.out 'SETTINGS'
 run line TESSELITE_TRACE=last -- steps.meta
-has line.out $'\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace last, summary (none), dot (none), dot max configurations 5000, progress auto, expect (none), merge off'
+has line.out $'\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace last, summary (none), summary words all, dot (none), dot max configurations 5000, progress auto, expect (none), merge off, accelerate on'
 
 # The configuration bound counts the initial configuration: a bound of 1 stops before
 # it, and the run of four configurations needs a bound of 5 to reach its halting one.
@@ -106,11 +106,37 @@ if command -v jq >/dev/null; then
     "ACCEPTED INVALID REJECTED UNDECIDED ROW" ] || fail "summary: verdicts $(jq -s -c 'map(.verdict)' runs.jsonl)"
   first=$(jq -s -c '.[0] | [.machine, .deterministic, .input_words_file, .words, .time_used,
     .configurations_created, .configurations_taken_up, .rule_counts, .output_words, .stopped_by]' runs.jsonl)
-  [ "$first" = '[1,true,"aaa.in",[["a","a","a"]],3,4,4,[1,1,1],[["b","b","b"]],null]' ] ||
+  [ "$first" = '[1,true,"aaa.in",["a a a"],3,4,4,[1,1,1],["b b b"],null]' ] ||
     fail "summary: first run $first"
+  [ "$(jq -s -c '.[0] | [.final_state, .output_non_blank_cells]' runs.jsonl)" = '["qf",[3]]' ] ||
+    fail "summary: final state and counts $(jq -s -c '.[0]' runs.jsonl)"
   [ "$(jq -s -r '.[3].stopped_by' runs.jsonl)" = configurations ] || fail "summary: stopped_by"
   [ "$(jq -s -r '.[4] | [.machine, .states_file, .message] | join("|")' runs.jsonl)" = \
     "4|missing.sta|Unable to read states file <missing.sta>" ] || fail "summary: row $(jq -s -c '.[4]' runs.jsonl)"
+
+  # Symbol and state names of any bytes but blanks: valid UTF-8 (iconv is strict, jq is
+  # not) and valid JSON, each word one string. Tape 0 keeps its word, blank cell within;
+  # tape 1 gets one x.
+  printf 'odd bytes\n' >odd.dsc
+  printf 'q0\nf\xfe"\nq1\n' >odd.sta
+  printf 'B\ny\nx a \x01 "q" \\ \xff \xc3\xa4 \x7f e\x1b[0m n\0l \xe2\x82\n' >odd.abt
+  printf 'q0 a B f\xfe" a N x N\n' >odd.rul
+  printf 'a \x01 "q" \\ B \xff \xc3\xa4 \x7f e\x1b[0m n\0l \xe2\x82\nB\n' >odd.in
+  printf 'odd.dsc 2 odd.sta odd.abt odd.rul odd.in\n' >odd.meta
+  fffd=$'\xef\xbf\xbd'
+  for words in all output none; do
+    run "odd_$words" TESSELITE_SUMMARY="odd_$words.jsonl" TESSELITE_SUMMARY_WORDS=$words -- odd.meta
+    status_is "odd_$words" 0
+    iconv -f UTF-8 -t UTF-8 "odd_$words.jsonl" >/dev/null || fail "summary words $words: not UTF-8"
+    jq -e . "odd_$words.jsonl" >/dev/null || fail "summary words $words: not JSON"
+    [ "$(jq -c '[.final_state, .output_non_blank_cells, has("words"), has("output_words")]' \
+      "odd_$words.jsonl")" = "[\"f$fffd\\\"\",[10,1],$([ $words = all ] && echo true || echo false),$([ $words = none ] && echo false || echo true)]" ] ||
+      fail "summary words $words: $(jq -c . "odd_$words.jsonl")"
+  done
+  word='a \u0001 \"q\" \\ B '$fffd$' \xc3\xa4 \\u007f e\\u001b[0m n\\u0000l '$fffd
+  [ "$(jq -c .words odd_all.jsonl)" = "[\"$word\",\"B\"]" ] || fail "summary: words $(jq -c .words odd_all.jsonl)"
+  [ "$(jq -c .output_words odd_output.jsonl)" = "[\"$word\",\"x\"]" ] ||
+    fail "summary: output words $(jq -c .output_words odd_output.jsonl)"
 else
   echo "jq is missing: the summary is not read back"
 fi
@@ -153,9 +179,11 @@ fi
 
 # The progress line: on a terminal for standard error while standard output is a file,
 # never on standard output, and silent when standard error is not a terminal.
-printf 'd.dsc 1 m.sta m.abt loop.rul a.in\n' >long.meta
+# Two states that take turns: no stretch of its steps goes faster accelerated.
+printf 'q0 a q1 a N\nq1 a q0 a N\n' >flip.rul
+printf 'd.dsc 1 m.sta m.abt flip.rul a.in\n' >long.meta
 # About a second of steps: the line is drawn after a tenth of one.
-long=(TESSELITE_TRACE=none TESSELITE_MAX_CONFIGURATIONS=200000000)
+long=(TESSELITE_TRACE=none TESSELITE_MAX_CONFIGURATIONS=60000000)
 if command -v script >/dev/null; then
   env "${long[@]}" script -q -e -c "'$bin' long.meta >long.out" long.tty >/dev/null 2>&1
   grep -q -a -F ' taken up' long.tty || fail "no progress line on the terminal"
