@@ -362,6 +362,7 @@ bool Run::invoke_machine() {
     };
   }
   options.merge_ = setup_.merge;
+  options.accelerate_ = setup_.accelerate;
   turing_machine.set_run_options(options);
 
   // After a signal no further set starts.

@@ -316,11 +316,11 @@ EOF
       rm -f runs.jsonl
       if [ "$closed" = error ]; then
         TESSELITE_SUMMARY=runs.jsonl TESSELITE_PROGRESS=always TESSELITE_TRACE=none \
-          TESSELITE_MAX_CONFIGURATIONS=4294967295 \
+          TESSELITE_MAX_CONFIGURATIONS=4294967295 TESSELITE_ACCELERATE=off \
           "$binary" stay.meta > out 2>&- &
       else
         TESSELITE_SUMMARY=runs.jsonl TESSELITE_PROGRESS=always TESSELITE_TRACE=none \
-          TESSELITE_MAX_CONFIGURATIONS=4294967295 \
+          TESSELITE_MAX_CONFIGURATIONS=4294967295 TESSELITE_ACCELERATE=off \
           "$binary" stay.meta >&- 2>&- <&- &
       fi
       run_pid=$!
