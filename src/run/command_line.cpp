@@ -37,10 +37,11 @@ void run_metafile_rows(const RunSetup& setup_i, const RowSelection& rows_i) {
                         ">, which has " + to_text(metafile_data_s.size()) + " rows");
   }
   const std::uint64_t last_row = rows_i.last_selected(metafile_data_s.size());
+  MachineForecast forecast;
   for (std::size_t i = 0; i < last_row && !interrupted(); ++i) {
     const FileRow& row = metafile_data_s[i];
     if (!rows_i.selects(i + 1)) {
-      if (machine_would_be_built(row)) ++NondeterministicTuringMachine::machine_counter_s;
+      if (forecast.would_be_built(row)) ++NondeterministicTuringMachine::machine_counter_s;
       // Every row leaves right alignment in force, ending with a message line or the
       // statistics table; the next row's listings pad as they would after it.
       out().set_align(Align::right);
