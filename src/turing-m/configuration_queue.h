@@ -26,7 +26,8 @@ class ConfigurationQueue {
   ConfigurationQueue(const ConfigurationQueue&) = delete;
   ConfigurationQueue& operator=(const ConfigurationQueue&) = delete;
   // Moves every block, leaving `other_io` empty.
-  ConfigurationQueue(ConfigurationQueue&& other_io) noexcept
+  // Not noexcept: moving a deque gives the one left behind a new map, which may not fit.
+  ConfigurationQueue(ConfigurationQueue&& other_io)
       : chunks_(std::move(other_io.chunks_)),
         spare_(std::move(other_io.spare_)),
         chunk_bytes_(other_io.chunk_bytes_),
@@ -36,7 +37,7 @@ class ConfigurationQueue {
     other_io.chunks_.clear();
     other_io.spare_ = Chunk{};
   }
-  ConfigurationQueue& operator=(ConfigurationQueue&& other_io) noexcept {
+  ConfigurationQueue& operator=(ConfigurationQueue&& other_io) {
     chunks_ = std::move(other_io.chunks_);
     spare_ = std::move(other_io.spare_);
     chunk_bytes_ = other_io.chunk_bytes_;
