@@ -75,3 +75,9 @@ long_input_word() {
   yes '0 1' | head -n $((bytes / 4)) | tr '\n' ' ' >machine.in
   echo >>machine.in
 }
+
+# A metafile of N rows, each the same row TEXT.
+repeated_rows() {
+  local n=$1 text=$2
+  awk -v n="$n" -v t="$text" 'BEGIN { for (k = 0; k < n; ++k) print t }' >metafile
+}

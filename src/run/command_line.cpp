@@ -154,6 +154,8 @@ int run_program(int argc, const char* const* argv) {
   // A reader of the progress line that goes away must not end the program.
   if (progress.is_on()) std::signal(SIGPIPE, SIG_IGN);
   setup.progress = &progress;
+  FileCache file_cache;
+  setup.file_cache = &file_cache;
   run_metafile_rows(setup);
   return exit_status();
 }

@@ -1,6 +1,7 @@
 #include "run/file_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,12 +77,25 @@ class FileCloser {
   int fd_;
 };
 
+// Lists row `number_i` of a file.
+void list_row(const FileRow& row_i, std::size_t number_i) {
+  Output& o = out();
+  o << "\t  Row#" << field(decimal(number_i).view(), 3) << " ---> ";
+  for (std::string_view f : row_i) o << f << ' ';
+  o << line_end;
+}
+
 void add_row(std::string_view line, FileData& rows_io) {
   const FileRow& row = rows_io.emplace_back(fields_of_line(line));
+  list_row(row, rows_io.size());
+}
+
+void list_file_head(const std::string& filename_i) {
   Output& o = out();
-  o << "\t  Row#" << field(decimal(rows_io.size()).view(), 3) << " ---> ";
-  for (std::string_view f : row) o << f << ' ';
   o << line_end;
+  o << HYPHENS_LINE << line_end;
+  o << "\t--- File " << filename_i << line_end;
+  o << HYPHENS_LINE << line_end;
 }
 
 // How reading a file ended; for a line too long, the rows read whole before it.
@@ -97,7 +111,7 @@ ReadResult read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_o
     FileData rows;
     // The line is reused from row to row, keeping its capacity.
     std::string line;
-    const auto block = std::make_unique<char[]>(READ__BLOCK_BYTES);
+    const auto block = std::make_unique_for_overwrite<char[]>(READ__BLOCK_BYTES);
     for (;;) {
       const ssize_t got = ::read(fd, block.get(), READ__BLOCK_BYTES);
       if (got < 0 && errno == EINTR) {
@@ -131,20 +145,33 @@ ReadResult read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_o
 
 }  // namespace
 
-bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t max_line_bytes_i) {
-  const int fd = open_file(filename_i);
+bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t max_line_bytes_i,
+               FileCache* cache_io) {
   Output& o = out();
+  if (cache_io != nullptr) {
+    if (const FileData* rows = cache_io->find(filename_i)) {
+      list_file_head(filename_i);
+      for (std::size_t k = 0; k < rows->size(); ++k) list_row((*rows)[k], k + 1);
+      o << HYPHENS_LINE << line_end;
+      o << line_end;
+      file_data_o = *rows;
+      return true;
+    }
+  }
+  const timespec read_start = cache_io != nullptr ? FileCache::now() : timespec{};
+  const int fd = open_file(filename_i);
   if (fd < 0) {
     o << line_end;
     REPORT(open_failure, "Unable to open file <" + filename_i + ">");
     return false;
   }
   const FileCloser closer(fd);
+  // Taken before reading, so that a change while reading shows at the next check.
+  struct stat identity {};
+  const bool keeping =
+      cache_io != nullptr && cache_io->wants(filename_i) && ::fstat(fd, &identity) == 0;
 
-  o << line_end;
-  o << HYPHENS_LINE << line_end;
-  o << "\t--- File " << filename_i << line_end;
-  o << HYPHENS_LINE << line_end;
+  list_file_head(filename_i);
 
   const ReadResult result = read_rows(fd, max_line_bytes_i, file_data_o);
   o << HYPHENS_LINE << line_end;
@@ -159,6 +186,7 @@ bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t
                             "Unable to read file <" + filename_i + "> : out of memory");
     return false;
   }
+  if (keeping) cache_io->keep(filename_i, identity, read_start, file_data_o);
   o << line_end;
   return true;
 }

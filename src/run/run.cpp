@@ -93,12 +93,13 @@ struct DataFile {
 
 // Reads a data file and checks its shape; on failure writes the message and the file
 // kind's help, and leaves `data_o` empty.
-bool load_data_file(const DataFile& file_i, const std::string& filename_i, FileData& data_o) {
+bool load_data_file(const DataFile& file_i, const std::string& filename_i, FileCache* cache_io,
+                    FileData& data_o) {
   TM_ASSERT(!filename_i.empty() && "metafile fields are never empty");
   const std::string name = "<" + filename_i + ">";
   const std::string file = std::string(file_i.capitalized) + " file " + name;
   bool ok = false;
-  if (!read_file(filename_i, data_o)) {
+  if (!read_file(filename_i, data_o, MAX__LINE_BYTES, cache_io)) {
     TM_ASSERT(data_o.empty());
     REPORT_AFTER_BLANK_LINE(fatal, "Unable to read " + std::string(file_i.kind) + " file " + name);
   } else if (data_o.empty()) {
@@ -236,7 +237,7 @@ bool Run::set_number_of_tapes(std::string_view number_of_tapes_i) {
 bool Run::load_descr_file(const std::string& filename_i) {
   descr_file_name_ = filename_i;
   TM_ASSERT(!descr_file_name_.empty());
-  if (!read_file(descr_file_name_, descr_file_data_)) {
+  if (!read_file(descr_file_name_, descr_file_data_, MAX__LINE_BYTES, setup_.file_cache)) {
     TM_ASSERT(descr_file_data_.empty());
     REPORT(warning, "Unable to read descr file <" + descr_file_name_ + ">");
   } else if (descr_file_data_.empty()) {
@@ -254,7 +255,8 @@ bool Run::load_states_file(const std::string& filename_i) {
   };
   const DataFile states_file = {"states", "States", rows_are_sound, show_states_file_structure,
                                 show_states_file_sample};
-  if (!load_data_file(states_file, states_file_name_, states_file_data_)) return false;
+  if (!load_data_file(states_file, states_file_name_, setup_.file_cache, states_file_data_))
+    return false;
   show_states_file_data();
   return true;
 }
@@ -267,7 +269,8 @@ bool Run::load_alphabet_file(const std::string& filename_i) {
   };
   const DataFile alphabet_file = {"alphabet", "Alphabet", rows_are_sound,
                                   show_alphabet_file_structure, show_alphabet_file_sample};
-  if (!load_data_file(alphabet_file, alphabet_file_name_, alphabet_file_data_)) return false;
+  if (!load_data_file(alphabet_file, alphabet_file_name_, setup_.file_cache, alphabet_file_data_))
+    return false;
   show_alphabet_file_data();
   return true;
 }
@@ -281,7 +284,8 @@ bool Run::load_transitions_file(const std::string& filename_i) {
   const auto show_structure = [n] { show_transitions_file_structure_for_tapes(n); };
   const DataFile transitions_file = {"transitions", "Transitions", rows_are_sound, show_structure,
                                      show_transitions_file_sample};
-  if (!load_data_file(transitions_file, transitions_file_name_, transitions_file_data_)) {
+  if (!load_data_file(transitions_file, transitions_file_name_, setup_.file_cache,
+                      transitions_file_data_)) {
     return false;
   }
   show_transitions_file_data();
@@ -319,7 +323,7 @@ bool Run::load_input_words_files(const std::vector<std::string>& filenames_i) {
   for (const std::string& filename : input_words_files_names_) {
     TM_ASSERT(!filename.empty());
     input_words_files_data_.emplace_back();
-    if (!read_file(filename, input_words_files_data_.back())) {
+    if (!read_file(filename, input_words_files_data_.back(), MAX__LINE_BYTES, setup_.file_cache)) {
       TM_ASSERT(input_words_files_data_.rbegin()->empty());
       REPORT_AFTER_BLANK_LINE(fatal, "Unable to read input words file <" + filename + ">");
       show_file_help(show_input_words_file_structure, show_input_words_file_samples);

@@ -9,6 +9,7 @@
 #include "common/types.h"
 #include "progress/progress.h"
 #include "rules/rules.h"
+#include "run/file_cache.h"
 #include "summary/summary.h"
 #include "turing-m/machine.h"
 
@@ -32,6 +33,7 @@ struct RunSetup {
   SummaryWriter* summary = nullptr;  // none: no summary
   std::string dot_folder;            // empty: no pictures
   ProgressLine* progress = nullptr;  // none: no progress line
+  FileCache* file_cache = nullptr;   // none: every file is read anew
 };
 
 // Runs that created at most this many configurations get a picture of their computation
