@@ -76,12 +76,19 @@ TEST(ReadFile, MissingUnnamedOrNulNamedFileLeavesDataUntouched) {
   }
 }
 
-TEST(ReadFile, DirectoryReadsAsEmptyFile) {
-  FileData data;
+// A folder opens but cannot be read: it is a file that cannot be read, never an empty one.
+TEST(ReadFile, DirectoryIsAFileThatCannotBeRead) {
+  FileData data = {{"stale"}};
   CapturedOutput captured;
   const TempFolder folder;
-  EXPECT_TRUE(read_file(folder.path().string(), data));
-  EXPECT_TRUE(data.empty());
+  const std::string path = folder.path().string();
+  EXPECT_FALSE(read_file(path, data));
+  EXPECT_EQ(data, FileData({{"stale"}}));
+  const std::string hyphens = "\t-----------------------\n";
+  EXPECT_EQ(mask_line_numbers(captured.text()),
+            "\n" + hyphens + "\t--- File " + path + "\n" + hyphens + hyphens +
+                "\n[ run         , ### ] ----------- : Unable to read file <" + path +
+                "> : Is a directory\n");
 }
 
 // A line may be as long as the bound, not longer; a longer one makes the file unreadable

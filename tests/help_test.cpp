@@ -312,7 +312,59 @@ TEST(HelpStructures, TransitionsForTapesFollowTheGeneralFormWithEveryFieldNumber
            "    Field#12884901885 : next symbol    on tape#4294967294",
            "    Field#12884901886 : shift          on tape#4294967294",
        }},
+      // The fewest tapes whose rule line could not fit in a line of 1 GiB: 3n + 2 fields
+      // of one byte and 3n + 1 blanks come to 1073741829 bytes.
+      {178956971,
+       {
+           "    Field#   0 : current state",
+           "    Field#   1 : current symbol on tape#0",
+           "    Field#   2 : current symbol on tape#1",
+           "    Field#   3 : current symbol on tape#2",
+           "    ....................",
+           "    Field#178956971 : current symbol on tape#178956970",
+           "    Field#178956972 : next state",
+           "    Field#178956973 : next symbol    on tape#0",
+           "    Field#178956974 : shift          on tape#0",
+           "    Field#178956975 : next symbol    on tape#1",
+           "    Field#178956976 : shift          on tape#1",
+           "    Field#178956977 : next symbol    on tape#2",
+           "    Field#178956978 : shift          on tape#2",
+           "    ....................",
+           "    Field#536870913 : next symbol    on tape#178956970",
+           "    Field#536870914 : shift          on tape#178956970",
+       }},
   };
+  // A machine of 1000 tapes can exist: every one of its 3002 fields is listed.
+  {
+    const std::uint32_t n = 1000;
+    Lines fields = {"    Field#   0 : current state"};
+    const auto number = [](std::uint64_t field_no) {
+      const std::string digits = std::to_string(field_no);
+      return "    Field#" + std::string(digits.size() < 4 ? 4 - digits.size() : 0, ' ') + digits +
+             " : ";
+    };
+    for (std::uint32_t k = 0; k < n; ++k) {
+      fields.push_back(number(k + 1) + "current symbol on tape#" + std::to_string(k));
+    }
+    fields.push_back(number(n + 1) + "next state");
+    for (std::uint32_t k = 0; k < n; ++k) {
+      fields.push_back(number(n + 2 + 2 * k) + "next symbol    on tape#" + std::to_string(k));
+      fields.push_back(number(n + 3 + 2 * k) + "shift          on tape#" + std::to_string(k));
+    }
+    ASSERT_EQ(fields.size(), 3 * n + 2);
+    EXPECT_EQ(fields.back(), "    Field#3001 : shift          on tape#999");
+    CapturedOutput captured;
+    show_transitions_file_structure_for_tapes(n);
+    const Lines expected = joined({
+        TRANSITIONS_FILE_STRUCTURE,
+        {"", "   ========== Transition file structure ==========",
+         "    Each row contains some transition rule", "    Number of tapes = 1000",
+         "   -----------------------------------------------"},
+        fields,
+        {"   ==============================================="},
+    });
+    EXPECT_EQ(lines_of(captured.text()), expected);
+  }
   // Up to 100 tapes every field is listed.
   {
     CapturedOutput captured;

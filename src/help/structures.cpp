@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/check.h"
+#include "common/line_limit.h"
 #include "common/margins.h"
 #include "common/output.h"
 #include "common/types.h"
@@ -47,10 +48,13 @@ constexpr std::array<std::string_view, 3> ALPHABET_FILE__ROWS = {
 // The general forms show this many tapes; a line of full stops stands for the rest.
 constexpr std::uint32_t GENERAL_FORM__ILLUSTRATED_TAPES = 3;
 constexpr std::string_view GENERAL_FORM__ELLIPSIS = "....................";
-// Up to this many tapes the numbered form lists every field. A typing slip in the metafile
-// can ask for billions of tapes, whose form would never end: beyond this the first and the
-// last tape stand for the rest, around the line of full stops.
-constexpr std::uint32_t NUMBERED_FORM__MAX_LISTED_TAPES = 100;
+// The numbered form lists every field of any machine that can exist: one whose rule lines
+// of 3n + 2 one-byte fields and their 3n + 1 separators fit the reader's line bound. A
+// typing slip in the metafile can ask for billions of tapes, whose form would never end:
+// beyond this the first and the last tape stand for the rest, around the line of full stops.
+constexpr std::uint64_t NUMBERED_FORM__MAX_LISTED_TAPES = (MAX__LINE_BYTES - 3) / 6;
+static_assert(6 * NUMBERED_FORM__MAX_LISTED_TAPES + 3 <= MAX__LINE_BYTES &&
+              6 * (NUMBERED_FORM__MAX_LISTED_TAPES + 1) + 3 > MAX__LINE_BYTES);
 
 constexpr std::string_view TRANSITIONS_FILE__CURRENT_STATE = "current state";
 constexpr std::string_view TRANSITIONS_FILE__CURRENT_SYMBOL = "current symbol";

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -98,14 +99,17 @@ void list_file_head(const std::string& filename_i) {
   o << HYPHENS_LINE << line_end;
 }
 
-// How reading a file ended; for a line too long, the rows read whole before it.
+// How reading a file ended; for a line too long, the rows read whole before it; for a
+// read error, the system's error number.
 struct ReadResult {
-  enum Outcome { read, line_too_long, out_of_memory } outcome;
+  enum Outcome { read, line_too_long, out_of_memory, read_error } outcome;
   std::size_t rows;
+  int error = 0;
 };
 
 // Reads and lists the rows of `fd`; on success they replace `file_data_o`. A read error
-// ends the file as its end would. Whatever was read is released before returning.
+// (a failing disk, a folder) makes the file unreadable: it is never taken for its end.
+// Whatever was read is released before returning.
 ReadResult read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_o) {
   try {
     FileData rows;
@@ -118,7 +122,8 @@ ReadResult read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_o
         if (interrupted()) exit_after_interrupt();
         continue;
       }
-      if (got <= 0) break;
+      if (got < 0) return {ReadResult::read_error, rows.size(), errno};
+      if (got == 0) break;
       std::string_view rest(block.get(), std::size_t(got));
       while (!rest.empty()) {
         const std::size_t newline = rest.find('\n');
@@ -184,6 +189,11 @@ bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t
   if (result.outcome == ReadResult::out_of_memory) {
     REPORT_AFTER_BLANK_LINE(open_failure,
                             "Unable to read file <" + filename_i + "> : out of memory");
+    return false;
+  }
+  if (result.outcome == ReadResult::read_error) {
+    REPORT_AFTER_BLANK_LINE(
+        open_failure, "Unable to read file <" + filename_i + "> : " + std::strerror(result.error));
     return false;
   }
   if (keeping) cache_io->keep(filename_i, identity, read_start, file_data_o);

@@ -3,20 +3,17 @@
 #include <cstddef>
 #include <string>
 
+#include "common/line_limit.h"
 #include "common/types.h"
 #include "run/file_cache.h"
 
 namespace tesselite {
 
-// The longest line a file may have: 1 GiB, far above any real machine file (a 200 MB input
-// word included), so that a file that never ends, such as /dev/zero, is stopped before it
-// exhausts memory.
-inline constexpr std::size_t MAX__LINE_BYTES = std::size_t(1) << 30;
-
 // Reads a text file of rows of whitespace-separated fields into `file_data_o`, listing it
 // on standard output as it goes. Returns false, with `file_data_o` untouched, when the
 // file cannot be opened (an empty name, or one with a NUL byte, is such a file), or cannot
-// be read whole: a line longer than `max_line_bytes_i`, or not enough memory for it. With a
+// be read whole: a read error (the file is then never taken as ending there; a folder is
+// such a file), a line longer than `max_line_bytes_i`, or not enough memory for it. With a
 // cache, a small file read before and unchanged since is listed from it instead.
 bool read_file(const std::string& filename_i, FileData& file_data_o,
                std::size_t max_line_bytes_i = MAX__LINE_BYTES, FileCache* cache_io = nullptr);

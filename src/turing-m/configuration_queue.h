@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/check.h"
@@ -22,6 +23,16 @@ class ConfigurationQueue {
   ConfigurationQueue() = default;
   ConfigurationQueue(const ConfigurationQueue&) = delete;
   ConfigurationQueue& operator=(const ConfigurationQueue&) = delete;
+  // Moves every block, leaving `other_io` empty.
+  ConfigurationQueue(ConfigurationQueue&& other_io) noexcept
+      : chunks_(std::move(other_io.chunks_)),
+        spare_(std::move(other_io.spare_)),
+        back_(std::exchange(other_io.back_, nullptr)),
+        blocks_(std::exchange(other_io.blocks_, 0)),
+        held_bytes_(std::exchange(other_io.held_bytes_, 0)) {
+    other_io.chunks_.clear();
+    other_io.spare_ = Chunk{};
+  }
 
   // A new block of `bytes_i` bytes at the back; earlier blocks stay where they are.
   std::byte* push_back(std::size_t bytes_i);

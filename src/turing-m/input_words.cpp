@@ -100,14 +100,9 @@ void NondeterministicTuringMachine::show_input_words(const FileData& input_words
 }
 
 void NondeterministicTuringMachine::init_run() {
-  configurations_.clear();
-  dropped_configurations_ = 0;
-  depth_ = 0;
-  next_level_start_ = 0;
-  taken_up_ = 0;
-  progress_taken_up_ = 0;
+  initial_.clear();
+  next_id_ = 0;
   report_ = RunReport{};
-  next_id_s = 0;
   ++input_no_;
   input_size_ = 0;
   output_size_ = 0;
@@ -126,9 +121,9 @@ void NondeterministicTuringMachine::push_initial_configuration(
   if (actually_nondeterministic_) bytes += 8;
   bytes = ConfigurationQueue::aligned(bytes);
   TM_ASSERT(bytes <= UINT32_MAX);
-  MachineStatus& initial = *new (configurations_.push_back(bytes)) MachineStatus{};
+  MachineStatus& initial = *new (initial_.push_back(bytes)) MachineStatus{};
   initial.bytes_ = std::uint32_t(bytes);
-  initial.state_ = state_id(initial_states_.front());
+  initial.state_ = compiled_.initial_state_;
   TapeLayout* layouts = new (initial.tapes()) TapeLayout[tapes];
   std::size_t offset = sizeof(MachineStatus) + tapes * sizeof(TapeLayout);
   for (std::size_t i = 0; i < tapes; ++i) {
@@ -156,22 +151,16 @@ void NondeterministicTuringMachine::push_initial_configuration(
     const bool empty_input = word.size() == 1 && tape.is_empty_symbol(word[0]);
     if (!empty_input) input_size_ += word.size();
   }
-  if (options_.tree_limit_ > 0) {
-    TreeNode& root = report_.tree_.emplace_back();
-    root.state_ = initial.state_;
-    read_head_symbols<Cell>(initial);
-    root.head_symbols_ = head_symbols_;
-  }
 }
 
 void NondeterministicTuringMachine::set_initial_configuration(
     const FileData& input_words_i, const std::vector<std::int32_t>& init_pos_i) {
-  TM_ASSERT(configurations_.empty());
+  TM_ASSERT(initial_.empty());
   TM_ASSERT(input_size_ == 0);
   TM_ASSERT(input_words_i.size() == init_tapes_.size() && init_pos_i.size() == init_tapes_.size());
-  if (cell_bytes_ == 1) {
+  if (compiled_.cell_bytes_ == 1) {
     push_initial_configuration<std::uint8_t>(input_words_i, init_pos_i);
-  } else if (cell_bytes_ == 2) {
+  } else if (compiled_.cell_bytes_ == 2) {
     push_initial_configuration<std::uint16_t>(input_words_i, init_pos_i);
   } else {
     push_initial_configuration<std::uint32_t>(input_words_i, init_pos_i);

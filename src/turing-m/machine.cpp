@@ -20,7 +20,6 @@ constexpr std::uint32_t MACHINE__BELIEVABLE_TAPES = 100;
 }  // namespace
 
 std::uint32_t NondeterministicTuringMachine::machine_counter_s = 0;
-std::uint32_t NondeterministicTuringMachine::next_id_s = 0;
 
 NondeterministicTuringMachine::NondeterministicTuringMachine(
     std::uint32_t number_of_tapes_i, FileData descr_i, std::vector<symbol_t> initial_states_i,
@@ -272,11 +271,21 @@ void NondeterministicTuringMachine::detect_nondeterminism() {
 
 void NondeterministicTuringMachine::compile_rules() {
   const std::size_t tapes = init_tapes_.size();
-  const std::size_t symbols = init_tapes_.front().alphabets().full_.size();
-  cell_bytes_ = symbols <= UINT8_MAX ? 1 : symbols <= UINT16_MAX ? 2 : 4;
-  cell_texts_.emplace(init_tapes_.front().alphabets().full_, max_symbol_size_);
-  head_symbols_.assign(tapes, 0);
-  first_alternative_.reserve(rule_entries_.size() + 1);
+  const Alphabets& alphabets = init_tapes_.front().alphabets();
+  const std::size_t symbols = alphabets.full_.size();
+  CompiledMachine& c = compiled_;
+  c.tapes_ = tapes;
+  c.cell_bytes_ = symbols <= UINT8_MAX ? 1 : symbols <= UINT16_MAX ? 2 : 4;
+  c.nondeterministic_ = actually_nondeterministic_;
+  c.initial_state_ = state_id(initial_states_.front());
+  c.halting_.resize(all_states_.size());
+  for (std::size_t i = 0; i < all_states_.size(); ++i) {
+    c.halting_[i] = (state_kinds_[i] & HALTING__KIND) != 0 ? 1 : 0;
+  }
+  c.blank_id_ = alphabets.blank_id_;
+  c.is_blank_ = alphabets.is_blank_;
+  cell_texts_.emplace(alphabets.full_, max_symbol_size_);
+  c.first_alternative_.reserve(rule_entries_.size() + 1);
   // Each rule's key: its state id, then the id of the symbol it reads on each tape.
   std::vector<std::uint32_t> keys;
   keys.reserve(rule_entries_.size() * (tapes + 1));
@@ -287,20 +296,20 @@ void NondeterministicTuringMachine::compile_rules() {
       keys.push_back(init_tapes_[i].symbol_id(lhs.get_cur_symbol(i)));
     }
 
-    first_alternative_.push_back(std::uint32_t(next_states_.size()));
+    c.first_alternative_.push_back(std::uint32_t(c.next_states_.size()));
     for (std::size_t k = 1; k <= alternatives.size(); ++k) {
       const NextSituation& next = alternatives[k - 1];
-      next_states_.push_back(state_id(next.get_state()));
+      c.next_states_.push_back(state_id(next.get_state()));
       for (std::size_t i = 0; i < tapes; ++i) {
-        writes_.push_back(
+        c.writes_.push_back(
             {init_tapes_[i].symbol_id(next.get_next_symbol(i)), Tape::to_shift(next.get_shift(i))});
       }
     }
   }
-  TM_ASSERT(next_states_.size() < UINT32_MAX);
-  first_alternative_.push_back(std::uint32_t(next_states_.size()));
+  TM_ASSERT(c.next_states_.size() < UINT32_MAX);
+  c.first_alternative_.push_back(std::uint32_t(c.next_states_.size()));
   // The table holds every left-hand side once, so no two keys are equal.
-  rule_index_.build(all_states_.size(), symbols, tapes, std::move(keys));
+  c.rule_index_.build(all_states_.size(), symbols, tapes, std::move(keys));
 }
 
 }  // namespace tesselite

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <charconv>
 #include <numeric>
 
 #include "common/check.h"
@@ -80,21 +79,21 @@ void NondeterministicTuringMachine::show_transitions() const {
   o << "\t   ====== Transition Rules Definition ======" << line_end;
   for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
     for (std::size_t k = 1; k <= rule_entries_[r]->second.size(); ++k) {
-      o << rule_line(r, k) << line_end;
+      o << rule_line(r, k, rule_line_) << line_end;
     }
   }
   o << line_end;
 }
 
-std::string_view NondeterministicTuringMachine::rule_line(std::size_t rule_no_i,
-                                                          std::size_t k_i) const {
+std::string_view NondeterministicTuringMachine::rule_line(std::size_t rule_no_i, std::size_t k_i,
+                                                          std::string& scratch_io) const {
   if (applied_text_starts_.empty()) {
-    rule_line_.clear();
-    append_rule_line(rule_line_, rule_no_i, k_i);
-    return rule_line_;
+    scratch_io.clear();
+    append_rule_line(scratch_io, rule_no_i, k_i);
+    return scratch_io;
   }
-  const std::uint32_t a = first_alternative_[rule_no_i] + std::uint32_t(k_i) - 1;
-  TM_ASSERT(a < first_alternative_[rule_no_i + 1]);
+  const std::uint32_t a = compiled_.first_alternative_[rule_no_i] + std::uint32_t(k_i) - 1;
+  TM_ASSERT(a < compiled_.first_alternative_[rule_no_i + 1]);
   return std::string_view(applied_rule_texts_)
       .substr(applied_text_starts_[a], applied_text_starts_[a + 1] - applied_text_starts_[a]);
 }
@@ -155,9 +154,9 @@ void NondeterministicTuringMachine::prepare_applied_rule_texts(std::size_t limit
     }
   }
   applied_rule_texts_.reserve(total_bytes);
-  applied_text_starts_.reserve(first_alternative_.back() + 1);
+  applied_text_starts_.reserve(compiled_.first_alternative_.back() + 1);
   applied_text_starts_.push_back(0);
-  // In rule order, then alternative order: the order of first_alternative_.
+  // In rule order, then alternative order: the order of compiled_.first_alternative_.
   for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
     for (std::size_t k = 1; k <= rule_entries_[r]->second.size(); ++k) {
       append_rule_line(applied_rule_texts_, r, k);
@@ -166,125 +165,12 @@ void NondeterministicTuringMachine::prepare_applied_rule_texts(std::size_t limit
   }
 }
 
-void NondeterministicTuringMachine::make_trace_texts(const std::string& label_i) {
-  trace_.label_ = label_i;
-  trace_.initial_heading_ = "\t----- " + label_i + "Initial Configuration";
-  trace_.branch_heading_ = "\n\t" + label_i + "Branch : ";
-  trace_.configuration_heading_ = "\t----- " + label_i + "Configuration#";
-  trace_.applied_ = "\t" + label_i + "Applied ";
-  trace_.no_applied_ = "\t" + label_i + "No Applied Rule\n\n";
-  trace_.tape_labels_.resize(init_tapes_.size());
-  for (std::size_t k = 1; k < init_tapes_.size(); ++k) {
-    trace_.tape_labels_[k] = "\nTape#" + to_text(k) + " : ";
+void NondeterministicTuringMachine::make_trace_texts() {
+  if (!state_lines_.empty()) return;
+  state_lines_.reserve(all_states_.size());
+  for (const symbol_t& state : all_states_) {
+    state_lines_.push_back(" -----\n\tState  : " + state + "\nTape#0 : ");
   }
-  if (trace_.state_lines_.empty()) {
-    trace_.state_lines_.reserve(all_states_.size());
-    for (const symbol_t& state : all_states_) {
-      trace_.state_lines_.push_back(" -----\n\tState  : " + state + "\nTape#0 : ");
-    }
-  }
-}
-
-template <typename Cell>
-void NondeterministicTuringMachine::show_configuration(std::size_t number_i,
-                                                       std::string_view number_text_i,
-                                                       const MachineStatus& status_i) const {
-  Output& o = out();
-  if (number_i == 0) {
-    o << trace_.initial_heading_;
-  } else {
-    if (actually_nondeterministic_) {
-      o << trace_.branch_heading_;
-      show_branch<Cell>(status_i);
-    }
-    o << line_end << trace_.configuration_heading_ << number_text_i;
-  }
-  o << trace_.state_lines_[status_i.state_];
-  const TapeLayout* tapes = status_i.tapes();
-  for (std::size_t k = 0; k < init_tapes_.size(); ++k) {
-    const TapeLayout& t = tapes[k];
-    if (k != 0) o << trace_.tape_labels_[k];
-    cell_texts_->show_cells(o, status_i.cells<Cell>(t), t.size_, t.head_index() - t.begin_);
-  }
-  o << line_end;
-}
-
-template void NondeterministicTuringMachine::show_configuration<std::uint8_t>(
-    std::size_t, std::string_view, const MachineStatus&) const;
-template void NondeterministicTuringMachine::show_configuration<std::uint16_t>(
-    std::size_t, std::string_view, const MachineStatus&) const;
-template void NondeterministicTuringMachine::show_configuration<std::uint32_t>(
-    std::size_t, std::string_view, const MachineStatus&) const;
-
-template <typename Cell>
-void NondeterministicTuringMachine::show_branch(const MachineStatus& status_i) const {
-  const auto* bytes =
-      reinterpret_cast<const std::uint8_t*>(&status_i) + branch_offset<Cell>(status_i);
-  const std::uint8_t* const end = bytes + status_i.branch_bytes_;
-  Output& o = out();
-  // At most 10 characters of a 32-bit number and its "-" for every byte of the branch.
-  const std::size_t most = std::size_t(status_i.branch_bytes_) * 11;
-  if (most > Output::CAPACITY) {
-    for (bool first = true; bytes != end; first = false) {
-      std::uint32_t k = 0;
-      for (int shift = 0;; shift += 7) {
-        k |= std::uint32_t(*bytes & 0x7F) << shift;
-        if ((*bytes++ & 0x80) == 0) break;
-      }
-      if (!first) o << '-';
-      o << decimal(k).view();
-    }
-    return;
-  }
-  char* const text = o.room(most);
-  char* t = text;
-  while (bytes != end) {
-    std::uint32_t k = *bytes++;
-    if (k < 10) {
-      // Most alternatives are one digit.
-      *t++ = char('0' + k);
-    } else {
-      k &= 0x7F;
-      for (int shift = 7; (bytes[-1] & 0x80) != 0; shift += 7)
-        k |= std::uint32_t(*bytes++ & 0x7F) << shift;
-      t = std::to_chars(t, t + 10, k).ptr;
-    }
-    *t++ = '-';
-  }
-  o.advance(std::size_t(t - text) - (t == text ? 0 : 1));
-}
-
-void NondeterministicTuringMachine::show_applied_rules(std::uint32_t found_i) const {
-  Output& o = out();
-  if (found_i != NO__RULE) {
-    for (std::size_t k = 1; k <= rule_entries_[found_i]->second.size(); ++k) {
-      o << trace_.applied_ << rule_line(found_i, k) << line_end;
-    }
-    o << line_end;
-  } else {
-    o << trace_.no_applied_;
-  }
-}
-
-void NondeterministicTuringMachine::show_success(const MachineStatus& status_i) const {
-  out() << '\t' << run_label(false) << "Success : Current state (" << all_states_[status_i.state_]
-        << ") is halting one" << line_end << line_end << line_end;
-}
-
-void NondeterministicTuringMachine::show_dead_end(
-    const MachineStatus& status_i, const std::vector<std::uint32_t>& symbols_i) const {
-  const symbol_t& state = all_states_[status_i.state_];
-  Output& o = out();
-  o << '\t' << run_label(false) << "Failure" << (actually_nondeterministic_ ? " of the Branch" : "")
-    << line_end;
-  o << "\t  1) There exists no appropriate rule for" << line_end;
-  o << "\t     " << state << " [ ";
-  for (std::size_t j = 0; j < symbols_i.size(); ++j) {
-    o << init_tapes_[j].symbol_text(symbols_i[j]) << ' ';
-  }
-  o << "]" << line_end;
-  o << "\t  2) Current state (" << state << ") is not halting one" << line_end;
-  o << line_end << line_end;
 }
 
 void NondeterministicTuringMachine::show_verdict(std::string_view verdict_i) const {

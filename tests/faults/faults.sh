@@ -3,21 +3,24 @@
 # silently: a failed write is reported and ends the program with status 1, a signal ends
 # it after the reports and the FINISH banner, memory exhaustion while reading names memory.
 #
-#   faults.sh CASE BINARY NONBLOCKING_EXEC SANITIZED
+#   faults.sh CASE BINARY NONBLOCKING_EXEC SANITIZED [READ_ERROR_SHIM]
 #
 # SANITIZED is 1 for a build under AddressSanitizer, which cannot run under `ulimit -v`;
-# such a case is skipped (status 77). The machines are in fixture/: finite.meta walks over
+# such a case is skipped (status 77). READ_ERROR_SHIM is the library that, preloaded, makes
+# the reading of one file fail part-way. The machines are in fixture/: finite.meta walks over
 # 300 ones and halts, stay.meta never halts.
 set -u
 
-if [ $# -ne 4 ]; then
-  echo "usage: $0 CASE BINARY NONBLOCKING_EXEC SANITIZED" >&2
+if [ $# -lt 4 ] || [ $# -gt 5 ]; then
+  echo "usage: $0 CASE BINARY NONBLOCKING_EXEC SANITIZED [READ_ERROR_SHIM]" >&2
   exit 2
 fi
 fault_case=$1
 binary=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 nonblocking_exec=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 sanitized=$4
+read_error_shim=
+[ $# -eq 5 ] && read_error_shim=$(cd "$(dirname "$5")" && pwd)/$(basename "$5")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 export LC_ALL=C
@@ -216,6 +219,77 @@ case $fault_case in
 [ run         , ### ] FATAL ERROR : Can't invoke this Nondeterministic Turing Machine
    --- < DTM #1, Input #1 >  Result : Input word(s) ACCEPTED ---
 EOF
+    ;;
+  read_error_every_file_kind)
+    # Each file fails after its first line: the file cannot be read, its first row is listed,
+    # and the row (the program, for the metafile) goes on as for a file that cannot be opened.
+    # A description is optional: the machine still runs without it.
+    printf 'walk.dsc 1 walk.sta walk.abt finite.rul one.in\n' > rows.meta
+    cat finite.meta >> rows.meta
+    unreadable='[ run         , ### ] ----------- : Unable to read file'
+    invalid="[ run         , ### ] FATAL ERROR : Can't invoke this Nondeterministic Turing Machine"
+    for kind_and_file in metafile:rows.meta description:walk.dsc states:walk.sta \
+      alphabet:walk.abt transitions:finite.rul words:one.in; do
+      kind=${kind_and_file%:*}
+      file=${kind_and_file#*:}
+      case $kind in
+        metafile)
+          expected="$unreadable <rows.meta> : Input/output error
+[ run         , ### ] FATAL ERROR : Unable to read metafile <rows.meta>
+[ run         , ### ] FATAL ERROR : Unable to select data from metafile" ;;
+        description)
+          # Both rows read the description, and the run of each goes on.
+          expected="$unreadable <walk.dsc> : Input/output error
+[ run         , ### ] WARNING     : Unable to read descr file <walk.dsc>
+   --- < DTM #1, Input #1 >  Result : Input word(s) ACCEPTED ---
+$unreadable <walk.dsc> : Input/output error
+[ run         , ### ] WARNING     : Unable to read descr file <walk.dsc>
+   --- < DTM #2, Input #1 >  Result : Input word(s) ACCEPTED ---" ;;
+        words)
+          # Only row 1 reads one.in; the machine of row 2 is the first one built.
+          expected="$unreadable <one.in> : Input/output error
+[ run         , ### ] FATAL ERROR : Unable to read input words file <one.in>
+$invalid
+   --- < DTM #1, Input #1 >  Result : Input word(s) ACCEPTED ---" ;;
+        *)
+          expected="$unreadable <$file> : Input/output error
+[ run         , ### ] FATAL ERROR : Unable to read $kind file <$file>
+$invalid
+$unreadable <$file> : Input/output error
+[ run         , ### ] FATAL ERROR : Unable to read $kind file <$file>
+$invalid" ;;
+      esac
+      first_line=$(head -n 1 "$file")
+      LD_PRELOAD=$read_error_shim FAULT_READ_ERROR_FILE=$file \
+        FAULT_READ_ERROR_AFTER=$((${#first_line} + 1)) "$binary" rows.meta > out 2> stderr
+      expect_status $? 0
+      [ -s stderr ] && fail "$kind: standard error: $(cat stderr)"
+      # The row number pads on the side chosen last.
+      grep -q -x "$(printf '\t  Row#\( 1 \|  1\|1  \) ---> %s ' "$(echo $first_line)")" out ||
+        fail "$kind: the first row is not listed"
+      sed -E 's/^(\[ [^,]{12}, )[ 0-9]*[0-9]( \] )/\1###\2/' out |
+        grep -F -e '[ run' -e 'Result : Input word(s)' > messages
+      diff -u --label expected --label actual <(printf '%s\n' "$expected") messages ||
+        fail "$kind: the messages differ"
+      grep -q -F '# FINISH' out || fail "$kind: no FINISH banner"
+    done
+    ;;
+  unreadable_special_files)
+    # A folder, and a file that opens but cannot be read, are files that cannot be read,
+    # not empty ones.
+    mkdir folder.sta
+    for states_and_reason in "folder.sta:Is a directory" "/proc/self/mem:Input/output error"; do
+      states=${states_and_reason%:*}
+      printf 'walk.dsc 1 %s walk.abt finite.rul one.in\n' "$states" > rows.meta
+      "$binary" rows.meta > out 2> stderr
+      expect_status $? 0
+      sed -E 's/^(\[ [^,]{12}, )[ 0-9]*[0-9]( \] )/\1###\2/' out | grep -F -e '[ run' > messages
+      diff -u --label expected --label actual - messages <<EOF || fail "$states: the messages differ"
+[ run         , ### ] ----------- : Unable to read file <$states> : ${states_and_reason#*:}
+[ run         , ### ] FATAL ERROR : Unable to read states file <$states>
+[ run         , ### ] FATAL ERROR : Can't invoke this Nondeterministic Turing Machine
+EOF
+    done
     ;;
   *)
     echo "unknown case '$fault_case'" >&2

@@ -1,0 +1,350 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "common/check.h"
+#include "common/run_limits.h"
+#include "interrupt/interrupt.h"
+#include "turing-m/compiled_machine.h"
+#include "turing-m/configuration_queue.h"
+
+namespace tesselite {
+
+// How a run ended.
+enum class Outcome : std::uint8_t { accepted, rejected, cut_short };
+
+// How far a run in progress has come, for a progress display.
+struct RunProgress {
+  std::string_view label_;  // the short run label
+  std::uint64_t created_;
+  std::uint64_t taken_up_;
+  std::uint64_t depth_;
+  std::uint64_t held_bytes_;
+};
+
+// The bounds of one run, and whom it tells how far it has come.
+struct SearchLimits {
+  std::uint64_t configuration_limit_;
+  std::uint64_t held_bytes_limit_;
+  // Called every PROGRESS__STEPS configurations taken up, when set.
+  const std::function<void(const RunProgress&)>* progress_ = nullptr;
+  std::string_view label_;
+};
+
+// One run's breadth-first search over a compiled machine: the queue of configurations not
+// yet taken up, and the counts a report needs. What the run shows of its steps (the trace,
+// a kept tree) is an Observer, fixed for the whole run by the type it is run with; its
+// calls, in the order the trace writes them:
+//   taken_up(number, status, heads)  a configuration is taken up, before its test
+//   accepted(number, status)         it is in a halting state; the run ends
+//   dead_end(number, status, heads)  no rule applies to it
+//   created(parent, rule, k, child)  a child made along alternative k of the rule
+//   expanded(number, rule)           every child of the configuration has been made
+// Cells are symbol ids of type Cell, as wide as the machine's alphabet needs.
+template <typename Cell>
+class Search {
+ public:
+  // Configurations taken up between two reports of progress: few enough for a display
+  // to stay lively, many enough to cost nothing.
+  static constexpr std::uint64_t PROGRESS__STEPS = 4096;
+  static constexpr std::uint32_t NO__RULE = CompiledMachine::NO__RULE;
+
+  // REQUIRES: `initial_i` holds the initial configuration alone.
+  Search(const CompiledMachine& machine_i, const SearchLimits& limits_i,
+         ConfigurationQueue&& initial_i)
+      : machine_(machine_i),
+        limits_(limits_i),
+        queue_(std::move(initial_i)),
+        transition_times_(machine_i.rules(), 0),
+        heads_(machine_i.tapes_, 0) {
+    TM_ASSERT(queue_.size() == 1);
+  }
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+
+  template <typename Observer>
+  Outcome run(Observer& observer_io);
+
+  // Drops all but the configuration created last, which the figures need, after an
+  // allocation failed. The queue is as it was before the allocation.
+  void give_up_memory() {
+    while (queue_.size() > 1) pop_front();
+  }
+
+  StopReason stop() const { return stop_; }
+  void set_stop(StopReason stop_i) { stop_ = stop_i; }
+  std::uint64_t created() const { return dropped_ + queue_.size(); }
+  std::uint64_t taken_up() const { return taken_up_; }
+  std::uint64_t time_used() const { return time_used_; }
+  std::size_t held_bytes() const { return queue_.held_bytes(); }
+  const std::vector<std::uint64_t>& transition_times() const { return transition_times_; }
+  // The number of the configuration to take up next.
+  std::uint64_t next_number() const { return next_id_; }
+  bool empty() const { return queue_.empty(); }
+  // The configuration the run ended on: the one taken up last, or the one at which a
+  // bound stopped the run; a rejected run ends on the one created last. And its number.
+  const MachineStatus& front() const {
+    return *reinterpret_cast<const MachineStatus*>(queue_.front());
+  }
+  std::uint64_t front_number() const { return dropped_; }
+  const MachineStatus& last_created() const {
+    return *reinterpret_cast<const MachineStatus*>(queue_.back());
+  }
+
+ private:
+  // Room for a cell on each side of a tape: enough for any one move of its head.
+  static constexpr std::size_t CHILD__ROOM = 1;
+
+  bool lone() const { return queue_.size() == 1; }
+  MachineStatus& front_status() { return *reinterpret_cast<MachineStatus*>(queue_.front()); }
+  void pop_front() {
+    queue_.pop_front(front().bytes_);
+    ++dropped_;
+  }
+  // The bound the run has reached before its next take-up, if any.
+  StopReason bound_reached() const {
+    if (interrupted()) return StopReason::interruption;
+    if (created() >= limits_.configuration_limit_) return StopReason::configurations;
+    if (held_bytes() >= limits_.held_bytes_limit_) return StopReason::memory;
+    return StopReason::none;
+  }
+  bool progress_due() const {
+    return limits_.progress_ != nullptr && taken_up_ - progress_taken_up_ >= PROGRESS__STEPS;
+  }
+  void report_progress() {
+    progress_taken_up_ = taken_up_;
+    (*limits_.progress_)({limits_.label_, created(), taken_up_, depth_, held_bytes()});
+  }
+  // Counts the level of the configuration about to be taken up: the queue holds the levels
+  // one after the other, and every configuration of a level exists before it begins.
+  void enter_level() {
+    if (next_id_ != next_level_start_) return;
+    if (next_id_ != 0) ++depth_;
+    next_level_start_ = created();
+  }
+  // The block size of a copy of `parent_i` with `room_i` more cells on each side of every
+  // tape and room for `branch_room_i` more bytes of branch.
+  std::size_t block_bytes(const MachineStatus& parent_i, std::size_t room_i,
+                          std::size_t branch_room_i) const {
+    std::size_t bytes = sizeof(MachineStatus) + machine_.tapes_ * sizeof(TapeLayout);
+    const TapeLayout* tapes = parent_i.tapes();
+    for (std::size_t j = 0; j < machine_.tapes_; ++j) {
+      bytes += region_bytes((tapes[j].size_ + 2 * room_i) * sizeof(Cell));
+    }
+    return ConfigurationQueue::aligned(bytes + parent_i.branch_bytes_ + branch_room_i);
+  }
+  // Whether expanding the front along rule `rule_i` stays within the memory bound.
+  bool expansion_fits(std::uint32_t rule_i) const {
+    const std::size_t children = machine_.alternatives(rule_i);
+    const std::size_t child_bytes =
+        block_bytes(front(), CHILD__ROOM, machine_.branch_room(std::uint32_t(children)));
+    return held_bytes() + children * child_bytes <= limits_.held_bytes_limit_;
+  }
+  // Whether the front can take a step along `alternative_i` within its own block.
+  // Appends a copy of `parent_i` with room for `room_i` more cells on each side of every
+  // tape and for `branch_room_i` more bytes of branch.
+  MachineStatus& push_copy(const Stepper<Cell>& stepper_i, const MachineStatus& parent_i,
+                           std::size_t room_i, std::size_t branch_room_i);
+  // Expands the front along every alternative of rule `rule_i`.
+  template <typename Observer>
+  void expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i, Observer& observer_io);
+  // Takes the lone configuration through as many steps in place as it can, stopping before
+  // the first that needs more than its block, has no single rule or halts, at a bound, or
+  // after `most_i` steps.
+  // Kept out of line, so that the compiler inlines the whole step into this loop.
+  template <typename Observer>
+  [[gnu::noinline]] void step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most_i,
+                                    Observer& observer_io);
+
+  const CompiledMachine& machine_;
+  const SearchLimits limits_;
+  // The configurations not yet taken up, after the last one taken up; the one created
+  // last is kept even when taken up, for the run's output size and space used.
+  ConfigurationQueue queue_;
+  // Configurations created before the front of the queue.
+  std::uint64_t dropped_ = 0;
+  std::uint64_t next_id_ = 0;
+  // The depth of the configuration taken up last, and the number of the first
+  // configuration one level deeper.
+  std::uint64_t depth_ = 0;
+  std::uint64_t next_level_start_ = 0;
+  std::uint64_t taken_up_ = 0;
+  std::uint64_t progress_taken_up_ = 0;
+  std::uint64_t time_used_ = 0;
+  StopReason stop_ = StopReason::none;
+  std::vector<std::uint64_t> transition_times_;
+  // Reused by every step: the symbols under the heads of the configuration taken up.
+  std::vector<std::uint32_t> heads_;
+};
+
+template <typename Cell>
+template <typename Observer>
+Outcome Search<Cell>::run(Observer& observer_io) {
+  const Stepper<Cell> stepper(machine_);
+  std::uint32_t* const heads = heads_.data();
+  while (next_id_ < created()) {
+    stop_ = bound_reached();
+    if (stop_ != StopReason::none) return Outcome::cut_short;
+    if (progress_due()) report_progress();
+    if (lone() && stepper.dense_.entries_ != nullptr) {
+      step_alone(stepper, limits_.progress_ != nullptr ? PROGRESS__STEPS : UINT64_MAX, observer_io);
+      // A bound reached, or progress due, is seen to at the top of the loop; anything else
+      // that stopped the steps is the general case below.
+      if (created() >= limits_.configuration_limit_ || progress_due()) continue;
+    }
+    enter_level();
+    const MachineStatus& current = front();
+    stepper.read_heads(current, heads);
+    ++taken_up_;
+    observer_io.taken_up(next_id_, current, heads);
+    if (stepper.halts(current)) {
+      observer_io.accepted(next_id_, current);
+      return Outcome::accepted;
+    }
+    const std::uint32_t rule = stepper.find(current.state_, heads);
+    if (rule == NO__RULE) {
+      observer_io.dead_end(next_id_, current, heads);
+      ++next_id_;
+    } else {
+      if (!expansion_fits(rule)) {
+        stop_ = StopReason::memory;
+        return Outcome::cut_short;
+      }
+      // The expansion may reuse the block of `current`: it is not read again.
+      expand(stepper, rule, observer_io);
+    }
+    while (queue_.size() > 1 && dropped_ < next_id_) pop_front();
+  }
+  return Outcome::rejected;
+}
+
+template <typename Cell>
+template <typename Observer>
+void Search<Cell>::expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i,
+                          Observer& observer_io) {
+  TM_ASSERT(rule_i < transition_times_.size());
+  ++transition_times_[rule_i];
+  const std::uint32_t first = machine_.first_alternative_[rule_i];
+  const std::uint32_t count = machine_.alternatives(rule_i);
+  TM_ASSERT(count > 0);
+  time_used_ = std::max(time_used_, depth_ + 1);
+  const std::uint64_t parent = next_id_;
+  if (count == 1 && lone()) {
+    // The parent is the only configuration and is not read again: its one child takes
+    // its block, moving to a larger one only when it has no room left.
+    MachineStatus* status = &front_status();
+    if (!stepper_i.has_room_for_one(*status, first)) {
+      std::size_t cells = 0;
+      for (std::size_t j = 0; j < machine_.tapes_; ++j) {
+        cells = std::max<std::size_t>(cells, status->tapes()[j].size_);
+      }
+      // Room in proportion to what the block holds keeps a long walk outwards, or a long
+      // branch, at a constant cost per step.
+      MachineStatus& moved = push_copy(stepper_i, *status, cells / 2 + 8,
+                                       machine_.nondeterministic_ ? status->branch_bytes_ + 64 : 0);
+      queue_.pop_front(status->bytes_);
+      status = &moved;
+    }
+    stepper_i.apply(*status, first, 1);
+    ++dropped_;
+    observer_io.created(parent, rule_i, 1, *status);
+  } else {
+    // Blocks already in the queue stay where they are while children are appended.
+    const MachineStatus& current = front();
+    for (std::uint32_t k = 1; k <= count; ++k) {
+      MachineStatus& child = push_copy(stepper_i, current, CHILD__ROOM, machine_.branch_room(k));
+      stepper_i.apply(child, first + k - 1, k);
+      observer_io.created(parent, rule_i, k, child);
+    }
+  }
+  ++next_id_;
+  observer_io.expanded(parent, rule_i);
+}
+
+template <typename Cell>
+template <typename Observer>
+void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most_i,
+                              Observer& observer_io) {
+  // The plain case of a lone configuration, a rule of one alternative and room in its
+  // block, with what it reads held in locals (cell writes may alias any member), and a
+  // dense rule table.
+  const Stepper<Cell> stepper = stepper_i;
+  MachineStatus& status = front_status();
+  std::uint32_t* const heads = heads_.data();
+  std::uint64_t* const counts = transition_times_.data();
+  const std::uint64_t limit = limits_.configuration_limit_;
+  std::uint64_t id = next_id_;
+  std::uint64_t next_level = next_level_start_;
+  std::uint64_t depth = depth_;
+  std::uint64_t taken_up = taken_up_;
+  const std::uint64_t last = taken_up + most_i < taken_up ? UINT64_MAX : taken_up + most_i;
+  // The state stays in a register: the chain of lookups from one state to the next is
+  // what a step waits on.
+  std::uint32_t state = status.state_;
+  // Configuration `id` is the only one: id + 1 have been created.
+  while (id + 1 < limit && taken_up < last && !stepper.halts(state) && !interrupted()) {
+    stepper.read_heads(status, heads);
+    const std::uint32_t rule = stepper.dense_.find(state, heads);
+    if (rule == NO__RULE) break;
+    const std::uint32_t alternative = stepper.first_alternative_[rule];
+    if (stepper.first_alternative_[rule + 1] - alternative != 1) break;
+    if (!stepper.has_room_for_one(status, alternative)) break;
+
+    observer_io.taken_up(id, status, heads);
+    // Taken up, and expanded in place.
+    if (id == next_level) {
+      if (id != 0) ++depth;
+      next_level = id + 1;
+    }
+    ++taken_up;
+    ++counts[rule];
+    state = stepper.next_states_[alternative];
+    stepper.apply(status, alternative, 1);
+    observer_io.created(id, rule, 1, status);
+    observer_io.expanded(id, rule);
+    ++id;
+  }
+  time_used_ = std::max(time_used_, depth + (id > next_id_ ? 1 : 0));
+  dropped_ += id - next_id_;
+  next_id_ = id;
+  next_level_start_ = next_level;
+  depth_ = depth;
+  taken_up_ = taken_up;
+}
+
+template <typename Cell>
+MachineStatus& Search<Cell>::push_copy(const Stepper<Cell>& stepper_i,
+                                       const MachineStatus& parent_i, std::size_t room_i,
+                                       std::size_t branch_room_i) {
+  const std::size_t bytes = block_bytes(parent_i, room_i, branch_room_i);
+  TM_ASSERT(bytes <= UINT32_MAX);
+  std::byte* block = queue_.push_back(bytes);
+  MachineStatus& child = *new (block) MachineStatus(parent_i);
+  child.bytes_ = std::uint32_t(bytes);
+  const std::size_t tapes = machine_.tapes_;
+  TapeLayout* child_tapes = new (child.tapes()) TapeLayout[tapes];
+  const TapeLayout* parent_tapes = parent_i.tapes();
+  std::size_t offset = sizeof(MachineStatus) + tapes * sizeof(TapeLayout);
+  for (std::size_t j = 0; j < tapes; ++j) {
+    TapeLayout& t = child_tapes[j];
+    t = parent_tapes[j];
+    t.region_offset_ = std::uint32_t(offset);
+    t.capacity_ = std::uint32_t(t.size_ + 2 * room_i);
+    t.begin_ = std::uint32_t(room_i);
+    std::memcpy(child.region<Cell>(t) + t.begin_, parent_i.cells<Cell>(parent_tapes[j]),
+                t.size_ * sizeof(Cell));
+    offset += region_bytes(t.capacity_ * sizeof(Cell));
+  }
+  std::memcpy(block + offset,
+              reinterpret_cast<const std::byte*>(&parent_i) + stepper_i.branch_offset(parent_i),
+              parent_i.branch_bytes_);
+  return child;
+}
+
+}  // namespace tesselite

@@ -1,0 +1,191 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/output.h"
+#include "turing-m/compiled_machine.h"
+
+namespace tesselite {
+
+class NondeterministicTuringMachine;
+
+// The texts of one run's trace, made once around its label, and the printers that write
+// configurations, applied rules, successes and dead ends as the trace shows them. Reads the
+// machine and changes nothing; every text goes to the Output it is given.
+class TracePrinter {
+ public:
+  static constexpr std::uint32_t NO__RULE = CompiledMachine::NO__RULE;
+
+  // REQUIRES: the machine is valid and has made its trace texts; it outlives the printer.
+  TracePrinter(const NondeterministicTuringMachine& machine_i, const std::string& label_i);
+
+  template <typename Cell>
+  void show_configuration(Output& o, std::uint64_t number_i, std::string_view number_text_i,
+                          const MachineStatus& status_i) const;
+  // The rule lines of every alternative of rule `rule_i`, or "No Applied Rule".
+  void show_applied_rules(Output& o, std::uint32_t rule_i) const;
+  void show_success(Output& o, const MachineStatus& status_i) const;
+  void show_dead_end(Output& o, const MachineStatus& status_i, const std::uint32_t* heads_i) const;
+
+ private:
+  void show_branch(Output& o, const MachineStatus& status_i) const;
+
+  const NondeterministicTuringMachine& machine_;
+  const CompiledMachine& compiled_;
+  std::string label_;                  // the short run label
+  std::string initial_heading_;        // "\t----- <label>Initial Configuration"
+  std::string branch_heading_;         // "\n\t<label>Branch : "
+  std::string configuration_heading_;  // "\t----- <label>Configuration#", after a line end
+  std::string applied_;                // "\t<label>Applied "
+  std::string no_applied_;             // "\t<label>No Applied Rule\n\n"
+  // "\nTape#k : " for k from 1: a tape's line end and the next tape's label.
+  std::vector<std::string> tape_labels_;
+  // Reused by every rule line built when printed, to save an allocation per line.
+  mutable std::string rule_line_;
+};
+
+// The observers a run is made with (see Search). Silent sees nothing: a run whose trace
+// shows none of its steps, or only the last.
+struct Silent {
+  void taken_up(std::uint64_t, const MachineStatus&, const std::uint32_t*) {}
+  void accepted(std::uint64_t, const MachineStatus&) {}
+  void dead_end(std::uint64_t, const MachineStatus&, const std::uint32_t*) {}
+  void created(std::uint64_t, std::uint32_t, std::uint32_t, const MachineStatus&) {}
+  void expanded(std::uint64_t, std::uint32_t) {}
+};
+
+// The full trace: every configuration taken up and every rule applied.
+template <typename Cell>
+class FullTrace {
+ public:
+  FullTrace(const TracePrinter& printer_i, Output& o) : printer_(printer_i), o_(o) {}
+
+  void taken_up(std::uint64_t number_i, const MachineStatus& status_i, const std::uint32_t*) {
+    // Configurations are taken up in number order: the counter keeps their text.
+    printer_.show_configuration<Cell>(o_, number_i, number_.view(), status_i);
+    number_.increment();
+  }
+  void accepted(std::uint64_t, const MachineStatus& status_i) {
+    printer_.show_success(o_, status_i);
+  }
+  void dead_end(std::uint64_t, const MachineStatus& status_i, const std::uint32_t* heads_i) {
+    printer_.show_applied_rules(o_, TracePrinter::NO__RULE);
+    printer_.show_dead_end(o_, status_i, heads_i);
+  }
+  void created(std::uint64_t, std::uint32_t, std::uint32_t, const MachineStatus&) {}
+  void expanded(std::uint64_t, std::uint32_t rule_i) { printer_.show_applied_rules(o_, rule_i); }
+
+ private:
+  const TracePrinter& printer_;
+  Output& o_;
+  DecimalCounter number_;
+};
+
+// What happens to a configuration of a kept computation tree.
+enum class NodeFate : std::uint8_t { waiting, expanded, dead_end, accepted, stopped };
+
+// One configuration of a kept computation tree, numbered as in the trace.
+struct TreeNode {
+  static constexpr std::uint32_t NO__PARENT = UINT32_MAX;
+  std::uint32_t parent_ = NO__PARENT;
+  // The number of the rule applied at the parent, and its alternative from 1; 0 and 0 for
+  // the root.
+  std::uint32_t rule_ = 0;
+  std::uint32_t alternative_ = 0;
+  std::uint32_t state_ = 0;  // position in get_all_states()
+  NodeFate fate_ = NodeFate::waiting;
+  // The symbol id under each head when it was created.
+  std::vector<std::uint32_t> head_symbols_;
+};
+
+// Keeps the computation tree of a run while it has at most `limit_i` configurations, and
+// gives it up, leaving it empty, once the run grows past that.
+template <typename Cell>
+class TreeKeeper {
+ public:
+  TreeKeeper(std::vector<TreeNode>& tree_o, std::size_t limit_i, std::size_t tapes_i)
+      : tree_(tree_o), limit_(limit_i), tapes_(tapes_i) {}
+
+  void root(const MachineStatus& status_i) { add(TreeNode::NO__PARENT, 0, 0, status_i); }
+  void taken_up(std::uint64_t, const MachineStatus&, const std::uint32_t*) {}
+  void accepted(std::uint64_t number_i, const MachineStatus&) {
+    fate(number_i, NodeFate::accepted);
+  }
+  void dead_end(std::uint64_t number_i, const MachineStatus&, const std::uint32_t*) {
+    fate(number_i, NodeFate::dead_end);
+  }
+  void created(std::uint64_t parent_i, std::uint32_t rule_i, std::uint32_t k_i,
+               const MachineStatus& child_i) {
+    if (tree_.empty()) return;
+    if (tree_.size() >= limit_) {
+      tree_ = {};
+      return;
+    }
+    add(std::uint32_t(parent_i), rule_i, k_i, child_i);
+  }
+  void expanded(std::uint64_t number_i, std::uint32_t) { fate(number_i, NodeFate::expanded); }
+  // The configuration at which a bound stopped the run, when the tree has it.
+  void stopped(std::uint64_t number_i) {
+    if (number_i < tree_.size()) tree_[number_i].fate_ = NodeFate::stopped;
+  }
+
+ private:
+  void fate(std::uint64_t number_i, NodeFate fate_i) {
+    if (!tree_.empty()) tree_[number_i].fate_ = fate_i;
+  }
+  void add(std::uint32_t parent_i, std::uint32_t rule_i, std::uint32_t k_i,
+           const MachineStatus& status_i) {
+    TreeNode& node = tree_.emplace_back();
+    node.parent_ = parent_i;
+    node.rule_ = rule_i;
+    node.alternative_ = k_i;
+    node.state_ = status_i.state_;
+    node.head_symbols_.resize(tapes_);
+    const TapeLayout* tapes = status_i.tapes();
+    for (std::size_t j = 0; j < tapes_; ++j) {
+      node.head_symbols_[j] = status_i.head_symbol<Cell>(tapes[j]);
+    }
+  }
+
+  std::vector<TreeNode>& tree_;
+  std::size_t limit_;
+  std::size_t tapes_;
+};
+
+// Two observers as one: each call goes to the first, then to the second.
+template <typename First, typename Second>
+class BothObservers {
+ public:
+  BothObservers(First& first_i, Second& second_i) : first_(first_i), second_(second_i) {}
+
+  void taken_up(std::uint64_t n, const MachineStatus& s, const std::uint32_t* heads) {
+    first_.taken_up(n, s, heads);
+    second_.taken_up(n, s, heads);
+  }
+  void accepted(std::uint64_t n, const MachineStatus& s) {
+    first_.accepted(n, s);
+    second_.accepted(n, s);
+  }
+  void dead_end(std::uint64_t n, const MachineStatus& s, const std::uint32_t* heads) {
+    first_.dead_end(n, s, heads);
+    second_.dead_end(n, s, heads);
+  }
+  void created(std::uint64_t parent, std::uint32_t rule, std::uint32_t k, const MachineStatus& s) {
+    first_.created(parent, rule, k, s);
+    second_.created(parent, rule, k, s);
+  }
+  void expanded(std::uint64_t n, std::uint32_t rule) {
+    first_.expanded(n, rule);
+    second_.expanded(n, rule);
+  }
+
+ private:
+  First& first_;
+  Second& second_;
+};
+
+}  // namespace tesselite
