@@ -71,6 +71,23 @@ Output& Output::operator<<(const Field& f) {
   return *this;
 }
 
+void Output::write_fields(const FileRow& row_i) {
+  std::size_t next = 0;
+  while (next < row_i.size()) {
+    const FileRow::Listed listed = row_i.list_into(next, buffer_.get() + size_, CAPACITY - size_);
+    size_ += listed.bytes;
+    next += listed.fields;
+    if (next == row_i.size()) break;
+    if (listed.fields == 0 && size_ == 0) {
+      // A field that no block holds.
+      *this << row_i[next] << ' ';
+      ++next;
+    } else {
+      flush();
+    }
+  }
+}
+
 void Output::write_large(std::string_view text) {
   flush();
   if (text.size() < CAPACITY) {

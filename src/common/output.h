@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_row.h"
+
 namespace tesselite {
 
 enum class Align { left, right };
@@ -118,6 +120,8 @@ class Output {
     return *this << decimal(value).view();
   }
   Output& operator<<(const Field& f);
+  // The fields of a row, each followed by a blank, as the listings show a row.
+  void write_fields(const FileRow& row_i);
   Output& operator<<(LineEnd) {
     *this << '\n';
     if (line_buffered_) flush();

@@ -24,36 +24,14 @@ constexpr std::string_view HYPHENS_LINE = "\t-----------------------";
 // huge file does not hold up the end of the program.
 constexpr std::size_t READ__BLOCK_BYTES = std::size_t(1) << 16;
 
-bool is_field_separator(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// Calls `visit` with each field of `line`, in order.
-template <typename Visit>
-void for_each_field(std::string_view line, Visit visit) {
-  std::size_t pos = 0;
-  while (pos < line.size()) {
-    while (pos < line.size() && is_field_separator(line[pos])) ++pos;
-    const std::size_t start = pos;
-    while (pos < line.size() && !is_field_separator(line[pos])) ++pos;
-    if (pos > start) visit(line.substr(start, pos - start));
-  }
-}
-
-// The fields of `line`. A first pass counts them, so that a line of a hundred million
-// fields fills its row without growing it step by step.
-FileRow fields_of_line(std::string_view line) {
-  std::size_t fields = 0;
-  std::size_t bytes = 0;
-  for_each_field(line, [&](std::string_view f) {
-    ++fields;
-    bytes += f.size();
-  });
-  FileRow row;
-  row.reserve(fields, bytes);
-  for_each_field(line, [&](std::string_view f) { row.push_back(f); });
-  return row;
-}
+// The bytes that separate fields: blanks, tabs, line ends and the other white space.
+constexpr auto FIELD_SEPARATORS = [] {
+  struct Table {
+    bool is[256] = {};
+  } table;
+  for (const unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) table.is[c] = true;
+  return table;
+}();
 
 // Opens for reading; -1 when the file cannot be opened.
 int open_file(const std::string& filename_i) {
@@ -82,12 +60,12 @@ class FileCloser {
 void list_row(const FileRow& row_i, std::size_t number_i) {
   Output& o = out();
   o << "\t  Row#" << field(decimal(number_i).view(), 3) << " ---> ";
-  for (std::string_view f : row_i) o << f << ' ';
+  o.write_fields(row_i);
   o << line_end;
 }
 
 void add_row(std::string_view line, FileData& rows_io) {
-  const FileRow& row = rows_io.emplace_back(fields_of_line(line));
+  const FileRow& row = rows_io.emplace_back(FileRow::of_line(line, FIELD_SEPARATORS.is));
   list_row(row, rows_io.size());
 }
 

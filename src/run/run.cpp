@@ -1,5 +1,6 @@
 #include "run/run.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -58,8 +59,7 @@ void write_lines(std::initializer_list<std::string_view> lines) {
 }
 
 void show_fields(const FileRow& row) {
-  Output& o = out();
-  for (std::string_view field_text : row) o << field_text << ' ';
+  out().write_fields(row);
 }
 
 // The rows as strings of their own, as a summary keeps them.
@@ -295,24 +295,39 @@ bool Run::load_transitions_file(const std::string& filename_i) {
 bool Run::build_transitions() {
   TM_ASSERT(!transitions_file_data_.empty());
   const std::size_t n = number_of_tapes_;
-  Transitions the_transitions;
+  // The rows as rules in file order, sorted by their left-hand sides before the table is
+  // filled in order: sorting a vector costs far less than a search of the tree per row.
+  struct Rule {
+    CurSituation lhs;
+    NextSituation rhs;
+  };
+  std::vector<Rule> rules;
+  rules.reserve(transitions_file_data_.size());
   // Reused from row to row: the row's fields seen as views.
   std::vector<std::string_view> field_views;
   for (FileRow& row : transitions_file_data_) {
     TM_ASSERT(row.size() == TRANSITIONS_FILE__TOTAL_FIELDS(number_of_tapes_));
     field_views.assign(row.begin(), row.end());
     const std::span<const std::string_view> fields(field_views);
-    CurSituation cur_situation = CurSituation::of_fields(fields[0], fields.subspan(1, n));
-    auto entry = the_transitions.lower_bound(cur_situation);
-    if (entry == the_transitions.end() || cur_situation < entry->first) {
-      entry = the_transitions.emplace_hint(entry, std::move(cur_situation),
-                                           std::vector<NextSituation>());
-    }
-    entry->second.push_back(NextSituation::of_fields(fields[n + 1], fields.subspan(n + 2, 2 * n)));
-    // The table holds the row now: its fields go at once, so the rules are never held twice.
+    rules.push_back({CurSituation::of_fields(fields[0], fields.subspan(1, n)),
+                     NextSituation::of_fields(fields[n + 1], fields.subspan(n + 2, 2 * n))});
+    // The rules hold the row now: its fields go at once, so the rules are never held twice.
     row = FileRow();
   }
   FileData().swap(transitions_file_data_);
+  const auto by_lhs = [](const Rule& a, const Rule& b) { return a.lhs < b.lhs; };
+  // Stable, so that the alternatives of a left-hand side keep their file order.
+  if (!std::is_sorted(rules.begin(), rules.end(), by_lhs)) {
+    std::stable_sort(rules.begin(), rules.end(), by_lhs);
+  }
+  Transitions the_transitions;
+  for (Rule& rule : rules) {
+    if (the_transitions.empty() || std::prev(the_transitions.end())->first < rule.lhs) {
+      the_transitions.emplace_hint(the_transitions.end(), std::move(rule.lhs),
+                                   std::vector<NextSituation>());
+    }
+    std::prev(the_transitions.end())->second.push_back(std::move(rule.rhs));
+  }
   transitions_table_ = std::move(the_transitions);
   return true;
 }
