@@ -148,6 +148,7 @@ class Output {
 
  private:
   void write_large(std::string_view text);
+  void write_blanks(std::size_t count_i);
   void write_out(const char* data, std::size_t size);
 
   std::unique_ptr<char[]> buffer_;

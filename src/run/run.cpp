@@ -45,6 +45,11 @@ const std::string LOADING_OPENING = std::string(MARGIN__8) + "%%=== PreProcessin
 constexpr std::string_view LOADING_CLOSING = " ===";
 const std::string DEFINITION_OPENING = std::string(MARGIN__8) + "%%======= Machine Definition : ";
 constexpr std::string_view DEFINITION_CLOSING = " ========";
+// The frame lines that name no number, made once.
+const std::string LOADING_BEGIN_LINE = framed(LOADING_OPENING, "BEGIN", LOADING_CLOSING);
+const std::string LOADING_END_LINE = framed(LOADING_OPENING, " END ", LOADING_CLOSING);
+const std::string DEFINITION_BEGIN_LINE = framed(DEFINITION_OPENING, "BEGIN", DEFINITION_CLOSING);
+const std::string DEFINITION_END_LINE = framed(DEFINITION_OPENING, " END ", DEFINITION_CLOSING);
 const std::string WORDS_LINE =
     std::string(MARGIN__8) + "%%========= Processing Input Words " + " =========";
 
@@ -201,7 +206,7 @@ Run::Run(std::size_t machine_no_i, std::string_view number_of_tapes_i,
              input_words_files_names_i} {
   const std::string title = title_line(machine_no_);
   out() << line_end;
-  write_lines({RULE_LINE, title, framed(LOADING_OPENING, "BEGIN", LOADING_CLOSING), RULE_LINE});
+  write_lines({RULE_LINE, title, LOADING_BEGIN_LINE, RULE_LINE});
 
   data_is_valid_ = set_number_of_tapes(number_of_tapes_i) && load_descr_file(descr_file_name_i) &&
                    load_states_file(states_file_name_i) &&
@@ -209,7 +214,7 @@ Run::Run(std::size_t machine_no_i, std::string_view number_of_tapes_i,
                    load_transitions_file(transitions_file_name_i) && build_transitions() &&
                    load_input_words_files(input_words_files_names_i);
 
-  write_lines({RULE_LINE, framed(LOADING_OPENING, " END ", LOADING_CLOSING), title, RULE_LINE});
+  write_lines({RULE_LINE, LOADING_END_LINE, title, RULE_LINE});
 
   if (data_is_valid_) data_is_valid_ = invoke_machine();
   if (!data_is_valid_) {
@@ -352,8 +357,7 @@ bool Run::load_input_words_files(const std::vector<std::string>& filenames_i) {
 bool Run::invoke_machine() {
   const std::string title = title_line(machine_no_);
   out() << line_end << line_end;
-  write_lines(
-      {RULE_LINE, title, framed(DEFINITION_OPENING, "BEGIN", DEFINITION_CLOSING), RULE_LINE});
+  write_lines({RULE_LINE, title, DEFINITION_BEGIN_LINE, RULE_LINE});
 
   // The machine takes over the description, which the run has echoed and needs no more; it
   // keeps the states and symbols as strings of its own.
@@ -366,8 +370,7 @@ bool Run::invoke_machine() {
   if (!check_results) {
     REPORT_AFTER_BLANK_LINE(fatal, "Invalid Nondeterministic Turing Machine definition");
   }
-  write_lines(
-      {RULE_LINE, framed(DEFINITION_OPENING, " END ", DEFINITION_CLOSING), title, RULE_LINE});
+  write_lines({RULE_LINE, DEFINITION_END_LINE, title, RULE_LINE});
   if (!check_results) return false;
   TM_ASSERT(turing_machine.get_check_results());
 
