@@ -72,10 +72,13 @@ bool has_line(const std::string& text, const std::string& line) {
 const Definition CHOICE = {1,    "q0",  "qf",
                            "q1", "a b", {"q0 a -> q0 x R", "q0 a -> q1 a R", "q1 b -> qf b N"}};
 
+// The machine of row 2 of a metafile in another folder: the folder does not name the files.
+const PictureOrigin ORIGIN = {"classes/meta", 2};
+
 TEST_F(Pictures, StateDiagramOfASmallNondeterministicMachine) {
   const std::vector<std::string> expected = {
-      R"(digraph "tm1-states" {)",
-      R"(  label="NTM #1";)",
+      R"(digraph "meta-row2-states" {)",
+      R"(  label="classes/meta row 2 : NTM #1";)",
       R"(  labelloc="t";)",
       R"(  rankdir="LR";)",
       R"(  node [shape="circle"];)",
@@ -84,13 +87,41 @@ TEST_F(Pictures, StateDiagramOfASmallNondeterministicMachine) {
       R"(  "s2" [label="q1"];)",
       R"(  "start0" [shape="point", style="invis"];)",
       R"(  "start0" -> "s0";)",
-      R"(  "s0" -> "s0" [label="0-1: a/x,R", color="blue3", fontcolor="blue3"];)",
-      R"(  "s0" -> "s2" [label="0-2: a/a,R", color="blue3", fontcolor="blue3"];)",
-      R"(  "s2" -> "s1" [label="1-1: b/b,N"];)",
+      R"(  "s0" -> "s0" [label=<<font color="blue3">0-1: a/x,R</font><br align="left"/>>, color="blue3"];)",
+      R"(  "s0" -> "s2" [label=<<font color="blue3">0-2: a/a,R</font><br align="left"/>>, color="blue3"];)",
+      R"(  "s2" -> "s1" [label=<1-1: b/b,N<br align="left"/>>];)",
       R"(})",
   };
-  EXPECT_EQ(lines_of(state_diagram_text(build(CHOICE))), expected);
-  EXPECT_EQ(state_diagram_file_name(*machine_), "tm1-states.dot");
+  EXPECT_EQ(lines_of(state_diagram_text(build(CHOICE), ORIGIN)), expected);
+  EXPECT_EQ(state_diagram_file_name(ORIGIN), "meta-row2-states.dot");
+}
+
+// Rules that join the same two states share one edge, a line each in rule order, so that
+// loops on one state do not stack; a line keeps the colour of its rule's alternatives, and
+// the edge takes a colour only when all its lines have it.
+TEST_F(Pictures, StateDiagramDrawsOneEdgePerOrderedPairOfStates) {
+  build({1,
+         "q0",
+         "qf",
+         "q1",
+         "a b",
+         {"q0 B -> q1 B L", "q0 B -> q0 x N", "q0 a -> q0 a R", "q0 b -> q0 b R", "q1 a -> q0 a L",
+          "q1 b -> qf b N"}});
+  const std::string diagram = state_diagram_text(*machine_, ORIGIN);
+  const std::vector<std::string> lines = lines_of(diagram);
+  const std::vector<std::string> edges(lines.end() - 5, lines.end() - 1);
+  const std::vector<std::string> expected = {
+      R"(  "s0" -> "s2" [label=<<font color="blue3">0-1: B/B,L</font><br align="left"/>>, color="blue3"];)",
+      R"(  "s0" -> "s0" [label=<<font color="blue3">0-2: B/x,N</font><br align="left"/>1-1: a/a,R<br align="left"/>2-1: b/b,R<br align="left"/>>];)",
+      R"(  "s2" -> "s0" [label=<3-1: a/a,L<br align="left"/>>];)",
+      R"(  "s2" -> "s1" [label=<4-1: b/b,N<br align="left"/>>];)",
+  };
+  EXPECT_EQ(edges, expected) << diagram;
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](const std::string& line) { return line.find(" -> \"s") != line.npos; }),
+      5)  // the four edges and the arrow into the initial state
+      << diagram;
 }
 
 struct TreeCase {
@@ -105,8 +136,8 @@ class ComputationTree : public Pictures, public ::testing::WithParamInterface<Tr
 TEST_P(ComputationTree, IsDrawnWithTheFateOfEveryConfiguration) {
   build(CHOICE);
   run(GetParam().words, GetParam().limit);
-  EXPECT_EQ(lines_of(computation_tree_text(*machine_)), GetParam().expected);
-  EXPECT_EQ(computation_tree_file_name(*machine_), "tm1-run1.dot");
+  EXPECT_EQ(lines_of(computation_tree_text(*machine_, ORIGIN, 1)), GetParam().expected);
+  EXPECT_EQ(computation_tree_file_name(ORIGIN, 1), "meta-row2-set1.dot");
 }
 
 const std::string BRANCH = R"(, color="green4", fontcolor="green4", style="bold"];)";
@@ -118,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a b"},
                  Machine::MAX__CONFIGURATIONS,
                  {
-                     R"(digraph "tm1-run1" {)",
-                     R"(  label="< NTM #1, Input #1 > ACCEPTED";)",
+                     R"(digraph "meta-row2-set1" {)",
+                     R"(  label="classes/meta row 2 set 1 : < NTM #1, Input #1 > ACCEPTED";)",
                      R"(  labelloc="t";)",
                      R"(  "c0" [label="0\nq0\na")" + BRANCH,
                      R"(  "c1" [label="1\nq0\nb", color="red3", fontcolor="red3"];)",
@@ -136,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
             {"a b"},
             3,
             {
-                R"(digraph "tm1-run1" {)",
-                R"(  label="< NTM #1, Input #1 > UNDECIDED";)",
+                R"(digraph "meta-row2-set1" {)",
+                R"(  label="classes/meta row 2 set 1 : < NTM #1, Input #1 > UNDECIDED";)",
                 R"(  labelloc="t";)",
                 R"(  "c0" [label="0\nq0\na"];)",
                 R"(  "c1" [label="1\nq0\nb", color="darkorange3", fontcolor="darkorange3", style="dashed"];)",
@@ -150,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"b"},
                  Machine::MAX__CONFIGURATIONS,
                  {
-                     R"(digraph "tm1-run1" {)",
-                     R"(  label="< NTM #1, Input #1 > REJECTED";)",
+                     R"(digraph "meta-row2-set1" {)",
+                     R"(  label="classes/meta row 2 set 1 : < NTM #1, Input #1 > REJECTED";)",
                      R"(  labelloc="t";)",
                      R"(  "c0" [label="0\nq0\nb", color="red3", fontcolor="red3"];)",
                      R"(})",
@@ -159,13 +190,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Pictures, DeterministicMachineNumbersRulesAloneAndLabelsEveryTape) {
   build({2, "q0", "qf", "q1", "a b", {"q0 a B -> q1 b R B N", "q1 B B -> qf B L a R"}});
-  const std::string diagram = state_diagram_text(*machine_);
-  EXPECT_TRUE(has_line(diagram, R"(  label="DTM #1";)")) << diagram;
-  EXPECT_TRUE(has_line(diagram, R"(  "s0" -> "s2" [label="0: a/b,R | B/B,N"];)")) << diagram;
-  EXPECT_TRUE(has_line(diagram, R"(  "s2" -> "s1" [label="1: B/B,L | B/a,R"];)")) << diagram;
+  const std::string diagram = state_diagram_text(*machine_, ORIGIN);
+  EXPECT_TRUE(has_line(diagram, R"(  label="classes/meta row 2 : DTM #1";)")) << diagram;
+  EXPECT_TRUE(has_line(diagram, R"(  "s0" -> "s2" [label=<0: a/b,R | B/B,N<br align="left"/>>];)"))
+      << diagram;
+  EXPECT_TRUE(has_line(diagram, R"(  "s2" -> "s1" [label=<1: B/B,L | B/a,R<br align="left"/>>];)"))
+      << diagram;
 
   run({"a", "B"});
-  const std::string tree = computation_tree_text(*machine_);
+  const std::string tree = computation_tree_text(*machine_, ORIGIN, 1);
   EXPECT_TRUE(has_line(tree, R"(  "c0" [label="0\nq0\na | B")" + BRANCH)) << tree;
   EXPECT_TRUE(has_line(tree, R"(  "c1" [label="1\nq1\nB | B")" + BRANCH)) << tree;
   EXPECT_TRUE(has_line(tree, R"(  "c0" -> "c1" [label="0")" + BRANCH)) << tree;
@@ -184,7 +217,7 @@ TEST_F(Pictures, TreeLeavesTheHeadsOutWhenTheyWouldCrowdTheNodes) {
   for (const Case& c : cases) {
     build(c.definition);
     run(c.words);
-    const std::string tree = computation_tree_text(*machine_);
+    const std::string tree = computation_tree_text(*machine_, ORIGIN, 1);
     EXPECT_TRUE(has_line(tree, R"(  "c0" [label="0\nq0")" + BRANCH)) << tree;
   }
 }
@@ -222,16 +255,22 @@ TEST_F(Pictures, StrangeNamesAreEscapedInEveryLabel) {
          R"(q"0\)",
          "{<end>}",
          "q&1",
-         "\xE9 a",
-         {"q\"0\\ \xE9 -> q&1 a R", "q&1 a -> {<end>} \xE9 L"}});
-  const std::string diagram = state_diagram_text(*machine_);
+         "\xE9 a <&\">",
+         {"q\"0\\ \xE9 -> q&1 a R", "q&1 a -> {<end>} <&\"> L"}});
+  const std::string diagram = state_diagram_text(*machine_, {"me\"ta", 1});
+  EXPECT_TRUE(has_line(diagram, R"(digraph "me\"ta-row1-states" {)")) << diagram;
   EXPECT_TRUE(has_line(diagram, R"(  "s0" [label="q\"0\\"];)")) << diagram;
   EXPECT_TRUE(has_line(diagram, R"(  "s1" [label="{<end>}", shape="doublecircle"];)")) << diagram;
   EXPECT_TRUE(has_line(diagram, R"(  "s2" [label="q&amp;1"];)")) << diagram;
-  EXPECT_TRUE(has_line(diagram, R"(  "s0" -> "s2" [label="0: \\xE9/a,R"];)")) << diagram;
+  // In the HTML-like labels of the edges a backslash is no escape and markup is entities.
+  EXPECT_TRUE(has_line(diagram, R"(  "s0" -> "s2" [label=<0: \xE9/a,R<br align="left"/>>];)"))
+      << diagram;
+  EXPECT_TRUE(has_line(diagram,
+                       R"(  "s2" -> "s1" [label=<1: a/&lt;&amp;&quot;&gt;,L<br align="left"/>>];)"))
+      << diagram;
 
   run({"\xE9 a"});
-  const std::string tree = computation_tree_text(*machine_);
+  const std::string tree = computation_tree_text(*machine_, ORIGIN, 1);
   EXPECT_TRUE(has_line(tree, R"(  "c0" [label="0\nq\"0\\\n\\xE9")" + BRANCH)) << tree;
 }
 
@@ -240,22 +279,22 @@ TEST_F(Pictures, FilesHoldTheTextsOrSayWhyTheyCouldNotBeWritten) {
   run({"a b"});
   const TempFolder folder;
   std::string message;
-  ASSERT_TRUE(write_state_diagram(folder.path(), *machine_, message)) << message;
-  ASSERT_TRUE(write_computation_tree(folder.path(), *machine_, message)) << message;
+  ASSERT_TRUE(write_state_diagram(folder.path(), *machine_, ORIGIN, message)) << message;
+  ASSERT_TRUE(write_computation_tree(folder.path(), *machine_, ORIGIN, 1, message)) << message;
   const auto content = [&](const char* name) {
     std::ifstream in(folder.path() / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  EXPECT_EQ(content("tm1-states.dot"), state_diagram_text(*machine_));
-  EXPECT_EQ(content("tm1-run1.dot"), computation_tree_text(*machine_));
+  EXPECT_EQ(content("meta-row2-states.dot"), state_diagram_text(*machine_, ORIGIN));
+  EXPECT_EQ(content("meta-row2-set1.dot"), computation_tree_text(*machine_, ORIGIN, 1));
 
   const std::string missing = folder.path() / "missing";
-  EXPECT_FALSE(write_state_diagram(missing, *machine_, message));
-  EXPECT_EQ(message,
-            "Can't write the DOT file " + missing + "/tm1-states.dot : No such file or directory");
-  EXPECT_FALSE(write_computation_tree(missing, *machine_, message));
-  EXPECT_EQ(message,
-            "Can't write the DOT file " + missing + "/tm1-run1.dot : No such file or directory");
+  EXPECT_FALSE(write_state_diagram(missing, *machine_, ORIGIN, message));
+  EXPECT_EQ(message, "Can't write the DOT file " + missing +
+                         "/meta-row2-states.dot : No such file or directory");
+  EXPECT_FALSE(write_computation_tree(missing, *machine_, ORIGIN, 1, message));
+  EXPECT_EQ(message, "Can't write the DOT file " + missing +
+                         "/meta-row2-set1.dot : No such file or directory");
 }
 
 }  // namespace

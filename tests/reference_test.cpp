@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -153,6 +154,15 @@ class ReferenceTape {
 
   std::size_t space_used() const { return used_.size(); }
 
+  // What a step can read of the tape: its cells and where the head and the origin are.
+  std::string key() const {
+    std::string text = std::to_string(head_) + ":";
+    for (auto cell = left_.rbegin(); cell != left_.rend(); ++cell) text += *cell + " ";
+    text += "|";
+    for (const symbol_t& cell : right_) text += cell + " ";
+    return text;
+  }
+
  private:
   // Cell p >= 0 is right_[p]; cell p < 0 is left_[-p - 1].
   symbol_t& cell(long p) {
@@ -188,9 +198,17 @@ struct ReferenceConfiguration {
   std::uint64_t depth = 0;
 };
 
-// Breadth-first over the configurations in the order they were created.
+std::string key_of(const ReferenceConfiguration& c) {
+  std::string key = c.state + "/";
+  for (const ReferenceTape& tape : c.tapes) key += tape.key() + "/";
+  return key;
+}
+
+// Breadth-first over the configurations in the order they were created; when merging, a
+// child equal to a configuration created before is not created again, and the time used
+// is left out (it is the time without merging, which the plain run gives).
 Figures reference_run(const MachineDefinition& m, const FileData& input_words,
-                      std::size_t configuration_limit) {
+                      std::size_t configuration_limit, bool merge = false) {
   Figures figures;
   figures.rule_counts.assign(m.rules.size(), 0);
 
@@ -210,6 +228,7 @@ Figures reference_run(const MachineDefinition& m, const FileData& input_words,
   }
 
   std::vector<ReferenceConfiguration> configurations{initial};
+  std::set<std::string> created{key_of(initial)};
   std::size_t next = 0;
   while (true) {
     if (next >= configurations.size()) {
@@ -239,6 +258,7 @@ Figures reference_run(const MachineDefinition& m, const FileData& input_words,
           child.tapes[j].write(alternative.get_next_symbol(j));
           child.tapes[j].move(alternative.get_shift(j));
         }
+        if (merge && !created.insert(key_of(child)).second) continue;
         configurations.push_back(std::move(child));
       }
     }
@@ -251,6 +271,7 @@ Figures reference_run(const MachineDefinition& m, const FileData& input_words,
     figures.output_size += tape.output_length();
     figures.space_used += tape.space_used();
   }
+  if (merge) figures.time_used = 0;
   return figures;
 }
 
@@ -268,8 +289,10 @@ std::size_t count_taken_up(std::string_view text) {
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
     const std::string_view line = text.substr(0, end);
-    if (line.starts_with("\t----- ") && (line.ends_with(" Initial Configuration -----") ||
-                                         line.find(" Configuration#") != std::string::npos)) {
+    const bool repeat = line.find(" Repeat of ") != std::string::npos;
+    if (line.starts_with("\t----- ") && !repeat &&
+        (line.ends_with(" Initial Configuration -----") ||
+         line.find(" Configuration#") != std::string::npos)) {
       ++count;
     }
     text.remove_prefix(std::min(end + 1, text.size()));
@@ -287,11 +310,12 @@ std::string verdict_of(const std::string& text) {
 }
 
 MachineRun machine_run(NondeterministicTuringMachine& machine, const FileData& input_words,
-                       std::size_t configuration_limit, TraceMode trace) {
+                       std::size_t configuration_limit, TraceMode trace, bool merge = false) {
   MachineRun run;
   CapturedOutput captured;
-  machine.set_run_options(
-      {configuration_limit, NondeterministicTuringMachine::MAX__HELD_BYTES, trace});
+  RunOptions options{configuration_limit, NondeterministicTuringMachine::MAX__HELD_BYTES, trace};
+  options.merge_ = merge;
+  machine.set_run_options(options);
   run.accepted = machine.process_input_words(input_words, "");
   const std::string& text = captured.text();
   run.figures.verdict = verdict_of(text);
@@ -580,6 +604,51 @@ TEST_P(RandomMachines, AgreeWithTheReference) {
   EXPECT_GT(verdicts["ACCEPTED"], 0);
   EXPECT_GT(verdicts["REJECTED"], 0);
   EXPECT_GT(verdicts["UNDECIDED"], 0);
+}
+
+// Merging: the machine agrees with the merging reference, and wherever the plain run
+// decides, the merging run gives its verdict and its time used.
+TEST_P(RandomMachines, MergeRepeatsAsTheReferenceAndKeepVerdictAndTime) {
+  Generator generate(GetParam() + 1);
+  int mismatches = 0;
+  std::map<std::string, int> verdicts;
+  int fewer = 0;
+  for (int n = 0; n < MACHINES_PER_SEED && mismatches < MISMATCHES_SHOWN; ++n) {
+    const MachineDefinition m = generate.machine();
+    const auto machine = build(m);
+    ASSERT_TRUE(machine->get_check_results()) << describe(m);
+    for (int k = 0; k < INPUTS_PER_MACHINE && mismatches < MISMATCHES_SHOWN; ++k) {
+      const FileData words = generate.input_words(m);
+      const std::size_t limit = generate.configuration_limit();
+      const Figures plain = reference_run(m, words, limit);
+      Figures expected = reference_run(m, words, limit, true);
+      const bool decided = plain.verdict != "UNDECIDED";
+      if (decided) expected.time_used = plain.time_used;
+      ++verdicts[expected.verdict];
+      fewer += expected.taken_up < plain.taken_up ? 1 : 0;
+      for (const TraceMode trace : {TraceMode::full, TraceMode::none, TraceMode::last}) {
+        MachineRun actual = machine_run(*machine, words, limit, trace, true);
+        if (!decided) actual.figures.time_used = 0;
+        const bool agree = actual.figures == expected &&
+                           (!decided || expected.verdict == plain.verdict) &&
+                           actual.limit_warning == (expected.verdict == "UNDECIDED");
+        if (!agree) {
+          ++mismatches;
+          ADD_FAILURE() << "Merging: the machine and the reference disagree.\n"
+                        << describe(m) << "input words:\n"
+                        << describe(words) << "configuration limit " << limit << ", trace "
+                        << int(trace) << "\nplain    : " << describe(plain)
+                        << "\nreference: " << describe(expected)
+                        << "\nmachine  : " << describe(actual.figures);
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_GT(verdicts["ACCEPTED"], 0);
+  EXPECT_GT(verdicts["REJECTED"], 0);
+  // Repeats are common enough among random machines for merging to be tried.
+  EXPECT_GT(fewer, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, RandomMachines, ::testing::Values(1u, 7u, 2024u, 31337u),

@@ -109,11 +109,27 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](Settings& s) { s.summary_file = " a b"; }},
                       GoodValue{"dot", "TESSELITE_DOT", "pictures",
                                 [](Settings& s) { s.dot_folder = "pictures"; }},
+                      GoodValue{"dot_tree_least", "TESSELITE_DOT_MAX_CONFIGURATIONS", "1",
+                                [](Settings& s) { s.dot_max_configurations = 1; }},
+                      GoodValue{"dot_tree_most", "TESSELITE_DOT_MAX_CONFIGURATIONS", "4294967295",
+                                [](Settings& s) { s.dot_max_configurations = 4294967295u; }},
+                      GoodValue{"expect", "TESSELITE_EXPECT", "grades.txt",
+                                [](Settings& s) { s.expect_file = "grades.txt"; }},
                       GoodValue{"progress_auto", "TESSELITE_PROGRESS", "auto", [](Settings&) {}},
                       GoodValue{"progress_always", "TESSELITE_PROGRESS", "always",
                                 [](Settings& s) { s.progress = ProgressMode::always; }},
                       GoodValue{"progress_never", "TESSELITE_PROGRESS", "never",
                                 [](Settings& s) { s.progress = ProgressMode::never; }}));
+
+// Configurations are counted in 64 bits: a bound may lie far above 2^32.
+INSTANTIATE_TEST_SUITE_P(
+    Counts64, GoodValueTest,
+    ::testing::Values(GoodValue{"configurations_above_32_bits", "TESSELITE_MAX_CONFIGURATIONS",
+                                "4294967296",
+                                [](Settings& s) { s.max_configurations = 4294967296u; }},
+                      GoodValue{"configurations_64_bits_most", "TESSELITE_MAX_CONFIGURATIONS",
+                                "18446744073709551615",
+                                [](Settings& s) { s.max_configurations = UINT64_MAX; }}));
 
 struct BadValue {
   const char* name;
@@ -135,7 +151,9 @@ TEST_P(BadValueTest, IsNamedWithWhatTheVariableAccepts) {
   EXPECT_EQ(settings.max_configurations, 7u) << "a failure leaves the settings as they were";
 }
 
-const std::string CONFIGURATIONS_ACCEPT = "> : must be a number from 1 to 4294967295";
+const std::string CONFIGURATIONS_ACCEPT = "> : must be a number from 1 to 18446744073709551615";
+// A computation tree's nodes are numbered in 32 bits.
+const std::string TREE_ACCEPT = "> : must be a number from 1 to 4294967295";
 const std::string MEMORY_ACCEPT =
     "> : must be a number of bytes from 1 to 18446744073709551615, with an optional suffix K, M "
     "or G (powers of 1024)";
@@ -155,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
     Configurations, BadValueTest,
     ::testing::Values(
         bad_configurations("zero", "0", "0"),
-        bad_configurations("one_above_most", "4294967296", "4294967296"),
+        bad_configurations("one_above_most", "18446744073709551616", "18446744073709551616"),
         bad_configurations("thirty_digits", "123456789012345678901234567890",
                            "123456789012345678901234567890"),
         bad_configurations("empty", "", ""), bad_configurations("leading_blank", " 5", " 5"),
@@ -186,16 +204,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "Illegal value of TESSELITE_TRACE <> : must be full, last or none"},
         BadValue{"trace_with_blank", "TESSELITE_TRACE", "last ",
                  "Illegal value of TESSELITE_TRACE <last > : must be full, last or none"},
+        BadValue{"summary_words_unknown", "TESSELITE_SUMMARY_WORDS", "input",
+                 "Illegal value of TESSELITE_SUMMARY_WORDS <input> : must be all, output or "
+                 "none"},
         BadValue{"progress_long_word", "TESSELITE_PROGRESS", "automatic",
                  "Illegal value of TESSELITE_PROGRESS <automatic> : must be auto, always or never"},
         BadValue{"progress_empty", "TESSELITE_PROGRESS", "",
                  "Illegal value of TESSELITE_PROGRESS <> : must be auto, always or never"},
+        BadValue{"merge_yes", "TESSELITE_MERGE", "yes",
+                 "Illegal value of TESSELITE_MERGE <yes> : must be off or on"},
         BadValue{"summary_empty", "TESSELITE_SUMMARY", "",
                  "Illegal value of TESSELITE_SUMMARY <> : must be the name of a file that can be "
                  "written"},
         BadValue{"dot_empty", "TESSELITE_DOT", "",
                  "Illegal value of TESSELITE_DOT <> : must be the name of a folder that can be "
-                 "created and written"}));
+                 "created and written"},
+        BadValue{"dot_tree_zero", "TESSELITE_DOT_MAX_CONFIGURATIONS", "0",
+                 "Illegal value of TESSELITE_DOT_MAX_CONFIGURATIONS <0" + TREE_ACCEPT},
+        BadValue{"dot_tree_beyond_32_bits", "TESSELITE_DOT_MAX_CONFIGURATIONS", "4294967296",
+                 "Illegal value of TESSELITE_DOT_MAX_CONFIGURATIONS <4294967296" + TREE_ACCEPT},
+        BadValue{"expect_empty", "TESSELITE_EXPECT", "",
+                 "Illegal value of TESSELITE_EXPECT <> : must be the name of a file of lines ROW "
+                 "SET VERDICT that can be read"}));
 
 TEST(ReadSettings, NamesTheFirstBadVariableInTableOrder) {
   const Variables variables = {{"TESSELITE_PROGRESS", "x"}, {"TESSELITE_TRACE", "y"}};
@@ -210,13 +240,24 @@ TEST(ReadSettings, TakesEveryVariableTogether) {
                                {"TESSELITE_MAX_MEMORY", "512M"},
                                {"TESSELITE_TRACE", "none"},
                                {"TESSELITE_SUMMARY", "s.jsonl"},
+                               {"TESSELITE_SUMMARY_WORDS", "output"},
                                {"TESSELITE_DOT", "d"},
-                               {"TESSELITE_PROGRESS", "never"}};
+                               {"TESSELITE_PROGRESS", "never"},
+                               {"TESSELITE_MERGE", "on"}};
   Settings settings;
   std::string failure;
   ASSERT_TRUE(read_settings(lookup_in(variables), settings, failure)) << failure;
-  EXPECT_EQ(settings, (Settings{50000000, 512 * KIB * KIB, TraceMode::none, "s.jsonl", "d",
-                                ProgressMode::never, true}));
+  Settings expected;
+  expected.max_configurations = 50000000;
+  expected.max_memory = 512 * KIB * KIB;
+  expected.trace = TraceMode::none;
+  expected.summary_file = "s.jsonl";
+  expected.summary_words = SummaryWords::output;
+  expected.dot_folder = "d";
+  expected.progress = ProgressMode::never;
+  expected.merge = true;
+  expected.any_set = true;
+  EXPECT_EQ(settings, expected);
 }
 
 TEST(ReadSettings, LooksUpEveryListedSettingAndNoOther) {
@@ -419,18 +460,34 @@ TEST(LoadSettings, WritesTheOneMessageLineOfAFailure) {
 TEST(SettingsLine, ListsEverySettingInForce) {
   EXPECT_EQ(settings_line(Settings()),
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
-            "full, summary (none), dot (none), progress auto");
-  const Settings all{1,   1024, TraceMode::last, "runs.jsonl", "my dots\n", ProgressMode::always,
-                     true};
+            "full, summary (none), summary words all, dot (none), dot max configurations 5000, "
+            "progress auto, expect "
+            "(none), merge off");
+  Settings all;
+  all.max_configurations = 1;
+  all.max_memory = 1024;
+  all.trace = TraceMode::last;
+  all.summary_file = "runs.jsonl";
+  all.summary_words = SummaryWords::none;
+  all.dot_folder = "my dots\n";
+  all.progress = ProgressMode::always;
+  all.expect_file = "grades.txt";
+  all.merge = true;
+  all.dot_max_configurations = 77;
+  all.any_set = true;
   EXPECT_EQ(settings_line(all),
             "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, trace last, summary "
-            "<runs.jsonl>, dot <my dots\\x0a>, progress always");
+            "<runs.jsonl>, summary words none, dot <my dots\\x0a>, dot max configurations 77, "
+            "progress always, expect "
+            "<grades.txt>, merge on");
   Settings silent;
   silent.trace = TraceMode::none;
   silent.progress = ProgressMode::never;
   EXPECT_EQ(settings_line(silent),
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
-            "none, summary (none), dot (none), progress never");
+            "none, summary (none), summary words all, dot (none), dot max configurations 5000, "
+            "progress never, expect "
+            "(none), merge off");
 }
 
 }  // namespace

@@ -17,6 +17,11 @@ inline constexpr std::uint64_t DEFAULT__MAX_CONFIGURATIONS = 10000000;
 // otherwise exhaust memory before the configuration limit is reached.
 inline constexpr std::uint64_t DEFAULT__MAX_HELD_BYTES = std::uint64_t(1) << 31;
 
+// A run that created at most this many configurations gets a picture of its computation
+// tree, when pictures are asked for: larger trees are beyond reading, and near this size dot
+// already draws them many thousand pixels wide.
+inline constexpr std::uint64_t DEFAULT__DOT_MAX_CONFIGURATIONS = 5000;
+
 // How much of a run's configurations the trace shows: all of them, only the last one
 // taken up, or none. The verdict, the warnings and the reports are always written.
 enum class TraceMode : std::uint8_t { full, last, none };

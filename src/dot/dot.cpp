@@ -1,10 +1,16 @@
 #include "dot/dot.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/check.h"
@@ -73,6 +79,34 @@ void append_label(std::string& text_io, std::string_view name_i) {
   }
 }
 
+// Appends `name_i` as text of an HTML-like label: the characters of its markup as
+// entities, and bytes that are not UTF-8 and control bytes as \xHH, as in quoted labels.
+void append_html_text(std::string& text_io, std::string_view name_i) {
+  for (std::size_t pos = 0; pos < name_i.size();) {
+    const char c = name_i[pos];
+    const std::size_t length = utf8_sequence_length(name_i, pos);
+    if (length > 1) {
+      text_io.append(name_i, pos, length);
+    } else if (c == '&') {
+      text_io += "&amp;";
+    } else if (c == '<') {
+      text_io += "&lt;";
+    } else if (c == '>') {
+      text_io += "&gt;";
+    } else if (c == '"') {
+      text_io += "&quot;";
+    } else if (length == 0 || std::uint8_t(c) < 0x20 || c == 0x7F) {
+      constexpr char DIGITS[] = "0123456789ABCDEF";
+      text_io += "\\x";
+      text_io += DIGITS[std::uint8_t(c) >> 4];
+      text_io += DIGITS[std::uint8_t(c) & 0xF];
+    } else {
+      text_io += c;
+    }
+    pos += length == 0 ? 1 : length;
+  }
+}
+
 void append_number(std::string& text_io, std::uint64_t number_i) {
   text_io += decimal(number_i).view();
 }
@@ -96,39 +130,56 @@ std::string machine_title(const NondeterministicTuringMachine& machine_i) {
 
 void append_graph_start(std::string& text_io, std::string_view name_i, std::string_view title_i) {
   text_io += "digraph \"";
-  text_io += name_i;
+  append_label(text_io, name_i);
   text_io += "\" {\n  label=\"";
   append_label(text_io, title_i);
   text_io += "\";\n  labelloc=\"t\";\n";
 }
 
-// "tm1": what names the files and graphs of machine 1.
-std::string stem(const NondeterministicTuringMachine& machine_i) {
-  std::string name = "tm";
-  append_number(name, machine_i.serial_no());
+// "metafile-row2": what names the files and graphs of row 2 of "examples/metafile".
+std::string stem(const PictureOrigin& origin_i) {
+  std::string name = std::filesystem::path(origin_i.metafile).filename().string() + "-row";
+  append_number(name, origin_i.row);
   return name;
 }
 
-std::string diagram_name(const NondeterministicTuringMachine& machine_i) {
-  return stem(machine_i) + "-states";
+std::string diagram_name(const PictureOrigin& origin_i) {
+  return stem(origin_i) + "-states";
 }
 
-std::string tree_name(const NondeterministicTuringMachine& machine_i) {
-  std::string name = stem(machine_i) + "-run";
-  append_number(name, machine_i.input_no());
+std::string tree_name(const PictureOrigin& origin_i, std::uint64_t set_i) {
+  std::string name = stem(origin_i) + "-set";
+  append_number(name, set_i);
   return name;
+}
+
+// "metafile row 2", which opens the title of a picture of that row.
+std::string title_start(const PictureOrigin& origin_i) {
+  std::string title = origin_i.metafile + " row ";
+  append_number(title, origin_i.row);
+  return title;
 }
 
 bool write_file(const std::string& folder_i, const std::string& file_name_i,
                 const std::string& text_i, std::string& message_o) {
   const std::string path = folder_i.empty() ? file_name_i : folder_i + "/" + file_name_i;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  bool written =
-      file != nullptr && std::fwrite(text_i.data(), 1, text_i.size(), file) == text_i.size();
-  // Closing writes what is still buffered, so it can fail too.
-  if (file != nullptr && std::fclose(file) != 0) written = false;
+  // A link planted in the file's place is not followed out of the folder.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  bool written = fd >= 0;
+  for (std::string_view rest = text_i; written && !rest.empty();) {
+    const ssize_t count = ::write(fd, rest.data(), rest.size());
+    if (count < 0 && errno == EINTR) continue;
+    written = count > 0;
+    if (written) rest.remove_prefix(std::size_t(count));
+  }
+  int error = errno;
+  if (fd >= 0 && ::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
   if (written) return true;
-  message_o = "Can't write the DOT file " + path + " : " + std::strerror(errno);
+  message_o = "Can't write the DOT file " + path + " : " + std::strerror(error);
+  errno = error;
   return false;
 }
 
@@ -140,22 +191,24 @@ std::string dot_label_text(std::string_view name_i) {
   return text;
 }
 
-std::string state_diagram_file_name(const NondeterministicTuringMachine& machine_i) {
-  return diagram_name(machine_i) + ".dot";
+std::string state_diagram_file_name(const PictureOrigin& origin_i) {
+  return diagram_name(origin_i) + ".dot";
 }
 
-std::string computation_tree_file_name(const NondeterministicTuringMachine& machine_i) {
-  return tree_name(machine_i) + ".dot";
+std::string computation_tree_file_name(const PictureOrigin& origin_i, std::uint64_t set_i) {
+  return tree_name(origin_i, set_i) + ".dot";
 }
 
-std::string state_diagram_text(const NondeterministicTuringMachine& machine_i) {
+std::string state_diagram_text(const NondeterministicTuringMachine& machine_i,
+                               const PictureOrigin& origin_i) {
   TM_ASSERT(machine_i.get_check_results() && "only a valid machine's rules name known states");
   const std::vector<symbol_t> states = machine_i.get_all_states();
   std::unordered_map<std::string_view, std::size_t> state_number;
   for (std::size_t i = 0; i < states.size(); ++i) state_number.emplace(states[i], i);
 
   std::string text;
-  append_graph_start(text, diagram_name(machine_i), machine_title(machine_i));
+  append_graph_start(text, diagram_name(origin_i),
+                     title_start(origin_i) + " : " + machine_title(machine_i));
   text += "  rankdir=\"LR\";\n  node [shape=\"circle\"];\n";
   for (std::size_t i = 0; i < states.size(); ++i) {
     text += "  \"s";
@@ -171,34 +224,59 @@ std::string state_diagram_text(const NondeterministicTuringMachine& machine_i) {
     text += "  \"start" + number + "\" -> \"s" + number + "\";\n";
   }
 
+  // One edge per ordered pair of states, in the order of their first rule; its label has a
+  // line per alternative, so that loops and parallel rules do not stack their arrows.
+  struct Edge {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::string label;
+    // The colour of every line so far; empty when a line has none or they differ.
+    std::string_view colour;
+    bool first = true;
+  };
+  std::vector<Edge> edges;
+  std::map<std::pair<std::size_t, std::size_t>, std::size_t> edge_of;
   std::size_t rule = 0;
   std::size_t choices = 0;  // rules with several alternatives met so far
   for (const auto& [lhs, alternatives] : machine_i.transitions()) {
-    std::string colour;
+    std::string_view colour;
     if (alternatives.size() > 1) {
-      const std::string_view name =
-          DIAGRAM__ALTERNATIVE_COLOURS[choices++ % std::size(DIAGRAM__ALTERNATIVE_COLOURS)];
-      colour = ", color=\"" + std::string(name) + "\", fontcolor=\"" + std::string(name) + "\"";
+      colour = DIAGRAM__ALTERNATIVE_COLOURS[choices++ % std::size(DIAGRAM__ALTERNATIVE_COLOURS)];
     }
-    const std::string from(decimal(state_number.at(lhs.get_state())).view());
+    const std::size_t from = state_number.at(lhs.get_state());
     for (std::size_t k = 0; k < alternatives.size(); ++k) {
       const NextSituation& rhs = alternatives[k];
-      text += "  \"s" + from + "\" -> \"s";
-      append_number(text, state_number.at(rhs.get_state()));
-      text += "\" [label=\"";
-      append_rule_number(text, machine_i, rule, k + 1);
-      text += ": ";
+      const std::size_t to = state_number.at(rhs.get_state());
+      const auto [at, added] = edge_of.try_emplace({from, to}, edges.size());
+      if (added) edges.push_back({from, to, "", colour, true});
+      Edge& edge = edges[at->second];
+      if (!edge.first && edge.colour != colour) edge.colour = {};
+      edge.first = false;
+      std::string& label = edge.label;
+      if (!colour.empty()) label += "<font color=\"" + std::string(colour) + "\">";
+      append_rule_number(label, machine_i, rule, k + 1);
+      label += ": ";
       for (std::size_t j = 0; j < lhs.get_total_symbols(); ++j) {
-        if (j > 0) text += " | ";
-        append_label(text, lhs.get_cur_symbol(j));
-        text += '/';
-        append_label(text, rhs.get_next_symbol(j));
-        text += ',';
-        append_label(text, rhs.get_shift(j));
+        if (j > 0) label += " | ";
+        append_html_text(label, lhs.get_cur_symbol(j));
+        label += '/';
+        append_html_text(label, rhs.get_next_symbol(j));
+        label += ',';
+        append_html_text(label, rhs.get_shift(j));
       }
-      text += '"' + colour + "];\n";
+      if (!colour.empty()) label += "</font>";
+      label += "<br align=\"left\"/>";
     }
     ++rule;
+  }
+  for (const Edge& edge : edges) {
+    text += "  \"s";
+    append_number(text, edge.from);
+    text += "\" -> \"s";
+    append_number(text, edge.to);
+    text += "\" [label=<" + edge.label + ">";
+    if (!edge.colour.empty()) text += ", color=\"" + std::string(edge.colour) + "\"";
+    text += "];\n";
   }
   text += "}\n";
   return text;
@@ -254,17 +332,20 @@ std::vector<bool> accepting_branch(const std::vector<TreeNode>& tree_i) {
 
 }  // namespace
 
-std::string computation_tree_text(const NondeterministicTuringMachine& machine_i) {
+std::string computation_tree_text(const NondeterministicTuringMachine& machine_i,
+                                  const PictureOrigin& origin_i, std::uint64_t set_i) {
   const std::vector<TreeNode>& tree = machine_i.last_run().tree_;
   TM_ASSERT(!tree.empty() && "the caller writes a tree only for a run that kept one");
   const std::vector<symbol_t> states = machine_i.get_all_states();
   const bool heads = shows_heads(machine_i, tree);
   const std::vector<bool> on_branch = accepting_branch(tree);
 
-  std::string title = machine_i.run_label(true);
+  std::string title = title_start(origin_i) + " set ";
+  append_number(title, set_i);
+  title += " : " + machine_i.run_label(true);
   title += machine_i.last_run().verdict_;
   std::string text;
-  append_graph_start(text, tree_name(machine_i), title);
+  append_graph_start(text, tree_name(origin_i, set_i), title);
   for (std::size_t i = 0; i < tree.size(); ++i) {
     const TreeNode& node = tree[i];
     text += "  \"c";
@@ -302,16 +383,18 @@ std::string computation_tree_text(const NondeterministicTuringMachine& machine_i
 }
 
 bool write_state_diagram(const std::string& folder_i,
-                         const NondeterministicTuringMachine& machine_i, std::string& message_o) {
-  return write_file(folder_i, state_diagram_file_name(machine_i), state_diagram_text(machine_i),
-                    message_o);
+                         const NondeterministicTuringMachine& machine_i,
+                         const PictureOrigin& origin_i, std::string& message_o) {
+  return write_file(folder_i, state_diagram_file_name(origin_i),
+                    state_diagram_text(machine_i, origin_i), message_o);
 }
 
 bool write_computation_tree(const std::string& folder_i,
                             const NondeterministicTuringMachine& machine_i,
+                            const PictureOrigin& origin_i, std::uint64_t set_i,
                             std::string& message_o) {
-  return write_file(folder_i, computation_tree_file_name(machine_i),
-                    computation_tree_text(machine_i), message_o);
+  return write_file(folder_i, computation_tree_file_name(origin_i, set_i),
+                    computation_tree_text(machine_i, origin_i, set_i), message_o);
 }
 
 }  // namespace tesselite

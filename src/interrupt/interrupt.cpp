@@ -21,7 +21,22 @@ extern "C" void note_interrupting_signal(int signal_i) {
   interrupting_signal_s = signal_i;
 }
 
+extern "C" void die_by_interrupting_signal() {
+  const int signal = interrupting_signal_s;
+  if (signal == 0) return;
+  std::signal(signal, SIG_DFL);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, signal);
+  sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
+  std::raise(signal);
+}
+
 }  // namespace
+
+void die_by_interrupting_signal_at_exit() {
+  std::atexit(die_by_interrupting_signal);
+}
 
 void install_interrupt_handlers() {
   struct sigaction action = {};

@@ -30,4 +30,11 @@ int interrupted_exit_status();
 // flushed, with interrupted_exit_status(). REQUIRES: interrupted().
 [[noreturn]] void exit_after_interrupt();
 
+// Makes the program, when it exits after a signal, die by that signal once the objects
+// destroyed at exit have written their part: the signal's default action is restored and
+// the signal raised again, so that the parent sees it (a shell then stops its loop, and
+// still reports 128 + the number). Call it before the objects that must write first are
+// constructed: exit destroys them before it runs what is registered earlier.
+void die_by_interrupting_signal_at_exit();
+
 }  // namespace tesselite

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 
 #include "common/check.h"
 #include "common/message.h"
@@ -9,6 +10,7 @@
 #include "help/help_texts.h"
 #include "interrupt/interrupt.h"
 #include "run/metafile.h"
+#include "run/row_precheck.h"
 #include "run/run.h"
 #include "settings/settings.h"
 
@@ -20,13 +22,30 @@ constexpr std::string_view SOURCE_UNIT_NAME = "run";
 
 // The exit status of a TESSELITE_* setting that cannot be used, as for any usage error.
 constexpr int EXIT__BAD_SETTING = 2;
+// The exit status of a run whose expected verdict was not met, or that never ran.
+constexpr int EXIT__EXPECTATION_FAILED = 3;
 
 const HelpRequestKeys help_request_keys_object;
 
-// After a signal no further row starts.
-void run_metafile_rows(const RunSetup& setup_i) {
-  for (std::size_t i = 0; i < metafile_data_s.size() && !interrupted(); ++i) {
+// Runs the selected rows, with the numbers they have in the whole metafile. A row before the
+// last selected one that is not run still takes a machine serial number when it would build
+// its machine, so that every machine gets the one it has in a run of every row. After a
+// signal no further row starts.
+void run_metafile_rows(const RunSetup& setup_i, const RowSelection& rows_i) {
+  if (rows_i.names_row_beyond(metafile_data_s.size())) {
+    REPORT(warning, "TESSELITE_ROWS names rows beyond the end of metafile <" + metafile_name_s +
+                        ">, which has " + to_text(metafile_data_s.size()) + " rows");
+  }
+  const std::uint64_t last_row = rows_i.last_selected(metafile_data_s.size());
+  for (std::size_t i = 0; i < last_row && !interrupted(); ++i) {
     const FileRow& row = metafile_data_s[i];
+    if (!rows_i.selects(i + 1)) {
+      if (machine_would_be_built(row)) ++NondeterministicTuringMachine::machine_counter_s;
+      // Every row leaves right alignment in force, ending with a message line or the
+      // statistics table; the next row's listings pad as they would after it.
+      out().set_align(Align::right);
+      continue;
+    }
     const std::vector<std::string> input_words_files(row.begin() + METAFILE__FIRST_INPUT_WORDS,
                                                      row.end());
     run_machine(i + 1, row[METAFILE__TAPES], std::string(row[METAFILE__DESCR]),
@@ -35,18 +54,40 @@ void run_metafile_rows(const RunSetup& setup_i) {
   }
 }
 
+// The metafile and every file its rows name.
+std::vector<std::string> input_files(const std::string& metafile_name_i) {
+  std::vector<std::string> files = {metafile_name_i};
+  for (const FileRow& row : metafile_data_s) {
+    for (std::size_t j = 0; j < row.size(); ++j) {
+      if (j != METAFILE__TAPES) files.emplace_back(row[j]);
+    }
+  }
+  return files;
+}
+
 // A signal ends the program after the work in hand, with a status that names it.
 int exit_status() {
   return interrupted() ? interrupted_exit_status() : 0;
 }
 
+// The closing line of the expectations, once every row that could run has run; a signal
+// keeps its own status.
+int exit_status(const ExpectationBook* expectations_i) {
+  if (expectations_i == nullptr) return exit_status();
+  out() << line_end << expectations_i->counts_line() << line_end;
+  if (interrupted() || expectations_i->all_met()) return exit_status();
+  return EXIT__EXPECTATION_FAILED;
+}
+
 // The bounds and trace mode of every run, as the settings chose them.
 RunSetup run_setup(const Settings& settings_i) {
   RunSetup setup;
-  setup.configuration_limit = std::size_t(settings_i.max_configurations);
+  setup.configuration_limit = settings_i.max_configurations;
   setup.held_bytes_limit = std::size_t(settings_i.max_memory);
   setup.trace = settings_i.trace;
+  setup.merge = settings_i.merge;
   setup.dot_folder = settings_i.dot_folder;
+  setup.dot_max_configurations = std::size_t(settings_i.dot_max_configurations);
   return setup;
 }
 
@@ -111,6 +152,7 @@ int run_program(int argc, const char* const* argv) {
     return EXIT__BAD_SETTING;
   }
   if (settings.any_set) o << settings_line(settings) << line_end << line_end;
+  if (settings.rows_set) o << rows_line(settings) << line_end << line_end;
 
   TM_ASSERT(!help_request_keys_s.empty());
   if (argc > 1 && std::find(help_request_keys_s.begin(), help_request_keys_s.end(), argv[1]) !=
@@ -118,6 +160,16 @@ int run_program(int argc, const char* const* argv) {
     show_help(program_name);
     return exit_status();
   }
+
+  std::optional<ExpectationBook> expectations;
+  if (!settings.expect_file.empty()) {
+    // A part of a run answers for the expectations of its own rows only.
+    std::erase_if(settings.expectations, [&settings](const Expectation& expectation_i) {
+      return !settings.rows.selects(expectation_i.row);
+    });
+    expectations.emplace(std::move(settings.expectations));
+  }
+  ExpectationBook* const book = expectations ? &*expectations : nullptr;
 
   std::string metafile_name = DEFAULT__METAFILE_NAME;
   if (argc > 1) {
@@ -128,23 +180,25 @@ int run_program(int argc, const char* const* argv) {
     o << line_end << line_end;
   }
 
-  if (interrupted()) return exit_status();
-  if (!read_metafile(metafile_name)) {
+  if (interrupted()) return exit_status(book);
+  if (!read_metafile(metafile_name, settings.rows)) {
     o << line_end << line_end;
     REPORT(fatal, "Unable to select data from metafile");
     o << line_end;
     show_metafile_structure();
     show_metafile_sample();
     o << line_end;
-    return exit_status();
+    return exit_status(book);
   }
 
+  // An output must not replace a file that is still to be read.
+  if (!outputs_spare_inputs(settings, input_files(metafile_name))) return EXIT__BAD_SETTING;
   o << line_end;
   RunSetup setup = run_setup(settings);
   SummaryWriter summary;
   std::string reason;
   if (!settings.summary_file.empty()) {
-    if (!summary.open(settings.summary_file, reason)) {
+    if (!summary.open(settings.summary_file, settings.summary_words, reason)) {
       REPORT(fatal, "Unable to write summary file <" + settings.summary_file + "> : " + reason);
       return EXIT__BAD_SETTING;
     }
@@ -154,10 +208,16 @@ int run_program(int argc, const char* const* argv) {
   // A reader of the progress line that goes away must not end the program.
   if (progress.is_on()) std::signal(SIGPIPE, SIG_IGN);
   setup.progress = &progress;
+<<<<<<< HEAD
   FileCache file_cache;
   setup.file_cache = &file_cache;
   run_metafile_rows(setup);
   return exit_status();
+=======
+  setup.expectations = book;
+  run_metafile_rows(setup, settings.rows);
+  return exit_status(book);
+>>>>>>> main
 }
 
 }  // namespace tesselite

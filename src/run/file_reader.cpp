@@ -56,8 +56,23 @@ class FileCloser {
   int fd_;
 };
 
+<<<<<<< HEAD
 // Lists row `number_i` of a file.
 void list_row(const FileRow& row_i, std::size_t number_i) {
+=======
+// Reads the next block of `fd` into `block_o`, of READ__BLOCK_BYTES, again after a signal
+// that does not end the program: the bytes read, 0 at the end, less than 0 on an error.
+ssize_t read_block(int fd, char* block_o) {
+  for (;;) {
+    const ssize_t got = ::read(fd, block_o, READ__BLOCK_BYTES);
+    if (got >= 0 || errno != EINTR) return got;
+    if (interrupted()) exit_after_interrupt();
+  }
+}
+
+void add_row(std::string_view line, FileData& rows_io) {
+  const FileRow& row = rows_io.emplace_back(fields_of_line(line));
+>>>>>>> main
   Output& o = out();
   o << "\t  Row#" << field(decimal(number_i).view(), 3) << " ---> ";
   o.write_fields(row_i);
@@ -95,11 +110,7 @@ ReadResult read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_o
     std::string line;
     const auto block = std::make_unique_for_overwrite<char[]>(READ__BLOCK_BYTES);
     for (;;) {
-      const ssize_t got = ::read(fd, block.get(), READ__BLOCK_BYTES);
-      if (got < 0 && errno == EINTR) {
-        if (interrupted()) exit_after_interrupt();
-        continue;
-      }
+      const ssize_t got = read_block(fd, block.get());
       if (got < 0) return {ReadResult::read_error, rows.size(), errno};
       if (got == 0) break;
       std::string_view rest(block.get(), std::size_t(got));
@@ -124,6 +135,38 @@ ReadResult read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_o
   } catch (const std::bad_alloc&) {
     return {ReadResult::out_of_memory, 0};
   }
+}
+
+// Reads `fd` as read_rows does, giving `visit_i` the number of fields of each row instead of
+// keeping them; false at a read error, a line too long or the first visit that returns false.
+bool scan_rows(int fd, const std::function<bool(std::size_t)>& visit_i,
+               std::size_t max_line_bytes_i) {
+  const auto block = std::make_unique_for_overwrite<char[]>(READ__BLOCK_BYTES);
+  // The line in hand: its bytes, its fields, and whether its last byte is part of a field.
+  std::size_t line_bytes = 0;
+  std::size_t fields = 0;
+  bool in_field = false;
+  for (;;) {
+    const ssize_t got = read_block(fd, block.get());
+    if (got < 0) return false;
+    if (got == 0) break;
+    for (const char c : std::string_view(block.get(), std::size_t(got))) {
+      if (c == '\n') {
+        if (!visit_i(fields)) return false;
+        line_bytes = 0;
+        fields = 0;
+        in_field = false;
+      } else {
+        if (++line_bytes > max_line_bytes_i) return false;
+        const bool separator = is_field_separator(c);
+        if (!separator && !in_field) ++fields;
+        in_field = !separator;
+      }
+    }
+    if (std::size_t(got) == READ__BLOCK_BYTES && interrupted()) exit_after_interrupt();
+  }
+  // The last line needs no newline; a newline at the very end starts no row.
+  return line_bytes == 0 || visit_i(fields);
 }
 
 }  // namespace
@@ -177,6 +220,14 @@ bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t
   if (keeping) cache_io->keep(filename_i, identity, read_start, file_data_o);
   o << line_end;
   return true;
+}
+
+bool scan_file(const std::string& filename_i, const std::function<bool(std::size_t)>& visit_i,
+               std::size_t max_line_bytes_i) {
+  const int fd = open_file(filename_i);
+  if (fd < 0) return false;
+  const FileCloser closer(fd);
+  return scan_rows(fd, visit_i, max_line_bytes_i);
 }
 
 }  // namespace tesselite

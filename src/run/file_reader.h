@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "common/line_limit.h"
@@ -17,5 +18,11 @@ namespace tesselite {
 // cache, a small file read before and unchanged since is listed from it instead.
 bool read_file(const std::string& filename_i, FileData& file_data_o,
                std::size_t max_line_bytes_i = MAX__LINE_BYTES, FileCache* cache_io = nullptr);
+
+// Reads a file as read_file does, without listing it or keeping its fields: `visit_i` gets
+// the number of fields of each row, in order, and the reading stops at the first visit that
+// returns false. True when read_file would read the file and every visit returned true.
+bool scan_file(const std::string& filename_i, const std::function<bool(std::size_t)>& visit_i,
+               std::size_t max_line_bytes_i = MAX__LINE_BYTES);
 
 }  // namespace tesselite

@@ -54,7 +54,7 @@ bool is_decimal(std::string_view text_i) {
   return true;
 }
 
-bool read_metafile(const std::string& metafile_name_i) {
+bool read_metafile(const std::string& metafile_name_i, const RowSelection& rows_i) {
   metafile_name_s = metafile_name_i;
   if (!read_file(metafile_name_s, metafile_data_s)) {
     TM_ASSERT(metafile_data_s.empty());
@@ -74,15 +74,16 @@ bool read_metafile(const std::string& metafile_name_i) {
     return false;
   }
 
-  show_metafile_data();
+  show_metafile_data(rows_i);
   return true;
 }
 
-void show_metafile_data() {
+void show_metafile_data(const RowSelection& rows_i) {
   Output& o = out();
   o << MARGIN__3 << "========== Data selected from Metafile " << metafile_name_s
     << " ==========" << line_end;
   for (std::size_t i = 0; i < metafile_data_s.size(); ++i) {
+    if (!rows_i.selects(i + 1)) continue;
     const FileRow& row = metafile_data_s[i];
     o << MARGIN__5 << "---------- Nondeterministic Turing Machine# " << (i + 1) << " ----------"
       << line_end;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/types.h"
+#include "settings/row_selection.h"
 
 namespace tesselite {
 
@@ -26,12 +27,13 @@ extern FileData metafile_data_s;
 // The metafile's name, set by read_metafile.
 extern std::string metafile_name_s;
 
-// Reads and checks the metafile; on success echoes the data selected and returns true.
-// On failure writes one message, leaves metafile_data_s empty and returns false.
-bool read_metafile(const std::string& metafile_name_i);
+// Reads and checks the metafile, every row of it; on success echoes the data of the rows
+// that `rows_i` selects and returns true. On failure writes one message, leaves
+// metafile_data_s empty and returns false.
+bool read_metafile(const std::string& metafile_name_i, const RowSelection& rows_i = {});
 
-// Writes the echo of metafile_data_s.
-void show_metafile_data();
+// Writes the echo of the rows of metafile_data_s that `rows_i` selects.
+void show_metafile_data(const RowSelection& rows_i = {});
 
 // True when `text_i` is one or more decimal digits and nothing else.
 bool is_decimal(std::string_view text_i);

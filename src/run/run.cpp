@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "help/help_texts.h"
 #include "interrupt/interrupt.h"
 #include "run/file_reader.h"
+#include "run/metafile.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -67,14 +69,6 @@ void show_fields(const FileRow& row) {
   out().write_fields(row);
 }
 
-// The rows as strings of their own, as a summary keeps them.
-std::vector<std::vector<std::string>> strings_of(const FileData& rows_i) {
-  std::vector<std::vector<std::string>> rows;
-  rows.reserve(rows_i.size());
-  for (const FileRow& row : rows_i) rows.push_back(row.strings());
-  return rows;
-}
-
 // Help after a rejected file: its structure and sample, framed by line ends.
 template <typename ShowStructure, typename ShowSample>
 void show_file_help(ShowStructure structure, ShowSample sample) {
@@ -84,6 +78,7 @@ void show_file_help(ShowStructure structure, ShowSample sample) {
   out() << line_end;
 }
 
+// machine_would_be_built (row_precheck.h) follows the checks of these loaders.
 // A states, alphabet or transitions file: how its messages name it, how its rows are
 // checked once it has some, and the help written when it is rejected.
 struct DataFile {
@@ -188,7 +183,7 @@ void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
       o << MARGIN__5 << "---> Invalid Data !!!" << line_end;
       if (setup_i.summary != nullptr) {
         setup_i.summary->write(
-            RowFailure{std::uint32_t(machine_no_i), run.row_files(), first_fatal_message()});
+            RowFailure{std::uint32_t(machine_no_i), &run.row_files(), first_fatal_message()});
       }
     }
   }
@@ -256,7 +251,7 @@ bool Run::load_descr_file(const std::string& filename_i) {
 bool Run::load_states_file(const std::string& filename_i) {
   states_file_name_ = filename_i;
   const auto rows_are_sound = [](const std::string& file_i, const FileData& data_i) {
-    return three_rows_are_sound(file_i, data_i, {true, true, true});
+    return three_rows_are_sound(file_i, data_i, STATES_FILE__ROWS_NEED_FIELDS);
   };
   const DataFile states_file = {"states", "States", rows_are_sound, show_states_file_structure,
                                 show_states_file_sample};
@@ -268,9 +263,8 @@ bool Run::load_states_file(const std::string& filename_i) {
 
 bool Run::load_alphabet_file(const std::string& filename_i) {
   alphabet_file_name_ = filename_i;
-  // The internal symbols, row 2, may be none.
   const auto rows_are_sound = [](const std::string& file_i, const FileData& data_i) {
-    return three_rows_are_sound(file_i, data_i, {true, false, true});
+    return three_rows_are_sound(file_i, data_i, ALPHABET_FILE__ROWS_NEED_FIELDS);
   };
   const DataFile alphabet_file = {"alphabet", "Alphabet", rows_are_sound,
                                   show_alphabet_file_structure, show_alphabet_file_sample};
@@ -376,11 +370,11 @@ bool Run::invoke_machine() {
 
   std::string failure;
   if (!setup_.dot_folder.empty() &&
-      !write_state_diagram(setup_.dot_folder, turing_machine, failure)) {
-    REPORT(warning, failure);
+      !write_state_diagram(setup_.dot_folder, turing_machine, picture_origin(), failure)) {
+    fail_on_write_error(setup_.dot_folder + "/" + state_diagram_file_name(picture_origin()), errno);
   }
   RunOptions options{setup_.configuration_limit, setup_.held_bytes_limit, setup_.trace,
-                     setup_.dot_folder.empty() ? 0 : DOT__MAX_TREE_CONFIGURATIONS};
+                     setup_.dot_folder.empty() ? 0 : setup_.dot_max_configurations};
   if (setup_.progress != nullptr && setup_.progress->is_on()) {
     ProgressLine& line = *setup_.progress;
     options.progress_ = [&line, started = false](const RunProgress& p) mutable {
@@ -389,6 +383,7 @@ bool Run::invoke_machine() {
       line.update(p.created_, p.taken_up_, p.depth_, p.held_bytes_);
     };
   }
+  options.merge_ = setup_.merge;
   turing_machine.set_run_options(options);
 
   // After a signal no further set starts.
@@ -413,22 +408,46 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
 
   const RunReport& report = machine_io.last_run();
   std::string failure;
-  if (!report.tree_.empty() && !write_computation_tree(setup_.dot_folder, machine_io, failure)) {
-    REPORT(warning, failure);
+  if (!report.tree_.empty() && !write_computation_tree(setup_.dot_folder, machine_io,
+                                                       picture_origin(), set_i + 1, failure)) {
+    fail_on_write_error(
+        setup_.dot_folder + "/" + computation_tree_file_name(picture_origin(), set_i + 1), errno);
+  }
+  // A run's tree is kept only while it stays small enough to draw.
+  if (!setup_.dot_folder.empty() && !report.verdict_.empty() && report.tree_.empty()) {
+    REPORT(warning, "Computation tree not drawn : " + to_text(report.created_) +
+                        " configurations created, more than " +
+                        to_text(setup_.dot_max_configurations) +
+                        " (TESSELITE_DOT_MAX_CONFIGURATIONS)");
+  }
+  // Refused input words are a verdict of their own to a grader.
+  const std::string_view verdict = report.verdict_.empty() ? "INVALID" : report.verdict_;
+  const Expectation* expectation =
+      setup_.expectations == nullptr ? nullptr : setup_.expectations->find(machine_no_, set_i + 1);
+  bool met = false;
+  if (expectation != nullptr) {
+    met = setup_.expectations->record(*expectation, verdict);
+    // Labelled as the trace labels the run; the line in the file names the row and set.
+    out() << line_end << '\t' << machine_io.run_label(false)
+          << ExpectationBook::outcome_text(*expectation, verdict) << line_end;
   }
   if (setup_.summary == nullptr) return;
+  const std::string expected = expectation == nullptr ? "" : expectation->verdict;
   const InputWordsSet set{std::uint32_t(machine_no_), !machine_io.is_actually_nondeterministic(),
-                          files_, files_.input_words_files[set_i],
-                          strings_of(input_words_files_data_[set_i])};
+                          &files_, files_.input_words_files[set_i], input_words_files_data_[set_i]};
   if (report.verdict_.empty()) {
-    setup_.summary->write(InvalidInputWords{set, first_fatal_message()});
+    setup_.summary->write(InvalidInputWords{set, first_fatal_message(), expected, met});
     return;
   }
-  setup_.summary->write(
-      RunSummary{set, std::string(report.verdict_), std::string(stop_reason_name(report.stop_)),
-                 report.created_, report.taken_up_, machine_io.time_used(), machine_io.input_size(),
-                 machine_io.output_size(), machine_io.space_used(), machine_io.transition_times(),
-                 strings_of(report.output_words_), wall.count()});
+  setup_.summary->write(RunSummary{
+      set, report.verdict_, stop_reason_name(report.stop_), report.created_, report.taken_up_,
+      machine_io.time_used(), machine_io.input_size(), machine_io.output_size(),
+      machine_io.space_used(), machine_io.transition_times(), report.final_state_,
+      report.output_non_blank_cells_, report.output_words_, wall.count(), expected, met});
+}
+
+PictureOrigin Run::picture_origin() const {
+  return {metafile_name_s, machine_no_};
 }
 
 void Run::show_descr_file_data() const {

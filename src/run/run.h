@@ -1,12 +1,16 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/run_limits.h"
 #include "common/types.h"
+#include "dot/dot.h"
+#include "expect/expect.h"
 #include "progress/progress.h"
 #include "rules/rules.h"
 #include "run/file_cache.h"
@@ -23,22 +27,32 @@ constexpr std::uint64_t TRANSITIONS_FILE__TOTAL_FIELDS(std::uint64_t number_of_t
 inline constexpr std::size_t STATES_FILE__TOTAL_ROWS = 3;
 // Empty, internal and input symbols.
 inline constexpr std::size_t ALPHABET_FILE__TOTAL_ROWS = 3;
+// Which rows must not be empty: every row of a states file; an alphabet may have no
+// internal symbols.
+inline constexpr std::array<bool, STATES_FILE__TOTAL_ROWS> STATES_FILE__ROWS_NEED_FIELDS = {
+    true, true, true};
+inline constexpr std::array<bool, ALPHABET_FILE__TOTAL_ROWS> ALPHABET_FILE__ROWS_NEED_FIELDS = {
+    true, false, true};
 
 // How the rows of one invocation run and what they report besides standard output, as
 // the settings chose.
 struct RunSetup {
-  std::size_t configuration_limit = NondeterministicTuringMachine::MAX__CONFIGURATIONS;
+  std::uint64_t configuration_limit = NondeterministicTuringMachine::MAX__CONFIGURATIONS;
   std::size_t held_bytes_limit = NondeterministicTuringMachine::MAX__HELD_BYTES;
   TraceMode trace = TraceMode::full;
   SummaryWriter* summary = nullptr;  // none: no summary
   std::string dot_folder;            // empty: no pictures
+<<<<<<< HEAD
   ProgressLine* progress = nullptr;  // none: no progress line
   FileCache* file_cache = nullptr;   // none: every file is read anew
+=======
+  // Runs that created at most this many configurations get a picture of their tree.
+  std::size_t dot_max_configurations = DEFAULT__DOT_MAX_CONFIGURATIONS;
+  ProgressLine* progress = nullptr;         // none: no progress line
+  ExpectationBook* expectations = nullptr;  // none: no expectations
+  bool merge = false;                       // merge repeated configurations
+>>>>>>> main
 };
-
-// Runs that created at most this many configurations get a picture of their computation
-// tree: larger ones are beyond reading.
-inline constexpr std::size_t DOT__MAX_TREE_CONFIGURATIONS = 5000;
 
 // Frames the output of one metafile row and runs its machine.
 void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
@@ -74,6 +88,9 @@ class Run {
   bool invoke_machine();
   // Runs one input-words set and hands its outcome to the summary and the pictures.
   void process_set(NondeterministicTuringMachine& machine_io, std::size_t set_i);
+
+  // What the row's pictures are named after.
+  PictureOrigin picture_origin() const;
 
   void show_descr_file_data() const;
   void show_states_file_data() const;

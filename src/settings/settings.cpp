@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "common/check.h"
+#include "common/line_limit.h"
 #include "common/message.h"
 #include "common/types.h"
 
@@ -31,14 +33,19 @@ constexpr const char* VARIABLE__MAX_CONFIGURATIONS = "TESSELITE_MAX_CONFIGURATIO
 constexpr const char* VARIABLE__MAX_MEMORY = "TESSELITE_MAX_MEMORY";
 constexpr const char* VARIABLE__TRACE = "TESSELITE_TRACE";
 constexpr const char* VARIABLE__SUMMARY = "TESSELITE_SUMMARY";
+constexpr const char* VARIABLE__SUMMARY_WORDS = "TESSELITE_SUMMARY_WORDS";
 constexpr const char* VARIABLE__DOT = "TESSELITE_DOT";
+constexpr const char* VARIABLE__DOT_MAX_CONFIGURATIONS = "TESSELITE_DOT_MAX_CONFIGURATIONS";
 constexpr const char* VARIABLE__PROGRESS = "TESSELITE_PROGRESS";
+constexpr const char* VARIABLE__EXPECT = "TESSELITE_EXPECT";
+constexpr const char* VARIABLE__MERGE = "TESSELITE_MERGE";
+constexpr const char* VARIABLE__ROWS = "TESSELITE_ROWS";
+constexpr const char* VARIABLE__SHARD = "TESSELITE_SHARD";
 
 // The one list of the program's settings, in the order they are read, reported and shown.
 // Every reader's name must stand here (VariableReader asserts it), and any other
 // TESSELITE_ name in the environment is refused as unknown, so a setting added here is
-// known at once. Names that work in progress adds with their readers: TESSELITE_EXPECT,
-// TESSELITE_ROWS, TESSELITE_SHARD, a computation tree size for the pictures, a bound on a
+// known at once. Names that work in progress adds with their readers: a bound on a
 // definition's memory, TESSELITE_THREADS, TESSELITE_MERGE, TESSELITE_ACCELERATE and
 // TESSELITE_JOBS.
 // clang-format off: one name a line, so that settings added side by side merge line by line.
@@ -47,8 +54,14 @@ constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__MAX_MEMORY,
     VARIABLE__TRACE,
     VARIABLE__SUMMARY,
+    VARIABLE__SUMMARY_WORDS,
     VARIABLE__DOT,
+    VARIABLE__DOT_MAX_CONFIGURATIONS,
     VARIABLE__PROGRESS,
+    VARIABLE__EXPECT,
+    VARIABLE__MERGE,
+    VARIABLE__ROWS,
+    VARIABLE__SHARD,
 };
 // clang-format on
 
@@ -60,15 +73,23 @@ bool is_setting(std::string_view name_i) {
          std::end(SETTING__NAMES);
 }
 
-// Configurations are numbered in 32 bits.
-constexpr std::uint64_t CONFIGURATIONS__MOST = UINT32_MAX;
+// Configurations are counted in 64 bits.
+constexpr std::uint64_t CONFIGURATIONS__MOST = UINT64_MAX;
 
-constexpr std::string_view ACCEPTED__CONFIGURATIONS = "a number from 1 to 4294967295";
+constexpr std::string_view ACCEPTED__CONFIGURATIONS = "a number from 1 to 18446744073709551615";
+// The nodes of a computation tree are numbered in 32 bits.
+constexpr std::uint64_t TREE_CONFIGURATIONS__MOST = UINT32_MAX;
+constexpr std::string_view ACCEPTED__TREE_CONFIGURATIONS = "a number from 1 to 4294967295";
 constexpr std::string_view ACCEPTED__MEMORY =
     "a number of bytes from 1 to 18446744073709551615, with an optional suffix K, M or G "
     "(powers of 1024)";
 constexpr std::string_view ACCEPTED__SUMMARY = "the name of a file that can be written";
 constexpr std::string_view ACCEPTED__DOT = "the name of a folder that can be created and written";
+constexpr std::string_view ACCEPTED__EXPECT =
+    "the name of a file of lines ROW SET VERDICT that can be read";
+constexpr std::string_view ACCEPTED__ROWS =
+    "row numbers from 1 to 4294967295 and ranges of them separated by commas, such as 3,5-9,12-";
+constexpr std::string_view ACCEPTED__SHARD = "K/N with 1 <= K <= N <= 4294967295, such as 2/8";
 
 // A word that a variable accepts and the choice it stands for.
 template <typename Choice>
@@ -83,10 +104,15 @@ using Words = std::span<const Word<Choice>>;
 constexpr Word<TraceMode> TRACE__WORD_LIST[] = {
     {"full", TraceMode::full}, {"last", TraceMode::last}, {"none", TraceMode::none}};
 constexpr Words<TraceMode> TRACE__WORDS = TRACE__WORD_LIST;
+constexpr Word<SummaryWords> SUMMARY_WORDS__WORD_LIST[] = {
+    {"all", SummaryWords::all}, {"output", SummaryWords::output}, {"none", SummaryWords::none}};
+constexpr Words<SummaryWords> SUMMARY_WORDS__WORDS = SUMMARY_WORDS__WORD_LIST;
 constexpr Word<ProgressMode> PROGRESS__WORD_LIST[] = {{"auto", ProgressMode::automatic},
                                                       {"always", ProgressMode::always},
                                                       {"never", ProgressMode::never}};
 constexpr Words<ProgressMode> PROGRESS__WORDS = PROGRESS__WORD_LIST;
+constexpr Word<bool> SWITCH__WORD_LIST[] = {{"off", false}, {"on", true}};
+constexpr Words<bool> SWITCH__WORDS = SWITCH__WORD_LIST;
 
 // The words in order, as a message lists them: "full, last or none".
 template <typename Choice>
@@ -118,6 +144,15 @@ bool parse_decimal(std::string_view text_i, std::uint64_t& value_o) {
 bool parse_configurations(std::string_view text_i, std::uint64_t& count_o) {
   std::uint64_t count = 0;
   if (!parse_decimal(text_i, count) || count == 0 || count > CONFIGURATIONS__MOST) return false;
+  count_o = count;
+  return true;
+}
+
+bool parse_tree_configurations(std::string_view text_i, std::uint64_t& count_o) {
+  std::uint64_t count = 0;
+  if (!parse_decimal(text_i, count) || count == 0 || count > TREE_CONFIGURATIONS__MOST) {
+    return false;
+  }
   count_o = count;
   return true;
 }
@@ -184,16 +219,23 @@ class VariableReader {
   VariableReader(const VariableLookup& lookup_i, Settings& settings_io, std::string& failure_o)
       : lookup_(lookup_i), settings_(settings_io), failure_(failure_o) {}
 
-  // Leaves value_io as it is when the variable is unset.
+  // Leaves value_io as it is when the variable is unset; raises `set_io` when it is set.
   template <typename Value, typename Parse>
-  bool read(const char* variable_i, std::string_view accepted_i, Parse parse_i, Value& value_io) {
+  bool read(const char* variable_i, std::string_view accepted_i, Parse parse_i, Value& value_io,
+            bool& set_io) {
     TM_ASSERT(is_setting(variable_i) && "every setting is listed in SETTING__NAMES");
     const std::optional<std::string> text = lookup_(variable_i);
     if (!text) return true;
-    settings_.any_set = true;
+    set_io = true;
     if (parse_i(*text, value_io)) return true;
     failure_ = illegal_value(variable_i, *text, accepted_i);
     return false;
+  }
+
+  // A setting of the settings line.
+  template <typename Value, typename Parse>
+  bool read(const char* variable_i, std::string_view accepted_i, Parse parse_i, Value& value_io) {
+    return read(variable_i, accepted_i, parse_i, value_io, settings_.any_set);
   }
 
   template <typename Choice>
@@ -253,7 +295,8 @@ std::string_view closest_setting(std::string_view name_i) {
 // Creates the file when it is missing but empties nothing: a start that fails later leaves an
 // old summary whole. Does not wait for a reader when the file is a named pipe.
 bool can_write_file(const std::string& name_i, std::string& reason_o) {
-  const int fd = ::open(name_i.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int fd =
+      ::open(name_i.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     reason_o = std::strerror(errno);
     return false;
@@ -275,6 +318,79 @@ bool can_write_folder(const std::string& name_i, std::string& reason_o) {
     return false;
   }
   return true;
+}
+
+// The whole text of a file, read as the other input files are: no line longer than the
+// reader's bound, so that a file that never ends is refused instead of exhausting memory.
+bool read_whole_file(const std::string& name_i, std::string& text_o, std::string& reason_o) {
+  const int fd = ::open(name_i.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason_o = std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  std::size_t line_start = 0;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reason_o = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    // Only the new bytes are looked at, so that a long line is not searched again and again.
+    const std::string_view piece(buffer, std::size_t(got));
+    const std::size_t last_newline = piece.rfind('\n');
+    if (last_newline != std::string_view::npos) line_start = text.size() + last_newline + 1;
+    text += piece;
+    if (text.size() - line_start > MAX__LINE_BYTES) {
+      reason_o = "a line longer than " + to_text(MAX__LINE_BYTES) + " bytes";
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
+  text_o = std::move(text);
+  return true;
+}
+
+// Whether two names stand for one existing file, through links and other spellings of its path.
+bool same_file(const std::string& a_i, const std::string& b_i) {
+  struct stat a = {};
+  struct stat b = {};
+  return ::stat(a_i.c_str(), &a) == 0 && ::stat(b_i.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+// "metafile-row1-states.dot" or "metafile-row1-set2.dot": a name the pictures of the
+// metafile named `metafile_i` give their files.
+bool is_picture_name(std::string_view name_i, const std::string& metafile_i) {
+  const auto skip_digits = [&name_i] {
+    const std::size_t digits = std::min(name_i.find_first_not_of("0123456789"), name_i.size());
+    name_i.remove_prefix(digits);
+    return digits > 0;
+  };
+  const std::string stem = std::filesystem::path(metafile_i).filename().string() + "-row";
+  if (!name_i.starts_with(stem)) return false;
+  name_i.remove_prefix(stem.size());
+  if (!skip_digits()) return false;
+  if (name_i == "-states.dot") return true;
+  if (!name_i.starts_with("-set")) return false;
+  name_i.remove_prefix(4);
+  return skip_digits() && name_i == ".dot";
+}
+
+// Whether the pictures of the metafile `metafile_i` written into `folder_i` would replace the
+// file `input_i`: it is, once its links are followed, a file of that folder with a name of
+// one of those pictures.
+bool is_picture_of(const std::string& folder_i, const std::string& metafile_i,
+                   const std::string& input_i) {
+  std::error_code error;
+  const std::filesystem::path input = std::filesystem::canonical(input_i, error);
+  if (error || !is_picture_name(input.filename().string(), metafile_i)) return false;
+  return same_file(input.parent_path().string(), folder_i);
 }
 
 }  // namespace
@@ -325,11 +441,48 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
   if (!reader.read(VARIABLE__SUMMARY, ACCEPTED__SUMMARY, parse_name, settings.summary_file)) {
     return false;
   }
+  if (!reader.read_word(VARIABLE__SUMMARY_WORDS, SUMMARY_WORDS__WORDS, settings.summary_words)) {
+    return false;
+  }
   if (!reader.read(VARIABLE__DOT, ACCEPTED__DOT, parse_name, settings.dot_folder)) return false;
+  if (!reader.read(VARIABLE__DOT_MAX_CONFIGURATIONS, ACCEPTED__TREE_CONFIGURATIONS,
+                   parse_tree_configurations, settings.dot_max_configurations)) {
+    return false;
+  }
   if (!reader.read_word(VARIABLE__PROGRESS, PROGRESS__WORDS, settings.progress)) {
     return false;
   }
+  if (!reader.read(VARIABLE__EXPECT, ACCEPTED__EXPECT, parse_name, settings.expect_file)) {
+    return false;
+  }
+  if (!reader.read_word(VARIABLE__MERGE, SWITCH__WORDS, settings.merge)) return false;
+  // The rows run are not on the settings line, which every part of a run shares.
+  if (!reader.read(VARIABLE__ROWS, ACCEPTED__ROWS, parse_row_ranges, settings.rows.ranges,
+                   settings.rows_set) ||
+      !reader.read(VARIABLE__SHARD, ACCEPTED__SHARD, parse_shard, settings.rows,
+                   settings.rows_set)) {
+    return false;
+  }
   settings_o = settings;
+  return true;
+}
+
+bool read_setting_files(Settings& settings_io, std::string& failure_o) {
+  if (settings_io.expect_file.empty()) return true;
+  std::string text;
+  std::string reason;
+  if (!read_whole_file(settings_io.expect_file, text, reason)) {
+    failure_o = illegal_value(VARIABLE__EXPECT, settings_io.expect_file, ACCEPTED__EXPECT) + " (" +
+                reason + ")";
+    return false;
+  }
+  std::vector<Expectation> expectations;
+  if (!parse_expectations(text, expectations, reason)) {
+    failure_o = "Illegal value of " + std::string(VARIABLE__EXPECT) + " <" +
+                shown(settings_io.expect_file) + "> : " + reason;
+    return false;
+  }
+  settings_io.expectations = std::move(expectations);
   return true;
 }
 
@@ -348,11 +501,39 @@ bool check_outputs(const Settings& settings_i, std::string& failure_o) {
   return true;
 }
 
+bool check_outputs_spare_inputs(const Settings& settings_i, std::vector<std::string> inputs_i,
+                                std::string& failure_o) {
+  TM_ASSERT(!inputs_i.empty() && "the metafile comes first");
+  if (!settings_i.expect_file.empty()) inputs_i.push_back(settings_i.expect_file);
+  for (const std::string& input : inputs_i) {
+    const std::string reason = " (it is the input file <" + shown(input) + ">)";
+    if (!settings_i.summary_file.empty() && same_file(settings_i.summary_file, input)) {
+      failure_o =
+          illegal_value(VARIABLE__SUMMARY, settings_i.summary_file, ACCEPTED__SUMMARY) + reason;
+      return false;
+    }
+    if (!settings_i.dot_folder.empty() &&
+        is_picture_of(settings_i.dot_folder, inputs_i.front(), input)) {
+      failure_o = illegal_value(VARIABLE__DOT, settings_i.dot_folder, ACCEPTED__DOT) +
+                  " (a picture would replace the input file <" + shown(input) + ">)";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool outputs_spare_inputs(const Settings& settings_i, const std::vector<std::string>& inputs_i) {
+  std::string failure;
+  if (check_outputs_spare_inputs(settings_i, inputs_i, failure)) return true;
+  REPORT_ON_BOTH_STREAMS(fatal, failure);
+  return false;
+}
+
 bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string>& names_i,
                    Settings& settings_o) {
   std::string failure;
   if (check_setting_names(names_i, failure) && read_settings(lookup_i, settings_o, failure) &&
-      check_outputs(settings_o, failure)) {
+      read_setting_files(settings_o, failure) && check_outputs(settings_o, failure)) {
     return true;
   }
   REPORT_ON_BOTH_STREAMS(fatal, failure);
@@ -366,8 +547,17 @@ std::string settings_line(const Settings& settings_i) {
   return "\t---> SETTINGS : max configurations " + to_text(settings_i.max_configurations) +
          ", max memory " + to_text(settings_i.max_memory) + " bytes, trace " +
          std::string(word_of(settings_i.trace, TRACE__WORDS)) + ", summary " +
-         name_or_none(settings_i.summary_file) + ", dot " + name_or_none(settings_i.dot_folder) +
-         ", progress " + std::string(word_of(settings_i.progress, PROGRESS__WORDS));
+         name_or_none(settings_i.summary_file) + ", summary words " +
+         std::string(word_of(settings_i.summary_words, SUMMARY_WORDS__WORDS)) + ", dot " +
+         name_or_none(settings_i.dot_folder) + ", dot max configurations " +
+         to_text(settings_i.dot_max_configurations) + ", progress " +
+         std::string(word_of(settings_i.progress, PROGRESS__WORDS)) + ", expect " +
+         name_or_none(settings_i.expect_file) + ", merge " +
+         std::string(word_of(settings_i.merge, SWITCH__WORDS));
+}
+
+std::string rows_line(const Settings& settings_i) {
+  return "\t---> ROWS : " + settings_i.rows.text();
 }
 
 }  // namespace tesselite

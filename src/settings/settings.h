@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "common/run_limits.h"
+#include "expect/expect.h"
+#include "settings/row_selection.h"
+#include "summary/summary.h"
 
 namespace tesselite {
 
@@ -24,9 +27,23 @@ struct Settings {
   // Empty: no DOT files are written.
   std::string dot_folder;
   ProgressMode progress = ProgressMode::automatic;
-  // Whether any of the variables is set, even to its default; then the settings line is
-  // written.
+  // A configuration equal to one created before in the same run is not created again.
+  bool merge = false;
+  // Whether any of the variables above is set, even to its default; then the settings line
+  // is written.
   bool any_set = false;
+  // Empty: no expectations; else the file they were read from, and its lines.
+  std::string expect_file = {};
+  std::vector<Expectation> expectations = {};
+  // The largest computation tree drawn, in configurations.
+  std::uint64_t dot_max_configurations = DEFAULT__DOT_MAX_CONFIGURATIONS;
+  // The rows to run, from TESSELITE_ROWS and TESSELITE_SHARD.
+  RowSelection rows = {};
+  // Whether either of them is set; then the rows line is written. It stands apart from the
+  // settings line, so that every part of a run has the settings line of the whole run.
+  bool rows_set = false;
+  // Which words the summary holds.
+  SummaryWords summary_words = SummaryWords::all;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -54,19 +71,37 @@ bool check_setting_names(std::vector<std::string> names_i, std::string& failure_
 // value. Touches no file.
 bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::string& failure_o);
 
+// Reads the files that the settings name: the expectations. False, with a message text of the
+// same form as read_settings's, when one cannot be read or has a bad line, which it names.
+bool read_setting_files(Settings& settings_io, std::string& failure_o);
+
 // Makes sure the outputs that the settings ask for can be written: creates the summary file
 // when it is missing (SummaryWriter::open empties it), and the DOT folder with its parents.
 // False, with a message text of the same form as read_settings's, when one cannot be written.
 bool check_outputs(const Settings& settings_i, std::string& failure_o);
 
-// check_setting_names on `names_i`, the names set, then read_settings and check_outputs;
+// No output that the settings ask for may be one of `inputs_i`, the files the program reads
+// (the metafile first, then the files it names), nor the expectations file: not the summary
+// file, not a file of the DOT folder named as one of the metafile's pictures is. False, with a
+// message text of the same form as read_settings's naming the input, when one is. Writes nothing.
+bool check_outputs_spare_inputs(const Settings& settings_i, std::vector<std::string> inputs_i,
+                                std::string& failure_o);
+// The same, writing the message line itself, as load_settings does.
+bool outputs_spare_inputs(const Settings& settings_i, const std::vector<std::string>& inputs_i);
+
+// check_setting_names on `names_i`, the names set, then read_settings, read_setting_files
+// and check_outputs;
 // on failure writes the message line itself, on standard output and on standard error.
 bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string>& names_i,
                    Settings& settings_o);
 
 // The line that records the settings in force, defaults included, without its line end:
 // "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace full,
-// summary <runs.jsonl>, dot (none), progress auto".
+// summary <runs.jsonl>, summary words all, dot (none), dot max configurations 5000, progress auto,
+// expect (none)".
 std::string settings_line(const Settings& settings_i);
+
+// The line that records which rows run, without its line end: "\t---> ROWS : 3,5-9, shard 2/4".
+std::string rows_line(const Settings& settings_i);
 
 }  // namespace tesselite

@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
-#include <nlohmann/json.hpp>
-#include <string_view>
+#include <memory>
 
 #include "common/check.h"
 #include "common/output.h"
@@ -15,11 +16,11 @@ namespace tesselite {
 
 namespace {
 
-// Keeps the members in the order the README documents them.
-using Json = nlohmann::ordered_json;
-
 // The verdict of an input-words set that did not run.
 constexpr std::string_view VERDICT__INVALID = "INVALID";
+
+// U+FFFD, in place of a piece of text that is not UTF-8.
+constexpr std::string_view REPLACEMENT__CHARACTER = "\xef\xbf\xbd";
 
 bool is_verdict(std::string_view text_i) {
   return text_i == "ACCEPTED" || text_i == "REJECTED" || text_i == "UNDECIDED";
@@ -30,29 +31,63 @@ bool is_stop(std::string_view text_i) {
          text_i == "interruption";
 }
 
-void add_files(const RowFiles& files_i, Json& object_io) {
-  object_io["description_file"] = files_i.description_file;
-  object_io["states_file"] = files_i.states_file;
-  object_io["alphabet_file"] = files_i.alphabet_file;
-  object_io["transitions_file"] = files_i.transitions_file;
-  object_io["input_words_files"] = files_i.input_words_files;
+// The bytes that a JSON string cannot hold as they are: control bytes, the quote, the
+// backslash, and every byte above ASCII, which starts or continues a UTF-8 sequence.
+constexpr std::array<bool, 256> SPECIAL__BYTES = [] {
+  std::array<bool, 256> special{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    special[b] = b < 0x20 || b == '"' || b == '\\' || b >= 0x7f;
+  }
+  return special;
+}();
+
+// The length of the well-formed UTF-8 sequence at the start of `text_i`, or 0 when
+// there is none; then `piece_o` is the length of the piece that U+FFFD replaces: the
+// longest start of a sequence, or one byte.
+std::size_t utf8_sequence(std::string_view text_i, std::size_t& piece_o) {
+  const auto byte = [&text_i](std::size_t i) { return static_cast<unsigned char>(text_i[i]); };
+  const unsigned char lead = byte(0);
+  // The continuation bytes a lead byte asks for, and the range of the first one, which
+  // keeps out overlong forms, surrogates and code points above U+10FFFF.
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xbf;
+  if (lead >= 0xc2 && lead <= 0xdf) length = 2;
+  if (lead >= 0xe0 && lead <= 0xef) length = 3;
+  if (lead >= 0xf0 && lead <= 0xf4) length = 4;
+  if (lead == 0xe0) low = 0xa0;
+  if (lead == 0xed) high = 0x9f;
+  if (lead == 0xf0) low = 0x90;
+  if (lead == 0xf4) high = 0x8f;
+  piece_o = 1;
+  if (length == 0) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= text_i.size() || byte(i) < low || byte(i) > high) return 0;
+    piece_o = i + 1;
+    low = 0x80;
+    high = 0xbf;
+  }
+  return length;
 }
 
-// The members that open the object of every input-words set, run or not.
-Json set_object(const InputWordsSet& set_i) {
-  Json object;
-  object["machine"] = set_i.machine;
-  object["deterministic"] = set_i.deterministic;
-  add_files(set_i.files, object);
-  object["input_words_file"] = set_i.input_words_file;
-  object["words"] = set_i.words;
-  return object;
-}
-
-std::string line_of(const Json& object_i) {
-  std::string line = object_i.dump(-1, ' ', false, Json::error_handler_t::replace);
-  line += '\n';
-  return line;
+// The escape of a byte below 0x20 or of 0x7f: a short one where JSON has it.
+std::string_view control_escape(unsigned char byte_i, std::array<char, 6>& room_o) {
+  switch (byte_i) {
+    case '\b':
+      return "\\b";
+    case '\f':
+      return "\\f";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    default:
+      break;
+  }
+  static constexpr char HEX__DIGITS[] = "0123456789abcdef";
+  room_o = {'\\', 'u', '0', '0', HEX__DIGITS[byte_i >> 4], HEX__DIGITS[byte_i & 0xf]};
+  return {room_o.data(), room_o.size()};
 }
 
 }  // namespace
@@ -61,60 +96,268 @@ SummaryWriter::~SummaryWriter() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool SummaryWriter::open(const std::string& file_name_i, std::string& reason_o) {
+bool SummaryWriter::open(const std::string& file_name_i, SummaryWords words_i,
+                         std::string& reason_o) {
   TM_ASSERT(fd_ < 0);
-  fd_ = ::open(file_name_i.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = ::open(file_name_i.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     reason_o = std::strerror(errno);
     return false;
   }
   file_name_ = file_name_i;
+  words_ = words_i;
+  buffer_ = std::make_unique<char[]>(BUFFER__BYTES);
+  used_ = 0;
   return true;
 }
 
 void SummaryWriter::write(const RunSummary& run_i) {
+  TM_ASSERT(is_open());
   TM_ASSERT(is_verdict(run_i.verdict));
   TM_ASSERT(is_stop(run_i.stopped_by));
-  Json object = set_object(run_i.set);
-  object["verdict"] = run_i.verdict;
-  object["stopped_by"] = run_i.stopped_by.empty() ? Json() : Json(run_i.stopped_by);
-  object["configurations_created"] = run_i.configurations_created;
-  object["configurations_taken_up"] = run_i.configurations_taken_up;
-  object["time_used"] = run_i.time_used;
-  object["input_size"] = run_i.input_size;
-  object["output_size"] = run_i.output_size;
-  object["space_used"] = run_i.space_used;
-  object["rule_counts"] = run_i.rule_counts;
-  object["output_words"] = run_i.output_words;
-  object["wall_seconds"] = run_i.wall_seconds;
-  write_line(line_of(object));
+  begin_set(run_i.set);
+  key("verdict");
+  string(run_i.verdict);
+  key("stopped_by");
+  string_or_null(run_i.stopped_by);
+  key("configurations_created");
+  number(run_i.configurations_created);
+  key("configurations_taken_up");
+  number(run_i.configurations_taken_up);
+  key("time_used");
+  number(run_i.time_used);
+  key("input_size");
+  number(run_i.input_size);
+  key("output_size");
+  number(run_i.output_size);
+  key("space_used");
+  number(run_i.space_used);
+  key("rule_counts");
+  numbers(run_i.rule_counts);
+  key("final_state");
+  string_or_null(run_i.final_state);
+  key("output_non_blank_cells");
+  numbers(run_i.output_non_blank_cells);
+  if (words_ != SummaryWords::none) {
+    key("output_words");
+    words(run_i.output_words);
+  }
+  key("wall_seconds");
+  real(run_i.wall_seconds);
+  add_expectation(run_i.expected, run_i.met);
+  end_object();
 }
 
 void SummaryWriter::write(const InvalidInputWords& invalid_i) {
-  Json object = set_object(invalid_i.set);
-  object["verdict"] = VERDICT__INVALID;
-  object["message"] = invalid_i.message;
-  write_line(line_of(object));
+  TM_ASSERT(is_open());
+  begin_set(invalid_i.set);
+  key("verdict");
+  string(VERDICT__INVALID);
+  key("message");
+  string(invalid_i.message);
+  add_expectation(invalid_i.expected, invalid_i.met);
+  end_object();
 }
 
 void SummaryWriter::write(const RowFailure& row_i) {
-  Json object;
-  object["machine"] = row_i.machine;
-  add_files(row_i.files, object);
-  object["message"] = row_i.message;
-  write_line(line_of(object));
+  TM_ASSERT(is_open());
+  TM_ASSERT(row_i.files != nullptr);
+  key("machine");
+  number(row_i.machine);
+  add_files(*row_i.files);
+  key("message");
+  string(row_i.message);
+  end_object();
 }
 
-void SummaryWriter::write_line(const std::string& line_i) {
-  TM_ASSERT(is_open());
-  std::string_view rest = line_i;
-  while (!rest.empty()) {
-    const ssize_t written = ::write(fd_, rest.data(), rest.size());
+void SummaryWriter::begin_set(const InputWordsSet& set_i) {
+  TM_ASSERT(set_i.files != nullptr);
+  key("machine");
+  number(set_i.machine);
+  key("deterministic");
+  append(set_i.deterministic ? "true" : "false");
+  add_files(*set_i.files);
+  key("input_words_file");
+  string(set_i.input_words_file);
+  if (words_ == SummaryWords::all) {
+    key("words");
+    words(set_i.words);
+  }
+}
+
+void SummaryWriter::add_expectation(std::string_view expected_i, bool met_i) {
+  if (expected_i.empty()) return;
+  TM_ASSERT(is_verdict(expected_i));
+  key("expected");
+  string(expected_i);
+  key("met");
+  append(met_i ? "true" : "false");
+}
+
+void SummaryWriter::add_files(const RowFiles& files_i) {
+  key("description_file");
+  string(files_i.description_file);
+  key("states_file");
+  string(files_i.states_file);
+  key("alphabet_file");
+  string(files_i.alphabet_file);
+  key("transitions_file");
+  string(files_i.transitions_file);
+  key("input_words_files");
+  append('[');
+  for (std::size_t i = 0; i < files_i.input_words_files.size(); ++i) {
+    if (i > 0) append(',');
+    string(files_i.input_words_files[i]);
+  }
+  append(']');
+}
+
+void SummaryWriter::numbers(std::span<const std::uint64_t> values_i) {
+  append('[');
+  for (std::size_t i = 0; i < values_i.size(); ++i) {
+    if (i > 0) append(',');
+    number(values_i[i]);
+  }
+  append(']');
+}
+
+void SummaryWriter::string_or_null(std::string_view text_i) {
+  if (text_i.empty()) {
+    append("null");
+  } else {
+    string(text_i);
+  }
+}
+
+void SummaryWriter::key(std::string_view name_i) {
+  append(first_member_ ? '{' : ',');
+  first_member_ = false;
+  string(name_i);
+  append(':');
+}
+
+void SummaryWriter::number(std::uint64_t value_i) {
+  append(decimal(value_i).view());
+}
+
+void SummaryWriter::real(double value_i) {
+  // The shortest text that reads back as the same value.
+  char digits[32];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value_i);
+  TM_ASSERT(error == std::errc() && "32 characters hold every double");
+  append(std::string_view(digits, std::size_t(end - digits)));
+}
+
+void SummaryWriter::string(std::string_view text_i) {
+  append('"');
+  string_body(text_i);
+  append('"');
+}
+
+void SummaryWriter::string_body(std::string_view text_i) {
+  std::array<char, 6> room{};
+  std::size_t plain = 0;  // the start of the bytes that go out as they are
+  std::size_t i = 0;
+  while (i < text_i.size()) {
+    const auto byte = static_cast<unsigned char>(text_i[i]);
+    if (!SPECIAL__BYTES[byte]) {
+      ++i;
+      continue;
+    }
+    if (byte >= 0x80) {
+      std::size_t piece = 0;
+      const std::size_t length = utf8_sequence(text_i.substr(i), piece);
+      if (length > 0) {
+        i += length;
+        continue;
+      }
+      append(text_i.substr(plain, i - plain));
+      append(REPLACEMENT__CHARACTER);
+      i += piece;
+    } else {
+      append(text_i.substr(plain, i - plain));
+      if (byte == '"' || byte == '\\') {
+        append('\\');
+        append(char(byte));
+      } else {
+        append(control_escape(byte, room));
+      }
+      ++i;
+    }
+    plain = i;
+  }
+  append(text_i.substr(plain));
+}
+
+void SummaryWriter::words(std::span<const FileRow> rows_i) {
+  append('[');
+  for (std::size_t r = 0; r < rows_i.size(); ++r) {
+    if (r > 0) append(',');
+    append('"');
+    std::size_t blank = 0;  // 1 after the first symbol: the blank that goes before the next
+    for (const std::string_view symbol : rows_i[r]) {
+      // Most symbols are short and plain: they go with their blank straight into the buffer,
+      // copied as they are checked; a symbol found not plain is written again below.
+      if (symbol.size() + blank <= BUFFER__BYTES - used_) {
+        char* to = buffer_.get() + used_;
+        if (blank == 1) *to++ = ' ';
+        bool plain = true;
+        for (const char c : symbol) {
+          plain &= !SPECIAL__BYTES[static_cast<unsigned char>(c)];
+          *to++ = c;
+        }
+        if (plain) {
+          used_ += blank + symbol.size();
+          blank = 1;
+          continue;
+        }
+      }
+      if (blank == 1) append(' ');
+      string_body(symbol);
+      blank = 1;
+    }
+    append('"');
+  }
+  append(']');
+}
+
+void SummaryWriter::end_object() {
+  append("}\n");
+  first_member_ = true;
+  write_buffer();
+}
+
+void SummaryWriter::append(std::string_view text_i) {
+  if (text_i.size() > BUFFER__BYTES - used_) {
+    write_buffer();
+    // A text larger than the buffer goes out as it is, not copied.
+    if (text_i.size() > BUFFER__BYTES) {
+      write_out(text_i);
+      return;
+    }
+  }
+  std::memcpy(buffer_.get() + used_, text_i.data(), text_i.size());
+  used_ += text_i.size();
+}
+
+void SummaryWriter::append(char c_i) {
+  if (used_ == BUFFER__BYTES) write_buffer();
+  buffer_[used_++] = c_i;
+}
+
+void SummaryWriter::write_buffer() {
+  write_out(std::string_view(buffer_.get(), used_));
+  used_ = 0;
+}
+
+void SummaryWriter::write_out(std::string_view text_i) {
+  while (!text_i.empty()) {
+    const ssize_t written = ::write(fd_, text_i.data(), text_i.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       fail_on_write_error(file_name_, errno);
     }
-    rest.remove_prefix(std::size_t(written));
+    text_i.remove_prefix(std::size_t(written));
   }
 }
 

@@ -73,7 +73,8 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
 template <typename Cell>
 Outcome NondeterministicTuringMachine::run_search(const std::string& label_i) {
   const SearchLimits limits{options_.configuration_limit_, options_.held_bytes_limit_,
-                            options_.progress_ ? &options_.progress_ : nullptr, label_i};
+                            options_.progress_ ? &options_.progress_ : nullptr, label_i,
+                            options_.merge_};
   Search<Cell> search(compiled_, limits, std::move(initial_));
   const TracePrinter printer(*this, label_i);
   Outcome outcome = Outcome::cut_short;
@@ -134,12 +135,16 @@ void NondeterministicTuringMachine::finish_report(const Search<Cell>& search_i) 
   }
   report_.created_ = search_i.created();
   report_.taken_up_ = search_i.taken_up();
+  report_.merged_ = search_i.merged();
   next_id_ = search_i.next_number();
   time_used_ = search_i.time_used();
   transition_times_ = search_i.transition_times();
   report_.output_words_.assign(init_tapes_.size(), {});
+  report_.output_non_blank_cells_.assign(init_tapes_.size(), 0);
+  report_.final_state_ = {};
   if (search_i.empty()) return;
   const MachineStatus& last = search_i.last_created();
+  report_.final_state_ = all_states_[last.state_];
   const std::uint8_t* is_blank = compiled_.is_blank_.data();
   output_size_ = 0;
   space_used_ = 0;
@@ -151,7 +156,12 @@ void NondeterministicTuringMachine::finish_report(const Search<Cell>& search_i) 
     space_used_ += t.visited_cells();
     FileRow& word = report_.output_words_[j];
     word.reserve(bounds.end_ - bounds.first_, bounds.end_ - bounds.first_);
-    for (std::size_t i = bounds.first_; i < bounds.end_; ++i) word.push_back(symbol_text(cells[i]));
+    std::uint64_t non_blank = 0;
+    for (std::size_t i = bounds.first_; i < bounds.end_; ++i) {
+      word.push_back(symbol_text(cells[i]));
+      non_blank += is_blank[cells[i]] == 0 ? 1 : 0;
+    }
+    report_.output_non_blank_cells_[j] = non_blank;
   }
 }
 

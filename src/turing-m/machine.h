@@ -29,6 +29,8 @@ struct RunOptions {
   std::size_t tree_limit_ = 0;
   // Called every PROGRESS__STEPS configurations taken up, when set.
   std::function<void(const RunProgress&)> progress_ = {};
+  // A configuration equal to one created before in the run is not created again.
+  bool merge_ = false;
 };
 
 // The outcome of the last run, for what reports it after the trace.
@@ -39,8 +41,13 @@ struct RunReport {
   bool out_of_memory_ = false;
   std::uint64_t created_ = 0;
   std::uint64_t taken_up_ = 0;
-  // The written word of each tape of the configuration created last.
+  // Children merged into the configuration they repeat; 0 when the run did not merge.
+  std::uint64_t merged_ = 0;
+  // The written word of each tape of the configuration created last, its state (empty
+  // when the run made no configuration) and the non-blank cells of each word.
   FileData output_words_;
+  std::string_view final_state_;
+  std::vector<std::uint64_t> output_non_blank_cells_;
   // The computation tree, when the run kept it; empty otherwise.
   std::vector<TreeNode> tree_;
 };

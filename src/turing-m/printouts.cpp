@@ -207,6 +207,7 @@ void NondeterministicTuringMachine::show_resource_report() const {
   figure("TM-Space used : ", space_used_, " cells");
   figure("TM-Time used  : ", time_used_,
          actually_nondeterministic_ ? " (smart) transitions" : " transitions");
+  if (options_.merge_) figure("Merged        : ", last_run().merged_, " configurations");
   o << line_end << line_end << line_end;
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "interrupt/interrupt.h"
 #include "turing-m/compiled_machine.h"
 #include "turing-m/configuration_queue.h"
+#include "turing-m/repeats.h"
 
 namespace tesselite {
 
@@ -35,6 +38,8 @@ struct SearchLimits {
   // Called every PROGRESS__STEPS configurations taken up, when set.
   const std::function<void(const RunProgress&)>* progress_ = nullptr;
   std::string_view label_;
+  // A configuration equal to one created before is not created again.
+  bool merge_ = false;
 };
 
 // One run's breadth-first search over a compiled machine: the queue of configurations not
@@ -46,6 +51,8 @@ struct SearchLimits {
 //   dead_end(number, status, heads)  no rule applies to it
 //   created(parent, rule, k, child)  a child made along alternative k of the rule
 //   expanded(number, rule)           every child of the configuration has been made
+//   repeated(repeat)                 where a child that repeats an earlier configuration,
+//                                    merged into it, would have been taken up
 // Cells are symbol ids of type Cell, as wide as the machine's alphabet needs.
 template <typename Cell>
 class Search {
@@ -64,6 +71,10 @@ class Search {
         transition_times_(machine_i.rules(), 0),
         heads_(machine_i.tapes_, 0) {
     TM_ASSERT(queue_.size() == 1);
+    if (limits_.merge_) {
+      repeats_ = std::make_unique<Repeats>();
+      repeats_->find_or_add<Cell>(front(), machine_.tapes_, 0);
+    }
   }
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
@@ -82,7 +93,11 @@ class Search {
   std::uint64_t created() const { return dropped_ + queue_.size(); }
   std::uint64_t taken_up() const { return taken_up_; }
   std::uint64_t time_used() const { return time_used_; }
-  std::size_t held_bytes() const { return queue_.held_bytes(); }
+  std::size_t held_bytes() const {
+    return queue_.held_bytes() + (repeats_ ? repeats_->held_bytes() : 0);
+  }
+  // The children not created because they repeated an earlier configuration.
+  std::uint64_t merged() const { return repeats_ ? repeats_->merged() : 0; }
   const std::vector<std::uint64_t>& transition_times() const { return transition_times_; }
   // The number of the configuration to take up next.
   std::uint64_t next_number() const { return next_id_; }
@@ -146,11 +161,37 @@ class Search {
         block_bytes(front(), CHILD__ROOM, machine_.branch_room(std::uint32_t(children)));
     return held_bytes() + children * child_bytes <= limits_.held_bytes_limit_;
   }
-  // Whether the front can take a step along `alternative_i` within its own block.
-  // Appends a copy of `parent_i` with room for `room_i` more cells on each side of every
-  // tape and for `branch_room_i` more bytes of branch.
+  // Writes into `block_o` a copy of `parent_i` with room for `room_i` more cells on each side of
+  // every tape and for `branch_room_i` more bytes of branch.
+  MachineStatus& copy_into(std::byte* block_o, std::size_t bytes_i, const Stepper<Cell>& stepper_i,
+                           const MachineStatus& parent_i, std::size_t room_i,
+                           std::size_t branch_room_i) const;
+  // Appends such a copy to the queue.
   MachineStatus& push_copy(const Stepper<Cell>& stepper_i, const MachineStatus& parent_i,
-                           std::size_t room_i, std::size_t branch_room_i);
+                           std::size_t room_i, std::size_t branch_room_i) {
+    const std::size_t bytes = block_bytes(parent_i, room_i, branch_room_i);
+    return copy_into(queue_.push_back(bytes), bytes, stepper_i, parent_i, room_i, branch_room_i);
+  }
+  // Expands the front, merging every child that repeats an earlier configuration.
+  template <typename Observer>
+  void expand_merging(const Stepper<Cell>& stepper_i, std::uint32_t rule_i, Observer& observer_io);
+  // Gives the repeats that stand before configuration `number_i` their place.
+  template <typename Observer>
+  void pass_repeats(std::uint64_t number_i, Observer& observer_io) {
+    while (const Repeat* r = repeats_->next_before(number_i)) {
+      observer_io.repeated(*r);
+      repeats_->pass();
+    }
+  }
+  // The outcome, once the time used is what the search would have used without merging.
+  Outcome ended(Outcome outcome_i) {
+    if (repeats_) {
+      time_used_ = outcome_i == Outcome::accepted
+                       ? repeats_->time_without_merging(time_used_, next_id_, depth_)
+                       : repeats_->time_without_merging(time_used_);
+    }
+    return outcome_i;
+  }
   // Expands the front along every alternative of rule `rule_i`.
   template <typename Observer>
   void expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i, Observer& observer_io);
@@ -181,6 +222,9 @@ class Search {
   std::vector<std::uint64_t> transition_times_;
   // Reused by every step: the symbols under the heads of the configuration taken up.
   std::vector<std::uint32_t> heads_;
+  // Only when merging.
+  std::unique_ptr<Repeats> repeats_;
+  std::vector<std::uint64_t> child_block_;
 };
 
 template <typename Cell>
@@ -189,10 +233,12 @@ Outcome Search<Cell>::run(Observer& observer_io) {
   const Stepper<Cell> stepper(machine_);
   std::uint32_t* const heads = heads_.data();
   while (next_id_ < created()) {
+    if (repeats_) pass_repeats(next_id_, observer_io);
     stop_ = bound_reached();
-    if (stop_ != StopReason::none) return Outcome::cut_short;
+    if (stop_ != StopReason::none) return ended(Outcome::cut_short);
     if (progress_due()) report_progress();
-    if (lone() && stepper.dense_.entries_ != nullptr) {
+    // Merging checks every child against the set: no step in place.
+    if (lone() && stepper.dense_.entries_ != nullptr && !repeats_) {
       step_alone(stepper, limits_.progress_ != nullptr ? PROGRESS__STEPS : UINT64_MAX, observer_io);
       // A bound reached, or progress due, is seen to at the top of the loop; anything else
       // that stopped the steps is the general case below.
@@ -202,10 +248,11 @@ Outcome Search<Cell>::run(Observer& observer_io) {
     const MachineStatus& current = front();
     stepper.read_heads(current, heads);
     ++taken_up_;
+    if (repeats_) repeats_->taken_up(next_id_);
     observer_io.taken_up(next_id_, current, heads);
     if (stepper.halts(current)) {
       observer_io.accepted(next_id_, current);
-      return Outcome::accepted;
+      return ended(Outcome::accepted);
     }
     const std::uint32_t rule = stepper.find(current.state_, heads);
     if (rule == NO__RULE) {
@@ -214,14 +261,54 @@ Outcome Search<Cell>::run(Observer& observer_io) {
     } else {
       if (!expansion_fits(rule)) {
         stop_ = StopReason::memory;
-        return Outcome::cut_short;
+        return ended(Outcome::cut_short);
       }
       // The expansion may reuse the block of `current`: it is not read again.
-      expand(stepper, rule, observer_io);
+      if (repeats_) {
+        expand_merging(stepper, rule, observer_io);
+      } else {
+        expand(stepper, rule, observer_io);
+      }
     }
     while (queue_.size() > 1 && dropped_ < next_id_) pop_front();
   }
-  return Outcome::rejected;
+  if (repeats_) pass_repeats(UINT64_MAX, observer_io);
+  return ended(Outcome::rejected);
+}
+
+template <typename Cell>
+template <typename Observer>
+void Search<Cell>::expand_merging(const Stepper<Cell>& stepper_i, std::uint32_t rule_i,
+                                  Observer& observer_io) {
+  TM_ASSERT(rule_i < transition_times_.size());
+  ++transition_times_[rule_i];
+  const std::uint32_t first = machine_.first_alternative_[rule_i];
+  const std::uint32_t count = machine_.alternatives(rule_i);
+  time_used_ = std::max(time_used_, depth_ + 1);
+  const std::uint64_t parent = next_id_;
+  const MachineStatus& current = front();
+  for (std::uint32_t k = 1; k <= count; ++k) {
+    // Each child is made aside, and goes into the queue only when it is new.
+    const std::size_t bytes = block_bytes(current, CHILD__ROOM, machine_.branch_room(k));
+    child_block_.resize(std::max(child_block_.size(), bytes / sizeof(std::uint64_t)));
+    auto* const block = reinterpret_cast<std::byte*>(child_block_.data());
+    MachineStatus& child =
+        copy_into(block, bytes, stepper_i, current, CHILD__ROOM, machine_.branch_room(k));
+    stepper_i.apply(child, first + k - 1, k);
+    const std::uint64_t number = created();
+    const std::uint64_t target = repeats_->find_or_add<Cell>(child, machine_.tapes_, number);
+    if (target != ConfigurationSet::ABSENT) {
+      repeats_->add({number, target, depth_ + 1, rule_i, k});
+      repeats_->leads_to(target, false);
+      continue;
+    }
+    std::byte* const placed = queue_.push_back(bytes);
+    std::memcpy(placed, block, bytes);
+    repeats_->leads_to(number, true);
+    observer_io.created(parent, rule_i, k, *reinterpret_cast<const MachineStatus*>(placed));
+  }
+  ++next_id_;
+  observer_io.expanded(parent, rule_i);
 }
 
 template <typename Cell>
@@ -319,12 +406,12 @@ void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most
 }
 
 template <typename Cell>
-MachineStatus& Search<Cell>::push_copy(const Stepper<Cell>& stepper_i,
+MachineStatus& Search<Cell>::copy_into(std::byte* block, std::size_t bytes,
+                                       const Stepper<Cell>& stepper_i,
                                        const MachineStatus& parent_i, std::size_t room_i,
-                                       std::size_t branch_room_i) {
-  const std::size_t bytes = block_bytes(parent_i, room_i, branch_room_i);
+                                       std::size_t branch_room_i) const {
   TM_ASSERT(bytes <= UINT32_MAX);
-  std::byte* block = queue_.push_back(bytes);
+  TM_ASSERT(bytes == block_bytes(parent_i, room_i, branch_room_i));
   MachineStatus& child = *new (block) MachineStatus(parent_i);
   child.bytes_ = std::uint32_t(bytes);
   const std::size_t tapes = machine_.tapes_;

@@ -100,6 +100,18 @@ void TracePrinter::show_applied_rules(Output& o, std::uint32_t rule_i) const {
   o << line_end;
 }
 
+void TracePrinter::show_repeat(Output& o, const Repeat& repeat_i) const {
+  // The rule as its applied line names it: "Rule#   4-2".
+  const std::string_view line = machine_.rule_line(repeat_i.rule_, repeat_i.k_, rule_line_);
+  o << line_end << "\t----- " << label_ << "Repeat of ";
+  if (repeat_i.target_ == 0) {
+    o << "Initial Configuration";
+  } else {
+    o << "Configuration#" << decimal(repeat_i.target_).view();
+  }
+  o << " by " << line.substr(0, line.find(" :")) << " -----" << line_end << line_end;
+}
+
 void TracePrinter::show_success(Output& o, const MachineStatus& status_i) const {
   o << '\t' << label_ << "Success : Current state (" << machine_.state_name(status_i.state_)
     << ") is halting one" << line_end << line_end << line_end;

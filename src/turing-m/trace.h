@@ -8,6 +8,7 @@
 
 #include "common/output.h"
 #include "turing-m/compiled_machine.h"
+#include "turing-m/repeats.h"
 
 namespace tesselite {
 
@@ -30,6 +31,8 @@ class TracePrinter {
   void show_applied_rules(Output& o, std::uint32_t rule_i) const;
   void show_success(Output& o, const MachineStatus& status_i) const;
   void show_dead_end(Output& o, const MachineStatus& status_i, const std::uint32_t* heads_i) const;
+  // The one line of a child merged into the configuration it repeats.
+  void show_repeat(Output& o, const Repeat& repeat_i) const;
 
  private:
   void show_branch(Output& o, const MachineStatus& status_i) const;
@@ -56,6 +59,7 @@ struct Silent {
   void dead_end(std::uint64_t, const MachineStatus&, const std::uint32_t*) {}
   void created(std::uint64_t, std::uint32_t, std::uint32_t, const MachineStatus&) {}
   void expanded(std::uint64_t, std::uint32_t) {}
+  void repeated(const Repeat&) {}
 };
 
 // The full trace: every configuration taken up and every rule applied.
@@ -78,6 +82,7 @@ class FullTrace {
   }
   void created(std::uint64_t, std::uint32_t, std::uint32_t, const MachineStatus&) {}
   void expanded(std::uint64_t, std::uint32_t rule_i) { printer_.show_applied_rules(o_, rule_i); }
+  void repeated(const Repeat& repeat_i) { printer_.show_repeat(o_, repeat_i); }
 
  private:
   const TracePrinter& printer_;
@@ -128,6 +133,8 @@ class TreeKeeper {
     add(std::uint32_t(parent_i), rule_i, k_i, child_i);
   }
   void expanded(std::uint64_t number_i, std::uint32_t) { fate(number_i, NodeFate::expanded); }
+  // The tree shows the configurations created; a repeat is none.
+  void repeated(const Repeat&) {}
   // The configuration at which a bound stopped the run, when the tree has it.
   void stopped(std::uint64_t number_i) {
     if (number_i < tree_.size()) tree_[number_i].fate_ = NodeFate::stopped;
@@ -181,6 +188,10 @@ class BothObservers {
   void expanded(std::uint64_t n, std::uint32_t rule) {
     first_.expanded(n, rule);
     second_.expanded(n, rule);
+  }
+  void repeated(const Repeat& r) {
+    first_.repeated(r);
+    second_.repeated(r);
   }
 
  private:

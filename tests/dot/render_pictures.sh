@@ -24,7 +24,7 @@ fi
 
 failed=0
 diagrams=$(grep -c -e '-states\.dot$' "$dir/written")
-trees=$(grep -c -e '-run[0-9]*\.dot$' "$dir/written")
+trees=$(grep -c -e '-set[0-9]*\.dot$' "$dir/written")
 if [ "$diagrams" -lt 2 ] || [ "$trees" -lt 2 ]; then
   echo "expected state diagrams and computation trees, got:"
   cat "$dir/written"
@@ -62,10 +62,10 @@ svg_texts() {
       -e 's/&amp;/\&/g' | LC_ALL=C sort
 }
 strange_diagram=$(grep -e '-states\.dot$' "$dir/written" | tail -n 1)
-strange_number=${strange_diagram#tm}
-strange_number=${strange_number%-states.dot}
+[ "$strange_diagram" = strange-row1-states.dot ] || echo "the last diagram is $strange_diagram"
+strange_number=$(grep -o -E 'label="strange row 1 : NTM #[0-9]+"' "$dir/$strange_diagram" | grep -o -E '[0-9]+"$' | tr -d '"')
 {
-  echo "NTM #$strange_number"
+  echo "strange row 1 : NTM #$strange_number"
   cat <<'TEXTS'
 q"0\
 q&amp;1

@@ -18,30 +18,30 @@ namespace {
 
 using Machine = NondeterministicTuringMachine;
 
-// Trees of runs up to this size are kept, as for the program's own pictures.
-constexpr std::size_t PICTURES__TREE_LIMIT = 5000;
-
-bool write_pictures_of_runs(Machine& machine_io, const std::vector<FileData>& inputs_i,
-                            const std::string& folder_i) {
+bool write_pictures_of_runs(Machine& machine_io, const PictureOrigin& origin_i,
+                            const std::vector<FileData>& inputs_i, const std::string& folder_i) {
   std::string message;
-  if (!write_state_diagram(folder_i, machine_io, message)) {
+  if (!write_state_diagram(folder_i, machine_io, origin_i, message)) {
     std::cerr << message << '\n';
     return false;
   }
-  std::cout << state_diagram_file_name(machine_io) << '\n';
+  std::cout << state_diagram_file_name(origin_i) << '\n';
+  // Trees are kept up to the size the program's own pictures allow.
   machine_io.set_run_options(RunOptions{Machine::MAX__CONFIGURATIONS, Machine::MAX__HELD_BYTES,
-                                        TraceMode::none, PICTURES__TREE_LIMIT});
+                                        TraceMode::none, DEFAULT__DOT_MAX_CONFIGURATIONS});
+  std::uint64_t set = 0;
   for (const FileData& words : inputs_i) {
+    ++set;
     FileData checked = words;
     std::vector<std::int32_t> positions;
     const bool runs = machine_io.check_input_words(checked, positions);
     machine_io.process_input_words(words, "");
     if (!runs || machine_io.last_run().tree_.empty()) continue;
-    if (!write_computation_tree(folder_i, machine_io, message)) {
+    if (!write_computation_tree(folder_i, machine_io, origin_i, set, message)) {
       std::cerr << message << '\n';
       return false;
     }
-    std::cout << computation_tree_file_name(machine_io) << '\n';
+    std::cout << computation_tree_file_name(origin_i, set) << '\n';
   }
   return true;
 }
@@ -65,7 +65,9 @@ Transitions transitions_of_rows(const FileData& rows_i, std::size_t tapes_i) {
 bool write_metafile_pictures(const std::string& metafile_i, const std::string& folder_i) {
   FileData rows;
   if (!read_file(metafile_i, rows)) return false;
+  std::uint64_t row_no = 0;
   for (const FileRow& row : rows) {
+    ++row_no;
     if (row.size() < 6) continue;
     const std::vector<std::string> names = row.strings();
     const std::size_t tapes = std::stoul(names[1]);
@@ -81,7 +83,7 @@ bool write_metafile_pictures(const std::string& metafile_i, const std::string& f
                     states[2].strings(), alphabet[0].strings(), alphabet[1].strings(),
                     alphabet[2].strings(), transitions_of_rows(rules, tapes), "");
     if (!machine.get_check_results()) continue;
-    if (!write_pictures_of_runs(machine, inputs, folder_i)) return false;
+    if (!write_pictures_of_runs(machine, {metafile_i, row_no}, inputs, folder_i)) return false;
   }
   return true;
 }
@@ -98,7 +100,7 @@ bool write_strange_pictures(const std::string& folder_i) {
   Machine machine(1, FileData{}, {start}, {end}, {middle, broken}, {"\\"}, {"&"}, {latin, tag},
                   rules, "");
   return machine.get_check_results() &&
-         write_pictures_of_runs(machine, {FileData{{latin, tag}}}, folder_i) &&
+         write_pictures_of_runs(machine, {"strange", 1}, {FileData{{latin, tag}}}, folder_i) &&
          machine.last_run().verdict_ == "ACCEPTED" && !machine.last_run().tree_.empty();
 }
 

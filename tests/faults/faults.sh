@@ -291,6 +291,125 @@ $invalid" ;;
 EOF
     done
     ;;
+  signal_stops_shell_loop)
+    # The program dies by the signal after its reports, so that a shell that got the same
+    # Ctrl-C stops its loop instead of starting the next round.
+    set -m
+    bash -c 'for round in 1 2; do "$0" stay.meta > "out$round"; echo "$round" >> rounds; done' \
+      "$binary" &
+    loop_pid=$!
+    sleep 0.5
+    kill -s INT -- "-$loop_pid"
+    sleep 0.5
+    kill -s KILL -- "-$loop_pid" 2> /dev/null
+    wait "$loop_pid"
+    expect_status $? 130
+    [ -e rounds ] && fail "the loop went on after round $(head -n 1 rounds)"
+    grep -q -F 'WARNING     : Computation interrupted : SIGINT' out1 || fail "no interruption warning"
+    grep -q -F '# FINISH' out1 || fail "no FINISH banner"
+    ;;
+  standard_descriptors_closed)
+    # A file the program opens never takes the place of a closed standard descriptor: with
+    # standard error closed the summary holds its JSON line only, no progress line; with
+    # standard output closed too, writing the output fails as for a closed descriptor.
+    for closed in error all; do
+      rm -f runs.jsonl
+      if [ "$closed" = error ]; then
+        TESSELITE_SUMMARY=runs.jsonl TESSELITE_PROGRESS=always TESSELITE_TRACE=none \
+          TESSELITE_MAX_CONFIGURATIONS=4294967295 \
+          "$binary" stay.meta > out 2>&- &
+      else
+        TESSELITE_SUMMARY=runs.jsonl TESSELITE_PROGRESS=always TESSELITE_TRACE=none \
+          TESSELITE_MAX_CONFIGURATIONS=4294967295 \
+          "$binary" stay.meta >&- 2>&- <&- &
+      fi
+      run_pid=$!
+      # Long enough for the progress line to be drawn.
+      sleep 0.8
+      kill -s TERM "$run_pid"
+      wait "$run_pid"
+      status=$?
+      if [ "$closed" = error ]; then
+        expect_status $status 143
+        grep -q -F '# FINISH' out || fail "$closed: no FINISH banner"
+      else
+        expect_status $status 1
+      fi
+      [ "$(wc -l < runs.jsonl)" -eq 1 ] || fail "$closed: the summary has $(wc -l < runs.jsonl) lines"
+      grep -q '^{"machine":1,.*"verdict":"UNDECIDED","stopped_by":"interruption",.*}$' runs.jsonl ||
+        fail "$closed: the summary is not one run's line: $(head -c 300 runs.jsonl)"
+    done
+    ;;
+  output_is_an_input)
+    # An output that would replace a file the program reads is a bad setting: status 2, a
+    # message naming the input, on both streams, and every file as it was.
+    mkdir pictures linked
+    cp walk.sta pictures/picture.meta-row1-states.dot
+    ln -s ../walk.abt linked/walk.abt
+    printf 'walk.dsc 1 pictures/picture.meta-row1-states.dot walk.abt finite.rul one.in\n' > picture.meta
+    printf 'walk.dsc 1 walk.sta linked/walk.abt finite.rul one.in\n' > linked.meta
+    printf '1 1 ACCEPTED\n' > expected.txt
+    prefix='[ settings    , ### ] FATAL ERROR : Illegal value of'
+    summary_refused='must be the name of a file that can be written (it is the input file'
+    for case_line in \
+      "finite.meta|TESSELITE_SUMMARY=finite.meta|$prefix TESSELITE_SUMMARY <finite.meta> : $summary_refused <finite.meta>)" \
+      "finite.meta|TESSELITE_SUMMARY=./finite.rul|$prefix TESSELITE_SUMMARY <./finite.rul> : $summary_refused <finite.rul>)" \
+      "linked.meta|TESSELITE_SUMMARY=walk.abt|$prefix TESSELITE_SUMMARY <walk.abt> : $summary_refused <linked/walk.abt>)" \
+      "finite.meta|TESSELITE_SUMMARY=expected.txt TESSELITE_EXPECT=expected.txt|$prefix TESSELITE_SUMMARY <expected.txt> : $summary_refused <expected.txt>)" \
+      "picture.meta|TESSELITE_DOT=pictures|$prefix TESSELITE_DOT <pictures> : must be the name of a folder that can be created and written (a picture would replace the input file <pictures/picture.meta-row1-states.dot>)"; do
+      IFS='|' read -r metafile settings message <<< "$case_line"
+      before=$(cat ./*.* pictures/* | md5sum)
+      # shellcheck disable=SC2086
+      env $settings "$binary" "$metafile" > out 2> stderr
+      expect_status $? 2
+      masked_message() {
+        sed -E 's/^(\[ [^,]{12}, )[ 0-9]*[0-9]( \] )/\1###\2/' "$1" | grep -F '[ settings'
+      }
+      [ "$(masked_message out)" = "$message" ] || fail "$settings: standard output says '$(masked_message out)'"
+      [ "$(masked_message stderr)" = "$message" ] || fail "$settings: standard error says '$(masked_message stderr)'"
+      grep -q -F 'Result : Input word(s)' out && fail "$settings: a machine ran"
+      [ "$(cat ./*.* pictures/* | md5sum)" = "$before" ] || fail "$settings: a file was changed"
+      [ "$(ls pictures)" = picture.meta-row1-states.dot ] || fail "$settings: a picture was written"
+    done
+    # A picture's name that the pictures do not use, or one of another metafile's pictures,
+    # and a summary beside the inputs, are fine.
+    cp walk.sta pictures/picture.meta-row1-states.txt
+    cp walk.abt pictures/other.meta-row1-set1.dot
+    printf 'walk.dsc 1 pictures/picture.meta-row1-states.txt pictures/other.meta-row1-set1.dot finite.rul one.in\n' > picture.meta
+    TESSELITE_DOT=pictures TESSELITE_SUMMARY=runs.jsonl "$binary" picture.meta > out 2> stderr
+    expect_status $? 0
+    grep -q -F 'Result : Input word(s) ACCEPTED' out || fail "the run beside the pictures did not run"
+    ;;
+  outputs_never_follow_links)
+    # A link planted in the place of an output is not followed: the file it points to stays
+    # as it was. For the summary it is a bad setting (status 2); a DOT file that cannot be
+    # written, like a summary line, ends the program with a write error (status 1).
+    echo precious > precious.txt
+    ln -s precious.txt runs.jsonl
+    TESSELITE_SUMMARY=runs.jsonl "$binary" finite.meta > out 2> stderr
+    expect_status $? 2
+    grep -q -F 'Illegal value of TESSELITE_SUMMARY <runs.jsonl> : must be the name of a file that can be written (Too many levels of symbolic links)' stderr ||
+      fail "summary: standard error says '$(cat stderr)'"
+    mkdir pictures
+    ln -s ../precious.txt pictures/finite.meta-row1-states.dot
+    TESSELITE_DOT=pictures "$binary" finite.meta > out 2> stderr
+    expect_status $? 1
+    [ "$(cat stderr)" = "tesselite: write error on pictures/finite.meta-row1-states.dot: Too many levels of symbolic links" ] ||
+      fail "states picture: standard error says '$(cat stderr)'"
+    grep -q -F 'Result : Input word(s)' out && fail "states picture: the run went on"
+    [ "$(cat precious.txt)" = precious ] || fail "the file behind the links was changed"
+    # A folder where the tree's picture goes: the states picture is written, then the run's
+    # output up to its reports, then the write error.
+    rm pictures/finite.meta-row1-states.dot
+    mkdir pictures/finite.meta-row1-set1.dot
+    TESSELITE_DOT=pictures "$binary" finite.meta > out 2> stderr
+    expect_status $? 1
+    [ "$(cat stderr)" = "tesselite: write error on pictures/finite.meta-row1-set1.dot: Is a directory" ] ||
+      fail "tree picture: standard error says '$(cat stderr)'"
+    [ -s pictures/finite.meta-row1-states.dot ] || fail "no states picture"
+    grep -q -F 'Result : Input word(s) ACCEPTED' out || fail "tree picture: the run did not end"
+    grep -q -F '# FINISH' out && fail "tree picture: the FINISH banner was written"
+    ;;
   *)
     echo "unknown case '$fault_case'" >&2
     exit 2

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks the installed tree: the program, which
 # runs the installed examples to their expected verdicts, the examples with their catalogue,
-# and the man page, which must render without a warning.
+# the importer, and the man pages, which must render without a warning.
 # Usage: check_install.sh CMAKE BUILD_DIR EXPECTED_VERDICTS
 # Exits with 77 (skipped) after the tree checks when groff is missing.
 set -u
@@ -23,9 +23,10 @@ fi
 failed=0
 bin=$prefix/bin/tesselite
 page=$prefix/share/man/man1/tesselite.1
+import_page=$prefix/share/man/man1/tesselite-import.1
 examples=$prefix/share/doc/tesselite/examples
-for file in "$page" "$examples/README.md" "$examples/metafile" "$examples/runaway.meta" \
-  "$examples/broken.meta"; do
+for file in "$page" "$import_page" "$examples/README.md" "$examples/metafile" \
+  "$examples/runaway.meta" "$examples/broken.meta"; do
   if [ ! -f "$file" ]; then
     echo "not installed: ${file#"$prefix"/}"
     failed=1
@@ -34,6 +35,14 @@ done
 if [ ! -x "$bin" ]; then
   echo "not installed: bin/tesselite"
   exit 1
+fi
+
+# The importer finds the busy beavers among the installed examples.
+exported=$(cd "$examples" && "$prefix/bin/tesselite-import" --export metafile 2>/dev/null |
+  awk '{print $1}')
+if [ "$exported" != $'1RB1LB_1LA1RZ\n1RB1RZ_1LB0RC_1LC1LA\n1RB1RZ_0RC1RB_1LC1LA\n1RB1LB_1LA0LC_1RZ1LD_1RD0RA' ]; then
+  echo "the installed importer exports other machines: $exported"
+  failed=1
 fi
 
 verdicts=$(cd "$examples" && "$bin" metafile | grep -a -F ' Result : Input word(s) ')
@@ -50,6 +59,12 @@ fi
 rendered=$(groff -man -Tutf8 -ww "$page" 2>"$work/warnings")
 if [ -s "$work/warnings" ]; then
   echo "the man page renders with warnings:"
+  cat "$work/warnings"
+  failed=1
+fi
+groff -man -Tutf8 -ww "$import_page" >/dev/null 2>"$work/warnings"
+if [ -s "$work/warnings" ]; then
+  echo "the importer's man page renders with warnings:"
   cat "$work/warnings"
   failed=1
 fi

@@ -4,58 +4,19 @@
 # Usage: check_settings.sh TESSELITE
 set -uo pipefail
 bin=$1
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-failures=0
-fail() {
-  echo "FAILED: $*" >&2
-  failures=$((failures + 1))
-}
-has() { grep -q -F -x -- "$2" "$1" || fail "$1 lacks the line <$2>"; }
-lacks() { ! grep -q -F -- "$2" "$1" || fail "$1 holds <$2>"; }
-count() {
-  local n
-  n=$(grep -c -F -- "$2" "$1")
-  [ "$n" -eq "$3" ] || fail "$1 holds <$2> $n times, not $3"
-}
-
-# Machine 1: three steps to its halting state. Machine 2: two alternatives, both dead
-# ends. Machine 3: one rule that loops on itself. Machine 4: a states file that is missing.
-printf 'three steps\n' >d.dsc
-printf 'q0\nqf\nq1 q2\n' >m.sta
-printf 'B\nx\na b\n' >m.abt
-printf 'q0 a q1 b R\nq1 a q2 b R\nq2 a qf b R\n' >steps.rul
-printf 'q0 a q1 a N\nq0 a q1 b N\n' >dead.rul
-printf 'q0 a q0 a N\n' >loop.rul
-printf 'a a a\n' >aaa.in
-printf 'a\n' >a.in
-printf 'c\n' >bad.in
-cat >metafile <<'META'
-d.dsc 1 m.sta m.abt steps.rul aaa.in bad.in
-d.dsc 1 m.sta m.abt dead.rul a.in
-d.dsc 1 m.sta m.abt loop.rul a.in
-d.dsc 1 missing.sta m.abt loop.rul a.in
-META
-printf 'd.dsc 1 m.sta m.abt steps.rul aaa.in\n' >steps.meta
-printf 'd.dsc 1 m.sta m.abt loop.rul a.in\n' >loop.meta
-
-run() {  # run NAME [VAR=VALUE ...] -- METAFILE: output in NAME.out, status in NAME.status
-  local name=$1
-  shift
-  local vars=()
-  while [ "$1" != -- ]; do vars+=("$1"); shift; done
-  shift
-  env "${vars[@]}" "$bin" "$@" >"$name.out" 2>"$name.err"
-  echo $? >"$name.status"
-}
-status_is() { [ "$(cat "$1.status")" = "$2" ] || fail "$1: exit status $(cat "$1.status"), not $2"; }
+# shellcheck source=fixture.sh
+source "$here/fixture.sh"
 
 # Bad values: one message line naming the variable, then the FINISH banner; status 2.
-bad=(TESSELITE_MAX_CONFIGURATIONS=0 TESSELITE_MAX_CONFIGURATIONS=4294967296
+bad=(TESSELITE_MAX_CONFIGURATIONS=0 TESSELITE_MAX_CONFIGURATIONS=18446744073709551616
   TESSELITE_MAX_MEMORY=12X TESSELITE_MAX_MEMORY= TESSELITE_TRACE=some
-  TESSELITE_SUMMARY=no/such/folder/s.jsonl TESSELITE_DOT=metafile/pictures TESSELITE_PROGRESS=yes)
+  TESSELITE_SUMMARY=no/such/folder/s.jsonl TESSELITE_DOT=metafile/pictures TESSELITE_PROGRESS=yes
+  TESSELITE_DOT_MAX_CONFIGURATIONS=0 TESSELITE_EXPECT=no-such-file)
 for setting in "${bad[@]}"; do
   run bad "$setting" -- metafile
   status_is bad 2
@@ -91,7 +52,7 @@ run plain -- -- steps.meta
 status_is plain 0
 lacks plain.out 'SETTINGS'
 run line TESSELITE_TRACE=last -- steps.meta
-has line.out $'\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace last, summary (none), dot (none), progress auto'
+has line.out $'\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace last, summary (none), summary words all, dot (none), dot max configurations 5000, progress auto, expect (none), merge off'
 
 # The configuration bound counts the initial configuration: a bound of 1 stops before
 # it, and the run of four configurations needs a bound of 5 to reach its halting one.
@@ -145,11 +106,37 @@ if command -v jq >/dev/null; then
     "ACCEPTED INVALID REJECTED UNDECIDED ROW" ] || fail "summary: verdicts $(jq -s -c 'map(.verdict)' runs.jsonl)"
   first=$(jq -s -c '.[0] | [.machine, .deterministic, .input_words_file, .words, .time_used,
     .configurations_created, .configurations_taken_up, .rule_counts, .output_words, .stopped_by]' runs.jsonl)
-  [ "$first" = '[1,true,"aaa.in",[["a","a","a"]],3,4,4,[1,1,1],[["b","b","b"]],null]' ] ||
+  [ "$first" = '[1,true,"aaa.in",["a a a"],3,4,4,[1,1,1],["b b b"],null]' ] ||
     fail "summary: first run $first"
+  [ "$(jq -s -c '.[0] | [.final_state, .output_non_blank_cells]' runs.jsonl)" = '["qf",[3]]' ] ||
+    fail "summary: final state and counts $(jq -s -c '.[0]' runs.jsonl)"
   [ "$(jq -s -r '.[3].stopped_by' runs.jsonl)" = configurations ] || fail "summary: stopped_by"
   [ "$(jq -s -r '.[4] | [.machine, .states_file, .message] | join("|")' runs.jsonl)" = \
     "4|missing.sta|Unable to read states file <missing.sta>" ] || fail "summary: row $(jq -s -c '.[4]' runs.jsonl)"
+
+  # Symbol and state names of any bytes but blanks: valid UTF-8 (iconv is strict, jq is
+  # not) and valid JSON, each word one string. Tape 0 keeps its word, blank cell within;
+  # tape 1 gets one x.
+  printf 'odd bytes\n' >odd.dsc
+  printf 'q0\nf\xfe"\nq1\n' >odd.sta
+  printf 'B\ny\nx a \x01 "q" \\ \xff \xc3\xa4 \x7f e\x1b[0m n\0l \xe2\x82\n' >odd.abt
+  printf 'q0 a B f\xfe" a N x N\n' >odd.rul
+  printf 'a \x01 "q" \\ B \xff \xc3\xa4 \x7f e\x1b[0m n\0l \xe2\x82\nB\n' >odd.in
+  printf 'odd.dsc 2 odd.sta odd.abt odd.rul odd.in\n' >odd.meta
+  fffd=$'\xef\xbf\xbd'
+  for words in all output none; do
+    run "odd_$words" TESSELITE_SUMMARY="odd_$words.jsonl" TESSELITE_SUMMARY_WORDS=$words -- odd.meta
+    status_is "odd_$words" 0
+    iconv -f UTF-8 -t UTF-8 "odd_$words.jsonl" >/dev/null || fail "summary words $words: not UTF-8"
+    jq -e . "odd_$words.jsonl" >/dev/null || fail "summary words $words: not JSON"
+    [ "$(jq -c '[.final_state, .output_non_blank_cells, has("words"), has("output_words")]' \
+      "odd_$words.jsonl")" = "[\"f$fffd\\\"\",[10,1],$([ $words = all ] && echo true || echo false),$([ $words = none ] && echo false || echo true)]" ] ||
+      fail "summary words $words: $(jq -c . "odd_$words.jsonl")"
+  done
+  word='a \u0001 \"q\" \\ B '$fffd$' \xc3\xa4 \\u007f e\\u001b[0m n\\u0000l '$fffd
+  [ "$(jq -c .words odd_all.jsonl)" = "[\"$word\",\"B\"]" ] || fail "summary: words $(jq -c .words odd_all.jsonl)"
+  [ "$(jq -c .output_words odd_output.jsonl)" = "[\"$word\",\"x\"]" ] ||
+    fail "summary: output words $(jq -c .output_words odd_output.jsonl)"
 else
   echo "jq is missing: the summary is not read back"
 fi
@@ -158,9 +145,32 @@ fi
 run pictures TESSELITE_DOT=pictures TESSELITE_TRACE=none -- metafile
 status_is pictures 0
 pictures=$(cd pictures && ls | tr '\n' ' ')
-# The third machine's run makes 10,000,000 configurations: too many for a picture.
-[ "$pictures" = "tm1-run1.dot tm1-states.dot tm2-run1.dot tm2-states.dot tm3-states.dot " ] ||
+# Named by the metafile and its row. The third machine's run makes 10,000,000
+# configurations: too many for a picture, which a warning says.
+[ "$pictures" = "metafile-row1-set1.dot metafile-row1-states.dot metafile-row2-set1.dot metafile-row2-states.dot metafile-row3-states.dot " ] ||
   fail "pictures: $pictures"
+count pictures.out 'WARNING     : Computation tree not drawn' 1
+grep -q -E '^\[ run         , +[0-9]+ \] WARNING     : Computation tree not drawn : 10000000 configurations created, more than 5000 \(TESSELITE_DOT_MAX_CONFIGURATIONS\)$' pictures.out ||
+  fail "pictures: no warning for the tree too large"
+grep -q -F 'label="metafile row 2 : NTM #2";' pictures/metafile-row2-states.dot ||
+  fail "pictures: the diagram's title"
+# A second metafile shares the folder; a row that fails before it keeps the numbers rows.
+printf 'd.dsc 1 missing.sta m.abt loop.rul a.in\nd.dsc 1 m.sta m.abt steps.rul aaa.in\n' >second.meta
+run second TESSELITE_DOT=pictures TESSELITE_TRACE=none -- second.meta
+status_is second 0
+[ "$(cd pictures && ls second.meta-* | tr '\n' ' ')" = "second.meta-row2-set1.dot second.meta-row2-states.dot " ] ||
+  fail "pictures of a second metafile: $(ls pictures)"
+[ "$(cd pictures && ls metafile-* | wc -l)" -eq 5 ] || fail "a second metafile took pictures of the first"
+# The size of the largest tree drawn is a setting: the run of four configurations is too
+# large for 3.
+run small_trees TESSELITE_DOT=small TESSELITE_DOT_MAX_CONFIGURATIONS=3 -- steps.meta
+[ "$(ls small | tr '\n' ' ')" = "steps.meta-row1-states.dot " ] || fail "tree limit 3: $(ls small)"
+grep -q -F 'WARNING     : Computation tree not drawn : 4 configurations created, more than 3 (TESSELITE_DOT_MAX_CONFIGURATIONS)' \
+  small_trees.out || fail "tree limit 3: no warning"
+run four_trees TESSELITE_DOT=four TESSELITE_DOT_MAX_CONFIGURATIONS=4 -- steps.meta
+[ -f four/steps.meta-row1-set1.dot ] || fail "tree limit 4: no tree of four configurations"
+lacks four_trees.out 'Computation tree not drawn'
+
 if command -v dot >/dev/null; then
   for file in pictures/*.dot; do
     dot -Tsvg "$file" >"$file.svg" 2>"$file.err" && [ ! -s "$file.err" ] || fail "dot on $file"
