@@ -76,12 +76,6 @@ long_input_word() {
   echo >>machine.in
 }
 
-<<<<<<< HEAD
-# A metafile of N rows, each the same row TEXT.
-repeated_rows() {
-  local n=$1 text=$2
-  awk -v n="$n" -v t="$text" 'BEGIN { for (k = 0; k < n; ++k) print t }' >metafile
-=======
 # A two-tape machine that copies a word of SYMBOLS symbols (0 and 1 in turn) from tape 0 to
 # the blank tape 1, then halts: SYMBOLS steps, and output words of SYMBOLS symbols on both.
 two_tape_copy() {
@@ -91,5 +85,10 @@ two_tape_copy() {
   printf 'q0 0 B q0 0 R 0 R\nq0 1 B q0 1 R 1 R\nq0 B B halt B N B N\n' >machine.rul
   yes '0 1' | head -n $((symbols / 2)) | tr '\n' ' ' >machine.in
   printf '\nB\n' >>machine.in
->>>>>>> main
+}
+
+# A metafile of N rows, each the same row TEXT.
+repeated_rows() {
+  local n=$1 text=$2
+  awk -v n="$n" -v t="$text" 'BEGIN { for (k = 0; k < n; ++k) print t }' >metafile
 }

@@ -19,11 +19,7 @@ set -uo pipefail
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 workloads=(runaway bounce partition counter alternatives-10k alternatives-40k alternatives-100k
   states-1m rules-1m symbols-1m alphabet-111k state-name-100k input-word-200m rules-5m
-<<<<<<< HEAD
-  busybeaver5 rows-10k)
-=======
-  busybeaver5 copy-2m copy-2m-summary)
->>>>>>> main
+  busybeaver5 copy-2m copy-2m-summary rows-10k)
 
 die() {
   echo "run_all.sh: $*" >&2

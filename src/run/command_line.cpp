@@ -208,16 +208,11 @@ int run_program(int argc, const char* const* argv) {
   // A reader of the progress line that goes away must not end the program.
   if (progress.is_on()) std::signal(SIGPIPE, SIG_IGN);
   setup.progress = &progress;
-<<<<<<< HEAD
+  setup.expectations = book;
   FileCache file_cache;
   setup.file_cache = &file_cache;
-  run_metafile_rows(setup);
-  return exit_status();
-=======
-  setup.expectations = book;
   run_metafile_rows(setup, settings.rows);
   return exit_status(book);
->>>>>>> main
 }
 
 }  // namespace tesselite

@@ -56,10 +56,6 @@ class FileCloser {
   int fd_;
 };
 
-<<<<<<< HEAD
-// Lists row `number_i` of a file.
-void list_row(const FileRow& row_i, std::size_t number_i) {
-=======
 // Reads the next block of `fd` into `block_o`, of READ__BLOCK_BYTES, again after a signal
 // that does not end the program: the bytes read, 0 at the end, less than 0 on an error.
 ssize_t read_block(int fd, char* block_o) {
@@ -70,9 +66,8 @@ ssize_t read_block(int fd, char* block_o) {
   }
 }
 
-void add_row(std::string_view line, FileData& rows_io) {
-  const FileRow& row = rows_io.emplace_back(fields_of_line(line));
->>>>>>> main
+// Lists row `number_i` of a file.
+void list_row(const FileRow& row_i, std::size_t number_i) {
   Output& o = out();
   o << "\t  Row#" << field(decimal(number_i).view(), 3) << " ---> ";
   o.write_fields(row_i);
@@ -158,7 +153,7 @@ bool scan_rows(int fd, const std::function<bool(std::size_t)>& visit_i,
         in_field = false;
       } else {
         if (++line_bytes > max_line_bytes_i) return false;
-        const bool separator = is_field_separator(c);
+        const bool separator = FIELD_SEPARATORS.is[(unsigned char)c];
         if (!separator && !in_field) ++fields;
         in_field = !separator;
       }

@@ -42,16 +42,12 @@ struct RunSetup {
   TraceMode trace = TraceMode::full;
   SummaryWriter* summary = nullptr;  // none: no summary
   std::string dot_folder;            // empty: no pictures
-<<<<<<< HEAD
-  ProgressLine* progress = nullptr;  // none: no progress line
-  FileCache* file_cache = nullptr;   // none: every file is read anew
-=======
   // Runs that created at most this many configurations get a picture of their tree.
   std::size_t dot_max_configurations = DEFAULT__DOT_MAX_CONFIGURATIONS;
   ProgressLine* progress = nullptr;         // none: no progress line
   ExpectationBook* expectations = nullptr;  // none: no expectations
   bool merge = false;                       // merge repeated configurations
->>>>>>> main
+  FileCache* file_cache = nullptr;          // none: every file is read anew
 };
 
 // Frames the output of one metafile row and runs its machine.
