@@ -462,7 +462,7 @@ TEST(SettingsLine, ListsEverySettingInForce) {
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
             "full, summary (none), summary words all, dot (none), dot max configurations 5000, "
             "progress auto, expect "
-            "(none), merge off");
+            "(none), merge off, accelerate on");
   Settings all;
   all.max_configurations = 1;
   all.max_memory = 1024;
@@ -474,12 +474,13 @@ TEST(SettingsLine, ListsEverySettingInForce) {
   all.expect_file = "grades.txt";
   all.merge = true;
   all.dot_max_configurations = 77;
+  all.accelerate = false;
   all.any_set = true;
   EXPECT_EQ(settings_line(all),
             "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, trace last, summary "
             "<runs.jsonl>, summary words none, dot <my dots\\x0a>, dot max configurations 77, "
             "progress always, expect "
-            "<grades.txt>, merge on");
+            "<grades.txt>, merge on, accelerate off");
   Settings silent;
   silent.trace = TraceMode::none;
   silent.progress = ProgressMode::never;
@@ -487,7 +488,7 @@ TEST(SettingsLine, ListsEverySettingInForce) {
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
             "none, summary (none), summary words all, dot (none), dot max configurations 5000, "
             "progress never, expect "
-            "(none), merge off");
+            "(none), merge off, accelerate on");
 }
 
 }  // namespace

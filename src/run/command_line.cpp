@@ -86,6 +86,7 @@ RunSetup run_setup(const Settings& settings_i) {
   setup.held_bytes_limit = std::size_t(settings_i.max_memory);
   setup.trace = settings_i.trace;
   setup.merge = settings_i.merge;
+  setup.accelerate = settings_i.accelerate;
   setup.dot_folder = settings_i.dot_folder;
   setup.dot_max_configurations = std::size_t(settings_i.dot_max_configurations);
   return setup;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "common/check.h"
@@ -384,6 +385,7 @@ bool Run::invoke_machine() {
     };
   }
   options.merge_ = setup_.merge;
+  options.accelerate_ = setup_.accelerate;
   turing_machine.set_run_options(options);
 
   // After a signal no further set starts.
@@ -443,7 +445,8 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
       set, report.verdict_, stop_reason_name(report.stop_), report.created_, report.taken_up_,
       machine_io.time_used(), machine_io.input_size(), machine_io.output_size(),
       machine_io.space_used(), machine_io.transition_times(), report.final_state_,
-      report.output_non_blank_cells_, report.output_words_, wall.count(), expected, met});
+      report.output_non_blank_cells_, report.output_words_, wall.count(), expected, met,
+      setup_.merge ? std::optional<std::uint64_t>(report.merged_) : std::nullopt});
 }
 
 PictureOrigin Run::picture_origin() const {

@@ -40,6 +40,7 @@ struct RunSetup {
   std::uint64_t configuration_limit = NondeterministicTuringMachine::MAX__CONFIGURATIONS;
   std::size_t held_bytes_limit = NondeterministicTuringMachine::MAX__HELD_BYTES;
   TraceMode trace = TraceMode::full;
+  bool accelerate = true;
   SummaryWriter* summary = nullptr;  // none: no summary
   std::string dot_folder;            // empty: no pictures
   // Runs that created at most this many configurations get a picture of their tree.

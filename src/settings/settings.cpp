@@ -41,12 +41,13 @@ constexpr const char* VARIABLE__EXPECT = "TESSELITE_EXPECT";
 constexpr const char* VARIABLE__MERGE = "TESSELITE_MERGE";
 constexpr const char* VARIABLE__ROWS = "TESSELITE_ROWS";
 constexpr const char* VARIABLE__SHARD = "TESSELITE_SHARD";
+constexpr const char* VARIABLE__ACCELERATE = "TESSELITE_ACCELERATE";
 
 // The one list of the program's settings, in the order they are read, reported and shown.
 // Every reader's name must stand here (VariableReader asserts it), and any other
 // TESSELITE_ name in the environment is refused as unknown, so a setting added here is
 // known at once. Names that work in progress adds with their readers: a bound on a
-// definition's memory, TESSELITE_THREADS, TESSELITE_MERGE, TESSELITE_ACCELERATE and
+// definition's memory, TESSELITE_THREADS, TESSELITE_MERGE and
 // TESSELITE_JOBS.
 // clang-format off: one name a line, so that settings added side by side merge line by line.
 constexpr std::string_view SETTING__NAMES[] = {
@@ -62,6 +63,7 @@ constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__MERGE,
     VARIABLE__ROWS,
     VARIABLE__SHARD,
+    VARIABLE__ACCELERATE,
 };
 // clang-format on
 
@@ -463,6 +465,7 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
                    settings.rows_set)) {
     return false;
   }
+  if (!reader.read_word(VARIABLE__ACCELERATE, SWITCH__WORDS, settings.accelerate)) return false;
   settings_o = settings;
   return true;
 }
@@ -553,7 +556,8 @@ std::string settings_line(const Settings& settings_i) {
          to_text(settings_i.dot_max_configurations) + ", progress " +
          std::string(word_of(settings_i.progress, PROGRESS__WORDS)) + ", expect " +
          name_or_none(settings_i.expect_file) + ", merge " +
-         std::string(word_of(settings_i.merge, SWITCH__WORDS));
+         std::string(word_of(settings_i.merge, SWITCH__WORDS)) + ", accelerate " +
+         std::string(word_of(settings_i.accelerate, SWITCH__WORDS));
 }
 
 std::string rows_line(const Settings& settings_i) {

@@ -44,6 +44,8 @@ struct Settings {
   bool rows_set = false;
   // Which words the summary holds.
   SummaryWords summary_words = SummaryWords::all;
+  // Lone stretches of a run that show none of their steps are taken accelerated.
+  bool accelerate = true;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -98,7 +100,7 @@ bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string
 // The line that records the settings in force, defaults included, without its line end:
 // "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace full,
 // summary <runs.jsonl>, summary words all, dot (none), dot max configurations 5000, progress auto,
-// expect (none)".
+// expect (none), merge off".
 std::string settings_line(const Settings& settings_i);
 
 // The line that records which rows run, without its line end: "\t---> ROWS : 3,5-9, shard 2/4".

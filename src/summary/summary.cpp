@@ -124,6 +124,10 @@ void SummaryWriter::write(const RunSummary& run_i) {
   number(run_i.configurations_created);
   key("configurations_taken_up");
   number(run_i.configurations_taken_up);
+  if (run_i.configurations_merged) {
+    key("configurations_merged");
+    number(*run_i.configurations_merged);
+  }
   key("time_used");
   number(run_i.time_used);
   key("input_size");

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,6 +64,9 @@ struct RunSummary {
   // The verdict expected of the run, empty when none is; and whether it was met.
   std::string_view expected = {};
   bool met = false;
+  // Only when the run merged repeats: the children merged into the configuration they
+  // repeat.
+  std::optional<std::uint64_t> configurations_merged = {};
 };
 
 // An input-words set that was rejected before its run could start.

@@ -72,9 +72,12 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
 
 template <typename Cell>
 Outcome NondeterministicTuringMachine::run_search(const std::string& label_i) {
-  const SearchLimits limits{options_.configuration_limit_, options_.held_bytes_limit_,
-                            options_.progress_ ? &options_.progress_ : nullptr, label_i,
-                            options_.merge_};
+  const SearchLimits limits{options_.configuration_limit_,
+                            options_.held_bytes_limit_,
+                            options_.progress_ ? &options_.progress_ : nullptr,
+                            label_i,
+                            options_.merge_,
+                            options_.accelerate_};
   Search<Cell> search(compiled_, limits, std::move(initial_));
   const TracePrinter printer(*this, label_i);
   Outcome outcome = Outcome::cut_short;

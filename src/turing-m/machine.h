@@ -31,6 +31,8 @@ struct RunOptions {
   std::function<void(const RunProgress&)> progress_ = {};
   // A configuration equal to one created before in the run is not created again.
   bool merge_ = false;
+  // Lone stretches that show none of their steps are taken accelerated.
+  bool accelerate_ = false;
 };
 
 // The outcome of the last run, for what reports it after the trace.

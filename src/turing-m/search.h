@@ -8,14 +8,17 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "accelerate/run_length.h"
 #include "common/check.h"
 #include "common/run_limits.h"
 #include "interrupt/interrupt.h"
 #include "turing-m/compiled_machine.h"
 #include "turing-m/configuration_queue.h"
 #include "turing-m/repeats.h"
+#include "turing-m/trace.h"
 
 namespace tesselite {
 
@@ -40,6 +43,8 @@ struct SearchLimits {
   std::string_view label_;
   // A configuration equal to one created before is not created again.
   bool merge_ = false;
+  // Lone stretches that show none of their steps may be taken accelerated.
+  bool accelerate_ = false;
 };
 
 // One run's breadth-first search over a compiled machine: the queue of configurations not
@@ -225,6 +230,8 @@ class Search {
   // Only when merging.
   std::unique_ptr<Repeats> repeats_;
   std::vector<std::uint64_t> child_block_;
+  // Reused by every accelerated stretch.
+  RunLengthStepper run_length_;
 };
 
 template <typename Cell>
@@ -358,6 +365,36 @@ template <typename Cell>
 template <typename Observer>
 void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most_i,
                               Observer& observer_io) {
+  if constexpr (std::is_same_v<Observer, Silent>) {
+    if (limits_.accelerate_) {
+      // Nothing of the steps is shown: the stretch is taken accelerated, its figures set
+      // as stepping one at a time sets them, and progress reported from within.
+      const std::uint64_t first = next_id_, first_level = next_level_start_;
+      const std::uint64_t first_depth = depth_, first_taken_up = taken_up_;
+      const std::uint64_t first_dropped = dropped_, first_time = time_used_;
+      TM_ASSERT(first_level == first || first_level == first + 1);
+      const auto settle = [&](std::uint64_t steps_i) {
+        if (steps_i == 0) return;
+        depth_ = first_depth + (first == first_level && first != 0 ? 1 : 0) + steps_i - 1;
+        next_level_start_ = first + steps_i;
+        next_id_ = first + steps_i;
+        dropped_ = first_dropped + steps_i;
+        taken_up_ = first_taken_up + steps_i;
+        time_used_ = std::max(first_time, depth_ + 1);
+      };
+      const bool progress = limits_.progress_ != nullptr;
+      const std::uint64_t steps =
+          run_length_.run(stepper_i, front_status(), transition_times_.data(),
+                          limits_.configuration_limit_ - created(),
+                          progress ? PROGRESS__STEPS : UINT64_MAX, [&](std::uint64_t steps_i) {
+                            settle(steps_i);
+                            if (progress_due()) report_progress();
+                            return true;
+                          });
+      settle(steps);
+      return;
+    }
+  }
   // The plain case of a lone configuration, a rule of one alternative and room in its
   // block, with what it reads held in locals (cell writes may alias any member), and a
   // dense rule table.

@@ -79,7 +79,7 @@ has none.out $'\t---> EXPECTATIONS : 0 met, 0 not met, 0 never ran'
 # A write error and a signal keep their own status.
 env TESSELITE_EXPECT=one.exp "$bin" metafile >/dev/full 2>full.err
 [ $? -eq 1 ] || fail "write error: status not 1"
-env TESSELITE_EXPECT=one.exp TESSELITE_TRACE=none TESSELITE_MAX_CONFIGURATIONS=4000000000 \
+env TESSELITE_EXPECT=one.exp TESSELITE_TRACE=none TESSELITE_MAX_CONFIGURATIONS=4000000000 TESSELITE_ACCELERATE=off \
   "$bin" loop.meta >signal.out 2>signal.err &
 pid=$!
 sleep 0.3

@@ -295,7 +295,8 @@ EOF
     # The program dies by the signal after its reports, so that a shell that got the same
     # Ctrl-C stops its loop instead of starting the next round.
     set -m
-    bash -c 'for round in 1 2; do "$0" stay.meta > "out$round"; echo "$round" >> rounds; done' \
+    TESSELITE_MAX_CONFIGURATIONS=4294967295 TESSELITE_ACCELERATE=off \
+      bash -c 'for round in 1 2; do "$0" stay.meta > "out$round"; echo "$round" >> rounds; done' \
       "$binary" &
     loop_pid=$!
     sleep 0.5
@@ -316,11 +317,11 @@ EOF
       rm -f runs.jsonl
       if [ "$closed" = error ]; then
         TESSELITE_SUMMARY=runs.jsonl TESSELITE_PROGRESS=always TESSELITE_TRACE=none \
-          TESSELITE_MAX_CONFIGURATIONS=4294967295 \
+          TESSELITE_MAX_CONFIGURATIONS=4294967295 TESSELITE_ACCELERATE=off \
           "$binary" stay.meta > out 2>&- &
       else
         TESSELITE_SUMMARY=runs.jsonl TESSELITE_PROGRESS=always TESSELITE_TRACE=none \
-          TESSELITE_MAX_CONFIGURATIONS=4294967295 \
+          TESSELITE_MAX_CONFIGURATIONS=4294967295 TESSELITE_ACCELERATE=off \
           "$binary" stay.meta >&- 2>&- <&- &
       fi
       run_pid=$!

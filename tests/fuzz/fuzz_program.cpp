@@ -103,7 +103,6 @@ bool lay_out(std::string_view input) {
 // What a run leaves behind in the process, set back to the state at program start.
 void reset_process_state() {
   tesselite::NondeterministicTuringMachine::machine_counter_s = 0;
-  tesselite::NondeterministicTuringMachine::next_id_s = 0;
   tesselite::metafile_data_s.clear();
   tesselite::metafile_name_s.clear();
   tesselite::interrupting_signal_s = 0;

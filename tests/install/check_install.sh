@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks the installed tree: the program, which
 # runs the installed examples to their expected verdicts, the examples with their catalogue,
-# the importer, and the man pages, which must render without a warning.
+# the importer, the README with every file it links, and the man pages, compressed when gzip
+# is there, which must render without a warning.
 # Usage: check_install.sh CMAKE BUILD_DIR EXPECTED_VERDICTS
 # Exits with 77 (skipped) after the tree checks when groff is missing.
 set -u
@@ -22,16 +23,35 @@ fi
 
 failed=0
 bin=$prefix/bin/tesselite
-page=$prefix/share/man/man1/tesselite.1
-import_page=$prefix/share/man/man1/tesselite-import.1
-examples=$prefix/share/doc/tesselite/examples
+suffix=
+command -v gzip >/dev/null && suffix=.gz
+page=$prefix/share/man/man1/tesselite.1$suffix
+import_page=$prefix/share/man/man1/tesselite-import.1$suffix
+docs=$prefix/share/doc/tesselite
+examples=$docs/examples
 for file in "$page" "$import_page" "$examples/README.md" "$examples/metafile" \
-  "$examples/runaway.meta" "$examples/broken.meta"; do
+  "$examples/runaway.meta" "$examples/broken.meta" "$docs/README.md" "$docs/copyright"; do
   if [ ! -f "$file" ]; then
     echo "not installed: ${file#"$prefix"/}"
     failed=1
   fi
 done
+# Every file that the installed README links to is installed beside it.
+for link in $(grep -o -E '\]\([^)#]+\)' "$docs/README.md" | sed -E 's/^\]\((.*)\)$/\1/'); do
+  case $link in *://*) continue ;; esac
+  if [ ! -f "$docs/$link" ]; then
+    echo "the installed README links $link, which is not installed"
+    failed=1
+  fi
+done
+if [ -n "$suffix" ]; then
+  for file in "$page" "$import_page"; do
+    gzip -t "$file" 2>/dev/null || { echo "not a gzip file: ${file#"$prefix"/}"; failed=1; }
+  done
+fi
+# A man page read as man reads it, compressed or not.
+man_text() { if [ -n "$suffix" ]; then gzip -d -c "$1"; else cat "$1"; fi; }
+
 if [ ! -x "$bin" ]; then
   echo "not installed: bin/tesselite"
   exit 1
@@ -56,13 +76,13 @@ if ! command -v groff >/dev/null; then
   [ "$failed" -eq 0 ] && exit 77
   exit 1
 fi
-rendered=$(groff -man -Tutf8 -ww "$page" 2>"$work/warnings")
+rendered=$(man_text "$page" | groff -man -Tutf8 -ww 2>"$work/warnings")
 if [ -s "$work/warnings" ]; then
   echo "the man page renders with warnings:"
   cat "$work/warnings"
   failed=1
 fi
-groff -man -Tutf8 -ww "$import_page" >/dev/null 2>"$work/warnings"
+man_text "$import_page" | groff -man -Tutf8 -ww >/dev/null 2>"$work/warnings"
 if [ -s "$work/warnings" ]; then
   echo "the importer's man page renders with warnings:"
   cat "$work/warnings"

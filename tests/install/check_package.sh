@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package of the build into a fresh folder and checks that it installs
-# the program, the importer, their man pages and the examples under /usr.
+# the program, the importer, their man pages (compressed, as Debian wants them), the
+# README with its pictures, the copyright file and the examples under /usr.
 # Usage: check_package.sh CPACK BUILD_DIR
 # Exits with 77 (skipped) when dpkg-deb, which lists the package, is missing.
 set -u
@@ -29,8 +30,12 @@ fi
 
 contents=$(dpkg-deb -c "${packages[0]}" | awk '{print $NF}')
 failed=0
-for path in ./usr/bin/tesselite ./usr/share/man/man1/tesselite.1 ./usr/bin/tesselite-import \
-  ./usr/share/man/man1/tesselite-import.1 \
+suffix=
+command -v gzip >/dev/null && suffix=.gz
+for path in ./usr/bin/tesselite ./usr/share/man/man1/tesselite.1$suffix ./usr/bin/tesselite-import \
+  ./usr/share/man/man1/tesselite-import.1$suffix ./usr/share/doc/tesselite/copyright \
+  ./usr/share/doc/tesselite/README.md ./usr/share/doc/tesselite/doc/images/guess-states.svg \
+  ./usr/share/doc/tesselite/doc/images/guess-run1.svg \
   ./usr/share/doc/tesselite/examples/README.md ./usr/share/doc/tesselite/examples/metafile; do
   if ! grep -q -x -F "$path" <<<"$contents"; then
     echo "not in the package: $path"

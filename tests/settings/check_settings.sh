@@ -52,7 +52,7 @@ run plain -- -- steps.meta
 status_is plain 0
 lacks plain.out 'SETTINGS'
 run line TESSELITE_TRACE=last -- steps.meta
-has line.out $'\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace last, summary (none), summary words all, dot (none), dot max configurations 5000, progress auto, expect (none), merge off'
+has line.out $'\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace last, summary (none), summary words all, dot (none), dot max configurations 5000, progress auto, expect (none), merge off, accelerate on'
 
 # The configuration bound counts the initial configuration: a bound of 1 stops before
 # it, and the run of four configurations needs a bound of 5 to reach its halting one.
@@ -179,9 +179,11 @@ fi
 
 # The progress line: on a terminal for standard error while standard output is a file,
 # never on standard output, and silent when standard error is not a terminal.
-printf 'd.dsc 1 m.sta m.abt loop.rul a.in\n' >long.meta
+# Two states that take turns: no stretch of its steps goes faster accelerated.
+printf 'q0 a q1 a N\nq1 a q0 a N\n' >flip.rul
+printf 'd.dsc 1 m.sta m.abt flip.rul a.in\n' >long.meta
 # About a second of steps: the line is drawn after a tenth of one.
-long=(TESSELITE_TRACE=none TESSELITE_MAX_CONFIGURATIONS=200000000)
+long=(TESSELITE_TRACE=none TESSELITE_MAX_CONFIGURATIONS=60000000)
 if command -v script >/dev/null; then
   env "${long[@]}" script -q -e -c "'$bin' long.meta >long.out" long.tty >/dev/null 2>&1
   grep -q -a -F ' taken up' long.tty || fail "no progress line on the terminal"

@@ -1,0 +1,324 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "common/check.h"
+#include "interrupt/interrupt.h"
+#include "tape/tape_cells.h"
+#include "turing-m/compiled_machine.h"
+
+// Accelerated stepping of a lone deterministic stretch of a run: the tapes kept as runs of
+// equal cells, and a rule that stays in its state while its heads cross runs of the symbols
+// it reads taken across the whole runs at once. Every step leaves exactly what stepping one
+// transition at a time leaves: cells, head, the tape's ends (with their dropped blanks),
+// the visited cells, the state, the branch and every rule's count.
+
+namespace tesselite {
+
+// One run of equal cells of a tape.
+struct CellRun {
+  std::uint32_t symbol_;
+  std::uint64_t count_;
+};
+
+// The cells on one side of a head as runs, the nearest at the back; the farthest run is
+// runs_[far_], so that the far end shrinks without moving the others.
+class RunStack {
+ public:
+  bool empty() const { return far_ == runs_.size(); }
+  std::size_t runs() const { return runs_.size() - far_; }
+  const CellRun& near() const { return runs_.back(); }
+  // REQUIRES: count_i > 0.
+  void push(std::uint32_t symbol_i, std::uint64_t count_i) {
+    if (!empty() && runs_.back().symbol_ == symbol_i) {
+      runs_.back().count_ += count_i;
+    } else {
+      runs_.push_back({symbol_i, count_i});
+    }
+  }
+  // Takes `count_i` > 0 cells, the nearest first, cells past the far end being `blank_i`;
+  // returns the symbol of the last one taken.
+  std::uint32_t take(std::uint64_t count_i, std::uint32_t blank_i) {
+    while (!empty()) {
+      CellRun& run = runs_.back();
+      if (run.count_ > count_i) {
+        run.count_ -= count_i;
+        return run.symbol_;
+      }
+      count_i -= run.count_;
+      const std::uint32_t symbol = run.symbol_;
+      runs_.pop_back();
+      if (count_i == 0) {
+        if (empty()) clear();
+        return symbol;
+      }
+    }
+    clear();
+    return blank_i;
+  }
+  // Drops up to `most_i` cells at the far end while they are blank; returns how many.
+  std::uint64_t drop_far_blanks(std::uint64_t most_i, const std::uint8_t* is_blank_i) {
+    std::uint64_t dropped = 0;
+    while (dropped < most_i && !empty() && is_blank_i[runs_[far_].symbol_] != 0) {
+      CellRun& run = runs_[far_];
+      const std::uint64_t d = std::min(run.count_, most_i - dropped);
+      run.count_ -= d;
+      dropped += d;
+      if (run.count_ == 0) ++far_;
+    }
+    if (empty()) {
+      clear();
+    } else if (far_ >= COMPACT__RUNS && 2 * far_ >= runs_.size()) {
+      runs_.erase(runs_.begin(), runs_.begin() + std::ptrdiff_t(far_));
+      far_ = 0;
+    }
+    return dropped;
+  }
+  void clear() {
+    runs_.clear();
+    far_ = 0;
+  }
+  // The runs from the far end to the nearest.
+  const CellRun* begin() const { return runs_.data() + far_; }
+  const CellRun* end() const { return runs_.data() + runs_.size(); }
+
+ private:
+  // Dropped runs are let go once they are this many and half of the vector: a tape that
+  // drifts one way keeps its memory in proportion to what it holds.
+  static constexpr std::size_t COMPACT__RUNS = 64;
+
+  std::vector<CellRun> runs_;
+  std::size_t far_ = 0;
+};
+
+// One tape of a configuration as runs: the cells left and right of the head, the head's
+// cell, and the figures of its TapeLayout as logical cell numbers. Cells past either end
+// are the blank of new cells.
+class RunLengthTape {
+ public:
+  // Steps a crossing may take when nothing bounds it.
+  static constexpr std::uint64_t UNBOUNDED = UINT64_MAX;
+
+  // Takes the tape over from its layout and region. False, taking nothing, for a tape
+  // whose ends do not lie on both sides of cell 0.
+  template <typename Cell>
+  bool load(const TapeLayout& layout_i, const Cell* region_i) {
+    const std::int64_t zero = std::int64_t(layout_i.begin_) + layout_i.origin_;
+    leftmost_ = -std::int64_t(layout_i.origin_);
+    rightmost_ = std::int64_t(layout_i.size_) - layout_i.origin_ - 1;
+    position_ = layout_i.logical_position_;
+    if (leftmost_ > 0 || rightmost_ < 0 || position_ < leftmost_ || position_ > rightmost_) {
+      return false;
+    }
+    zero_ = zero;
+    capacity_ = layout_i.capacity_;
+    first_visited_ = layout_i.first_visited_cell_;
+    last_visited_ = layout_i.last_visited_cell_;
+    left_.clear();
+    right_.clear();
+    for (std::int64_t p = leftmost_; p < position_; ++p) left_.push(region_i[zero + p], 1);
+    head_ = region_i[zero + position_];
+    for (std::int64_t p = rightmost_; p > position_; --p) right_.push(region_i[zero + p], 1);
+    return true;
+  }
+  // Writes the tape back into its layout and region.
+  template <typename Cell>
+  void store(TapeLayout& layout_o, Cell* region_o) const {
+    layout_o.begin_ = std::uint32_t(zero_ + leftmost_);
+    layout_o.size_ = std::uint32_t(rightmost_ - leftmost_ + 1);
+    layout_o.origin_ = std::uint32_t(-leftmost_);
+    layout_o.logical_position_ = std::int32_t(position_);
+    layout_o.first_visited_cell_ = std::int32_t(first_visited_);
+    layout_o.last_visited_cell_ = std::int32_t(last_visited_);
+    Cell* cell = region_o + zero_ + leftmost_;
+    for (const CellRun& run : left_) cell = std::fill_n(cell, run.count_, Cell(run.symbol_));
+    *cell++ = Cell(head_);
+    for (const CellRun* run = right_.end(); run != right_.begin();) {
+      --run;
+      cell = std::fill_n(cell, run->count_, Cell(run->symbol_));
+    }
+    TM_ASSERT(cell == region_o + zero_ + rightmost_ + 1 && "the runs hold the tape's cells");
+  }
+
+  std::uint32_t head() const { return head_; }
+  // The cells from the head on along `shift_i` that hold the head's symbol.
+  std::uint64_t run_ahead(Shift shift_i, std::uint32_t blank_i) const {
+    if (shift_i == Shift::none) return UNBOUNDED;
+    const RunStack& ahead = shift_i == Shift::right ? right_ : left_;
+    std::uint64_t cells = 1;
+    bool to_the_end = ahead.empty();
+    if (!ahead.empty() && ahead.near().symbol_ == head_) {
+      cells += ahead.near().count_;
+      to_the_end = ahead.runs() == 1;
+    }
+    // Past the end every cell is a new blank.
+    if (to_the_end && head_ == blank_i) return UNBOUNDED;
+    return cells;
+  }
+  // The steps along `shift_i` that find room in the region: a step stops where the tape's
+  // end on its side touches the region's.
+  std::uint64_t room_ahead(Shift shift_i) const {
+    if (shift_i == Shift::right) {
+      return zero_ + rightmost_ + 1 >= capacity_ ? 0
+                                                 : std::uint64_t(capacity_ - zero_ - 1 - position_);
+    }
+    if (shift_i == Shift::left) {
+      return zero_ + leftmost_ <= 0 ? 0 : std::uint64_t(zero_ + position_);
+    }
+    return UNBOUNDED;
+  }
+  // Takes `steps_i` steps that each write `symbol_i` and move along `shift_i`.
+  // REQUIRES: steps_i <= room_ahead(shift_i); the cells crossed all hold the head's symbol
+  // (steps_i <= run_ahead), or steps_i == 1; for Shift::none, steps_i == 1 or the symbol
+  // written is the head's.
+  void cross(Shift shift_i, std::uint32_t symbol_i, std::uint64_t steps_i,
+             const BlankCells<std::uint32_t>& blanks_i) {
+    const std::int64_t from = position_;
+    const std::int64_t steps = std::int64_t(steps_i);
+    if (shift_i == Shift::none) {
+      head_ = symbol_i;
+      first_visited_ = std::min(first_visited_, from);
+      last_visited_ = std::max(last_visited_, from);
+    } else if (shift_i == Shift::right) {
+      left_.push(symbol_i, steps_i);
+      head_ = right_.take(steps_i, blanks_i.blank_);
+      position_ = from + steps;
+      rightmost_ = std::max(rightmost_, position_);
+      first_visited_ = std::min(first_visited_, from + 1);
+      last_visited_ = std::max(last_visited_, position_);
+      // Each step that ends left of cell 0 drops the leftmost cell when it is blank.
+      if (from < -1) {
+        leftmost_ += std::int64_t(
+            left_.drop_far_blanks(std::min<std::uint64_t>(steps_i, -1 - from), blanks_i.is_blank_));
+      }
+    } else {
+      right_.push(symbol_i, steps_i);
+      head_ = left_.take(steps_i, blanks_i.blank_);
+      position_ = from - steps;
+      leftmost_ = std::min(leftmost_, position_);
+      first_visited_ = std::min(first_visited_, position_);
+      last_visited_ = std::max(last_visited_, from - 1);
+      // Each step that ends at or right of cell 0 drops the rightmost cell when it is blank.
+      if (from > 0) {
+        rightmost_ -= std::int64_t(
+            right_.drop_far_blanks(std::min<std::uint64_t>(steps_i, from), blanks_i.is_blank_));
+      }
+    }
+  }
+
+ private:
+  RunStack left_;
+  RunStack right_;
+  std::uint32_t head_ = 0;
+  // Logical cell numbers, as in TapeLayout: the head, the tape's ends, the visited cells.
+  std::int64_t position_ = 0;
+  std::int64_t leftmost_ = 0;
+  std::int64_t rightmost_ = 0;
+  std::int64_t first_visited_ = 0;
+  std::int64_t last_visited_ = -1;
+  // Where cell 0 lies in the region, which no step moves, and the region's room.
+  std::int64_t zero_ = 0;
+  std::int64_t capacity_ = 0;
+};
+
+// The accelerated steps of a lone configuration. Reused by every stretch of a run, to save
+// the tapes' allocations.
+class RunLengthStepper {
+ public:
+  // Takes `status_io` through at most `most_i` steps, counting each rule applied in
+  // `counts_io`, and stops before the first step that halts, has no rule or a rule of more
+  // than one alternative, or needs more room than the block has; also stops when
+  // interrupted, or when `check_i(steps)`, asked every `check_every_i` steps or more,
+  // returns false. Returns the steps taken.
+  template <typename Cell, typename Check>
+  std::uint64_t run(const Stepper<Cell>& stepper_i, MachineStatus& status_io,
+                    std::uint64_t* counts_io, std::uint64_t most_i, std::uint64_t check_every_i,
+                    Check&& check_i);
+
+ private:
+  std::vector<RunLengthTape> tapes_;
+  std::vector<std::uint32_t> heads_;
+};
+
+template <typename Cell, typename Check>
+std::uint64_t RunLengthStepper::run(const Stepper<Cell>& stepper_i, MachineStatus& status_io,
+                                    std::uint64_t* counts_io, std::uint64_t most_i,
+                                    std::uint64_t check_every_i, Check&& check_i) {
+  const Stepper<Cell>& s = stepper_i;
+  const std::size_t tape_count = s.tapes_;
+  // A stretch that cannot take its first step costs no conversion.
+  std::uint32_t state = status_io.state_;
+  if (most_i == 0 || s.halts(state)) return 0;
+  heads_.resize(tape_count);
+  s.read_heads(status_io, heads_.data());
+  {
+    const std::uint32_t rule = s.find(state, heads_.data());
+    if (rule == CompiledMachine::NO__RULE) return 0;
+    const std::uint32_t alternative = s.first_alternative_[rule];
+    if (s.first_alternative_[rule + 1] - alternative != 1) return 0;
+    if (!s.has_room_for_one(status_io, alternative)) return 0;
+  }
+  tapes_.resize(tape_count);
+  TapeLayout* layouts = status_io.tapes();
+  for (std::size_t j = 0; j < tape_count; ++j) {
+    if (!tapes_[j].load(layouts[j], status_io.region<Cell>(layouts[j]))) return 0;
+  }
+  const BlankCells<std::uint32_t> blanks{s.blanks_.blank_, s.blanks_.is_blank_};
+  // A nondeterministic machine's branch takes one byte per step of a lone configuration.
+  std::uint8_t* branch = nullptr;
+  std::uint64_t branch_room = RunLengthTape::UNBOUNDED;
+  if (s.nondeterministic_) {
+    branch = reinterpret_cast<std::uint8_t*>(&status_io) + s.branch_offset(status_io);
+    branch_room = status_io.bytes_ - s.branch_offset(status_io) - status_io.branch_bytes_;
+  }
+  std::uint64_t done = 0;
+  std::uint64_t next_check = check_every_i;
+  while (done < most_i && !s.halts(state) && !interrupted()) {
+    for (std::size_t j = 0; j < tape_count; ++j) heads_[j] = tapes_[j].head();
+    const std::uint32_t rule = s.find(state, heads_.data());
+    if (rule == CompiledMachine::NO__RULE) break;
+    const std::uint32_t alternative = s.first_alternative_[rule];
+    if (s.first_alternative_[rule + 1] - alternative != 1) break;
+    const TapeWrite* write = s.writes(alternative);
+    const std::uint32_t next_state = s.next_states_[alternative];
+    std::uint64_t steps = std::min(most_i - done, branch_room);
+    for (std::size_t j = 0; j < tape_count && steps > 0; ++j) {
+      const RunLengthTape& t = tapes_[j];
+      steps = std::min(steps, t.room_ahead(write[j].shift_));
+      // A step that changes the state, or what a head reads next, is taken alone.
+      if (next_state != state ||
+          (write[j].shift_ == Shift::none && write[j].symbol_id_ != t.head())) {
+        steps = std::min<std::uint64_t>(steps, 1);
+      } else {
+        steps = std::min(steps, t.run_ahead(write[j].shift_, blanks.blank_));
+      }
+    }
+    if (steps == 0) break;
+    for (std::size_t j = 0; j < tape_count; ++j) {
+      tapes_[j].cross(write[j].shift_, write[j].symbol_id_, steps, blanks);
+    }
+    if (branch != nullptr) {
+      std::memset(branch + status_io.branch_bytes_, 1, steps);
+      status_io.branch_bytes_ += std::uint32_t(steps);
+      branch_room -= steps;
+    }
+    counts_io[rule] += steps;
+    done += steps;
+    state = next_state;
+    if (done >= next_check) {
+      if (!check_i(done)) break;
+      next_check = done + check_every_i < done ? UINT64_MAX : done + check_every_i;
+    }
+  }
+  status_io.state_ = state;
+  for (std::size_t j = 0; j < tape_count; ++j) {
+    tapes_[j].store(layouts[j], status_io.region<Cell>(layouts[j]));
+  }
+  return done;
+}
+
+}  // namespace tesselite
