@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <functional>
+#include <new>
 #include <optional>
 #include <span>
 
@@ -16,6 +17,7 @@
 #include "dot/dot.h"
 #include "help/help_texts.h"
 #include "interrupt/interrupt.h"
+#include "memory_reserve/memory_reserve.h"
 #include "run/file_reader.h"
 #include "run/metafile.h"
 #include "turing-m/machine.h"
@@ -160,6 +162,22 @@ bool transitions_rows_are_sound(const std::string& file_i, const FileData& data_
   return true;
 }
 
+// Writes a picture to `path_i` through `write_i`; memory that does not suffice for it
+// costs the picture only, and a file that cannot be written ends the program.
+template <typename Write>
+void write_picture(const std::string& path_i, Write write_i) {
+  std::string failure;
+  bool written = false;
+  try {
+    written = write_i(failure);
+  } catch (const std::bad_alloc&) {
+    release_memory_reserve();
+    REPORT(warning, "Can't write the DOT file " + path_i + " : " + OUT_OF_MEMORY__REASON);
+    return;
+  }
+  if (!written) fail_on_write_error(path_i, errno);
+}
+
 }  // namespace
 
 void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
@@ -175,18 +193,27 @@ void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
   constexpr std::string_view closing = " ##########";
   o << line_end << line_end << line_end << line_end;
   o << framed(opening, "BEGIN", closing) << line_end;
-  {
-    mark_messages();
+  const auto report_invalid_data = [&](const RowFiles& files_i) {
+    o << MARGIN__5 << "---> Invalid Data !!!" << line_end;
+    if (setup_i.summary != nullptr) {
+      setup_i.summary->write(
+          RowFailure{std::uint32_t(machine_no_i), &files_i, first_fatal_message()});
+    }
+  };
+  hold_memory_reserve();
+  mark_messages();
+  try {
     const Run run(machine_no_i, number_of_tapes_i, descr_file_name_i, states_file_name_i,
                   alphabet_file_name_i, transitions_file_name_i, input_words_files_names_i,
                   setup_i);
-    if (!run.data_is_valid()) {
-      o << MARGIN__5 << "---> Invalid Data !!!" << line_end;
-      if (setup_i.summary != nullptr) {
-        setup_i.summary->write(
-            RowFailure{std::uint32_t(machine_no_i), &run.row_files(), first_fatal_message()});
-      }
-    }
+    if (!run.data_is_valid()) report_invalid_data(run.row_files());
+  } catch (const std::bad_alloc&) {
+    // All that the row held went with its Run; the reserve makes room for the messages.
+    release_memory_reserve();
+    REPORT_AFTER_BLANK_LINE(fatal, std::string("Machine stopped : ") + OUT_OF_MEMORY__REASON);
+    REPORT_AFTER_BLANK_LINE(fatal, "Can't invoke this Nondeterministic Turing Machine");
+    report_invalid_data(RowFiles{descr_file_name_i, states_file_name_i, alphabet_file_name_i,
+                                 transitions_file_name_i, input_words_files_names_i});
   }
   o << line_end << line_end;
   o << framed(opening, " END ", closing) << line_end;
@@ -369,10 +396,12 @@ bool Run::invoke_machine() {
   if (!check_results) return false;
   TM_ASSERT(turing_machine.get_check_results());
 
-  std::string failure;
-  if (!setup_.dot_folder.empty() &&
-      !write_state_diagram(setup_.dot_folder, turing_machine, picture_origin(), failure)) {
-    fail_on_write_error(setup_.dot_folder + "/" + state_diagram_file_name(picture_origin()), errno);
+  if (!setup_.dot_folder.empty()) {
+    write_picture(setup_.dot_folder + "/" + state_diagram_file_name(picture_origin()),
+                  [&](std::string& failure_o) {
+                    return write_state_diagram(setup_.dot_folder, turing_machine, picture_origin(),
+                                               failure_o);
+                  });
   }
   RunOptions options{setup_.configuration_limit, setup_.held_bytes_limit, setup_.trace,
                      setup_.dot_folder.empty() ? 0 : setup_.dot_max_configurations};
@@ -401,6 +430,7 @@ bool Run::invoke_machine() {
 }
 
 void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set_i) {
+  hold_memory_reserve();
   mark_messages();
   const auto start = std::chrono::steady_clock::now();
   // Acceptance, rejection and bad words are the machine's own report.
@@ -409,11 +439,12 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
   if (setup_.progress != nullptr) setup_.progress->finish();
 
   const RunReport& report = machine_io.last_run();
-  std::string failure;
-  if (!report.tree_.empty() && !write_computation_tree(setup_.dot_folder, machine_io,
-                                                       picture_origin(), set_i + 1, failure)) {
-    fail_on_write_error(
-        setup_.dot_folder + "/" + computation_tree_file_name(picture_origin(), set_i + 1), errno);
+  if (!report.tree_.empty()) {
+    write_picture(setup_.dot_folder + "/" + computation_tree_file_name(picture_origin(), set_i + 1),
+                  [&](std::string& failure_o) {
+                    return write_computation_tree(setup_.dot_folder, machine_io, picture_origin(),
+                                                  set_i + 1, failure_o);
+                  });
   }
   // A run's tree is kept only while it stays small enough to draw.
   if (!setup_.dot_folder.empty() && !report.verdict_.empty() && report.tree_.empty()) {
