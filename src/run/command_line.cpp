@@ -220,6 +220,8 @@ int run_program_steps(int argc, const char* const* argv) {
   if (progress.is_on()) std::signal(SIGPIPE, SIG_IGN);
   setup.progress = &progress;
   setup.expectations = book;
+  FileCache file_cache;
+  setup.file_cache = &file_cache;
   run_metafile_rows(setup, settings.rows);
   return exit_status(book);
 }
