@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_row.h"
+
 namespace tesselite {
 
 enum class Align { left, right };
@@ -118,6 +120,8 @@ class Output {
     return *this << decimal(value).view();
   }
   Output& operator<<(const Field& f);
+  // The fields of a row, each followed by a blank, as the listings show a row.
+  void write_fields(const FileRow& row_i);
   Output& operator<<(LineEnd) {
     *this << '\n';
     if (line_buffered_) flush();
@@ -144,6 +148,7 @@ class Output {
 
  private:
   void write_large(std::string_view text);
+  void write_blanks(std::size_t count_i);
   void write_out(const char* data, std::size_t size);
 
   std::unique_ptr<char[]> buffer_;

@@ -5,6 +5,7 @@
 #include "common/message.h"
 #include "common/output.h"
 #include "interrupt/interrupt.h"
+#include "memory_reserve/memory_reserve.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -52,6 +53,8 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
                                            : run_search<std::uint32_t>(label);
   } catch (const std::bad_alloc&) {
     // Only the building of the initial configuration, which is then no run, gets here.
+    // The reserve makes room for the reports.
+    release_memory_reserve();
     out_of_memory = true;
   }
   if (out_of_memory) {
@@ -100,7 +103,9 @@ Outcome NondeterministicTuringMachine::run_search(const std::string& label_i) {
     }
   } catch (const std::bad_alloc&) {
     // The queue is left as it was before the allocation that failed. All but the
-    // configuration created last, which the figures need, go at once.
+    // configuration created last, which the figures need, go at once, and the reserve
+    // makes room for the reports.
+    release_memory_reserve();
     search.give_up_memory();
     search.set_stop(StopReason::memory);
     report_.out_of_memory_ = true;

@@ -24,7 +24,8 @@ class ConfigurationQueue {
   ConfigurationQueue(const ConfigurationQueue&) = delete;
   ConfigurationQueue& operator=(const ConfigurationQueue&) = delete;
   // Moves every block, leaving `other_io` empty.
-  ConfigurationQueue(ConfigurationQueue&& other_io) noexcept
+  // Not noexcept: moving a deque gives the one left behind a new map, which may not fit.
+  ConfigurationQueue(ConfigurationQueue&& other_io)
       : chunks_(std::move(other_io.chunks_)),
         spare_(std::move(other_io.spare_)),
         back_(std::exchange(other_io.back_, nullptr)),
