@@ -180,17 +180,27 @@ void NondeterministicTuringMachine::finish_report(const Search<Cell>& search_i) 
 }
 
 void NondeterministicTuringMachine::report_limit() const {
-  if (report_.stop_ == StopReason::memory && report_.out_of_memory_) {
-    REPORT(warning, "Computation stopped : the system ran out of memory");
-  } else if (report_.stop_ == StopReason::interruption) {
-    REPORT(warning, "Computation interrupted : " + signal_name(interrupting_signal_s));
-  } else if (report_.stop_ == StopReason::configurations) {
-    REPORT(warning, "Computation stopped : limit of " + to_text(options_.configuration_limit_) +
-                        " configurations reached");
-  } else {
-    REPORT(warning, "Computation stopped : limit of " + to_text(options_.held_bytes_limit_) +
-                        " bytes held by configurations reached");
+  // A reason added to the enum gets its warning here, or the build fails (-Wswitch).
+  switch (report_.stop_) {
+    case StopReason::memory:
+      if (report_.out_of_memory_) {
+        REPORT(warning, "Computation stopped : the system ran out of memory");
+      } else {
+        REPORT(warning, "Computation stopped : limit of " + to_text(options_.held_bytes_limit_) +
+                            " bytes held by configurations reached");
+      }
+      return;
+    case StopReason::interruption:
+      REPORT(warning, "Computation interrupted : " + signal_name(interrupting_signal_s));
+      return;
+    case StopReason::configurations:
+      REPORT(warning, "Computation stopped : limit of " + to_text(options_.configuration_limit_) +
+                          " configurations reached");
+      return;
+    case StopReason::none:
+      break;
   }
+  TM_ASSERT(false && "only a run cut short reports a limit");
 }
 
 bool NondeterministicTuringMachine::get_next_id(std::uint64_t& next_id_o) const {
