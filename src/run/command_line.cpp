@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <new>
 #include <optional>
 
 #include "common/check.h"
@@ -9,6 +10,7 @@
 #include "common/output.h"
 #include "help/help_texts.h"
 #include "interrupt/interrupt.h"
+#include "memory_reserve/memory_reserve.h"
 #include "run/metafile.h"
 #include "run/row_precheck.h"
 #include "run/run.h"
@@ -25,6 +27,10 @@ constexpr int EXIT__BAD_SETTING = 2;
 // The exit status of a run whose expected verdict was not met, or that never ran.
 constexpr int EXIT__EXPECTATION_FAILED = 3;
 
+// The exit status when memory did not suffice for the settings or the metafile, as for a
+// write error: the program could not do its work.
+constexpr int EXIT__OUT_OF_MEMORY = 1;
+
 const HelpRequestKeys help_request_keys_object;
 
 // Runs the selected rows, with the numbers they have in the whole metafile. A row before the
@@ -37,10 +43,11 @@ void run_metafile_rows(const RunSetup& setup_i, const RowSelection& rows_i) {
                         ">, which has " + to_text(metafile_data_s.size()) + " rows");
   }
   const std::uint64_t last_row = rows_i.last_selected(metafile_data_s.size());
+  MachineForecast forecast;
   for (std::size_t i = 0; i < last_row && !interrupted(); ++i) {
     const FileRow& row = metafile_data_s[i];
     if (!rows_i.selects(i + 1)) {
-      if (machine_would_be_built(row)) ++NondeterministicTuringMachine::machine_counter_s;
+      if (forecast.would_be_built(row)) ++NondeterministicTuringMachine::machine_counter_s;
       // Every row leaves right alignment in force, ending with a message line or the
       // statistics table; the next row's listings pad as they would after it.
       out().set_align(Align::right);
@@ -89,6 +96,7 @@ RunSetup run_setup(const Settings& settings_i) {
   setup.accelerate = settings_i.accelerate;
   setup.dot_folder = settings_i.dot_folder;
   setup.dot_max_configurations = std::size_t(settings_i.dot_max_configurations);
+  setup.threads = run_threads(settings_i);
   return setup;
 }
 
@@ -140,7 +148,9 @@ void show_help(const std::string& program_name_i) {
   show_sample_machine_definition();
 }
 
-int run_program(int argc, const char* const* argv) {
+namespace {
+
+int run_program_steps(int argc, const char* const* argv) {
   Output& o = out();
   const std::string program_name = argc > 0 ? argv[0] : "";
   o << line_end << line_end << "\t---> YOUR COMMAND LINE : ";
@@ -210,8 +220,24 @@ int run_program(int argc, const char* const* argv) {
   if (progress.is_on()) std::signal(SIGPIPE, SIG_IGN);
   setup.progress = &progress;
   setup.expectations = book;
+  FileCache file_cache;
+  setup.file_cache = &file_cache;
   run_metafile_rows(setup, settings.rows);
   return exit_status(book);
+}
+
+}  // namespace
+
+int run_program(int argc, const char* const* argv) {
+  hold_memory_reserve();
+  try {
+    return run_program_steps(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Outside a row: the settings or the metafile. Only the message is left to write.
+    release_memory_reserve();
+    REPORT_AFTER_BLANK_LINE(fatal, std::string("Program stopped : ") + OUT_OF_MEMORY__REASON);
+    return EXIT__OUT_OF_MEMORY;
+  }
 }
 
 }  // namespace tesselite

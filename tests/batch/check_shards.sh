@@ -108,7 +108,8 @@ grep -q -F -- 'ROWS :' all.out && fail "a run of every row has a rows line"
 grep -c -F -- '---> SETTINGS : ' list.out | grep -q -x 1 || fail "list lacks the settings line"
 warning="WARNING     : TESSELITE_ROWS names rows beyond the end of metafile <metafile>, which has $rows rows"
 for name in beyond nothing; do
-  sed 's/^\[ run         , *[0-9]* \] /[ run ] /' "$name.out" | grep -q -F -x -- "[ run ] $warning" ||
+  # grep reads to the end (no -q), so that sed never writes into a closed pipe (pipefail).
+  sed 's/^\[ run         , *[0-9]* \] /[ run ] /' "$name.out" | grep -F -x -- "[ run ] $warning" >/dev/null ||
     fail "$name lacks the warning about rows beyond the end"
 done
 grep -q -F 'WARNING     : TESSELITE_ROWS' open_end.out && fail "an open range gets the warning"
