@@ -275,8 +275,28 @@ class RunLengthStepper {
                             std::uint64_t* counts_io, const BlankCells<std::uint32_t>& blanks,
                             Stretch& stretch_io, Check& check_i);
 
+  // What a one-tape step does in a state reading a symbol, by the dense table's index: made
+  // on first use, for the stretches of one run, whose machine does not change.
+  struct Action {
+    enum Kind : std::uint8_t { unknown, step, stop };
+    std::uint32_t rule_ = 0;
+    std::uint32_t next_state_ = 0;
+    TapeWrite write_{};
+    Kind kind_ = unknown;
+  };
+  static Action action_of(std::uint32_t rule_i, bool halts_i,
+                          const std::uint32_t* first_alternative_i,
+                          const std::uint32_t* next_states_i, const TapeWrite* writes_i) {
+    if (halts_i || rule_i == CompiledMachine::NO__RULE) return {0, 0, {}, Action::stop};
+    const std::uint32_t alternative = first_alternative_i[rule_i];
+    if (first_alternative_i[rule_i + 1] - alternative != 1) return {0, 0, {}, Action::stop};
+    return {rule_i, next_states_i[alternative], writes_i[alternative], Action::step};
+  }
+
   std::vector<RunLengthTape> tapes_;
   std::vector<std::uint32_t> heads_;
+  std::vector<Action> actions_;
+  const std::uint32_t* actions_of_ = nullptr;
 };
 
 template <typename Cell, typename Check>
@@ -311,6 +331,10 @@ std::uint64_t RunLengthStepper::run(const Stepper<Cell>& stepper_i, MachineStatu
     branch_room = status_io.bytes_ - s.branch_offset(status_io) - status_io.branch_bytes_;
   }
   Stretch stretch{most_i, check_every_i, branch, branch_room, state};
+  if (actions_of_ != s.dense_.entries_) {
+    actions_.clear();
+    actions_of_ = s.dense_.entries_;
+  }
   const std::uint64_t done =
       tape_count == 1 && s.dense_.entries_ != nullptr
           ? cross_tapes<true>(s, status_io, counts_io, blanks, stretch, check_i)
@@ -345,19 +369,32 @@ std::uint64_t RunLengthStepper::cross_tapes(const Stepper<Cell>& s, MachineStatu
   std::uint32_t state = stretch_io.state_;
   std::uint64_t done = 0;
   std::uint64_t next_check = check_every;
-  while (done < most_i && halting[state] == 0 && !interrupted()) {
-    std::uint32_t rule;
+  while (done < most_i && !interrupted()) {
+    std::uint32_t rule, next_state;
+    const TapeWrite* write;
     if constexpr (ONE_TAPE) {
-      rule = entries[std::size_t(state) * stride + tapes[0].head()];
+      // One load decides the step.
+      const std::size_t index = std::size_t(state) * stride + tapes[0].head();
+      if (index >= actions_.size()) actions_.resize(index + stride);
+      Action& action = actions_[index];
+      if (action.kind_ == Action::unknown) {
+        action =
+            action_of(entries[index], halting[state] != 0, first_alternative, next_states, writes);
+      }
+      if (action.kind_ == Action::stop) break;
+      rule = action.rule_;
+      next_state = action.next_state_;
+      write = &action.write_;
     } else {
+      if (halting[state] != 0) break;
       for (std::size_t j = 0; j < tape_count; ++j) heads[j] = tapes[j].head();
       rule = s.find(state, heads);
+      if (rule == CompiledMachine::NO__RULE) break;
+      const std::uint32_t alternative = first_alternative[rule];
+      if (first_alternative[rule + 1] - alternative != 1) break;
+      write = writes + std::size_t(alternative) * tape_count;
+      next_state = next_states[alternative];
     }
-    if (rule == CompiledMachine::NO__RULE) break;
-    const std::uint32_t alternative = first_alternative[rule];
-    if (first_alternative[rule + 1] - alternative != 1) break;
-    const TapeWrite* write = writes + std::size_t(alternative) * tape_count;
-    const std::uint32_t next_state = next_states[alternative];
     std::uint64_t steps = std::min(most_i - done, branch_room);
     for (std::size_t j = 0; j < tape_count && steps > 0; ++j) {
       const RunLengthTape& t = tapes[j];
