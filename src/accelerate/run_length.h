@@ -254,12 +254,26 @@ class RunLengthStepper {
   // than one alternative, or needs more room than the block has; also stops when
   // interrupted, or when `check_i(steps)`, asked every `check_every_i` steps or more,
   // returns false. Returns the steps taken.
+  // `taken_up_i`: the configurations taken up before the stretch. A stretch whose crossings
+  // on several tapes turn out short stops early, and it, like a stretch whose steps were few
+  // beside the cells its tapes hold, is followed by steps one at a time until resume_at().
   template <typename Cell, typename Check>
   std::uint64_t run(const Stepper<Cell>& stepper_i, MachineStatus& status_io,
                     std::uint64_t* counts_io, std::uint64_t most_i, std::uint64_t check_every_i,
-                    Check&& check_i);
+                    std::uint64_t taken_up_i, Check&& check_i);
+  // Before this many configurations are taken up, stepping one at a time costs less.
+  std::uint64_t resume_at() const { return resume_at_; }
 
  private:
+  // Every this many crossings, a stretch on several tapes that took fewer than twice as
+  // many steps is short of gain: the runs' upkeep costs more than the steps it saves (on one
+  // tape, a crossing costs no more than a step one at a time).
+  static constexpr std::uint64_t GAIN__CROSSINGS = 4096;
+  // The steps then taken one at a time: at least four per cell converted to runs and back,
+  // and doubled for each such stretch in a row, up to the largest.
+  static constexpr std::uint64_t FIRST__PAUSE = 4096;
+  static constexpr std::uint64_t LARGEST__PAUSE = std::uint64_t(1) << 24;
+
   // The bounds of a stretch and what it carries from step to step.
   struct Stretch {
     std::uint64_t most_;
@@ -267,6 +281,7 @@ class RunLengthStepper {
     std::uint8_t* branch_;
     std::uint64_t branch_room_;
     std::uint32_t state_;
+    bool short_of_gain_ = false;
   };
   // The steps of `run`; returns how many. ONE_TAPE: the machine has one tape and a dense
   // rule table, so that a step's rule is one look-up and every tape loop a single pass.
@@ -297,12 +312,15 @@ class RunLengthStepper {
   std::vector<std::uint32_t> heads_;
   std::vector<Action> actions_;
   const std::uint32_t* actions_of_ = nullptr;
+  std::uint64_t resume_at_ = 0;
+  std::uint64_t pause_ = FIRST__PAUSE;
 };
 
 template <typename Cell, typename Check>
 std::uint64_t RunLengthStepper::run(const Stepper<Cell>& stepper_i, MachineStatus& status_io,
                                     std::uint64_t* counts_io, std::uint64_t most_i,
-                                    std::uint64_t check_every_i, Check&& check_i) {
+                                    std::uint64_t check_every_i, std::uint64_t taken_up_i,
+                                    Check&& check_i) {
   const Stepper<Cell>& s = stepper_i;
   const std::size_t tape_count = s.tapes_;
   // A stretch that cannot take its first step costs no conversion.
@@ -340,6 +358,12 @@ std::uint64_t RunLengthStepper::run(const Stepper<Cell>& stepper_i, MachineStatu
           ? cross_tapes<true>(s, status_io, counts_io, blanks, stretch, check_i)
           : cross_tapes<false>(s, status_io, counts_io, blanks, stretch, check_i);
   state = stretch.state_;
+  std::uint64_t cells = 0;
+  for (std::size_t j = 0; j < tape_count; ++j) cells += layouts[j].size_;
+  if (stretch.short_of_gain_ || done < cells / 4) {
+    resume_at_ = taken_up_i + done + std::max(pause_, 4 * cells);
+    pause_ = std::min(2 * pause_, LARGEST__PAUSE);
+  }
   status_io.state_ = state;
   for (std::size_t j = 0; j < tape_count; ++j) {
     tapes_[j].store(layouts[j], status_io.region<Cell>(layouts[j]));
@@ -369,6 +393,7 @@ std::uint64_t RunLengthStepper::cross_tapes(const Stepper<Cell>& s, MachineStatu
   std::uint32_t state = stretch_io.state_;
   std::uint64_t done = 0;
   std::uint64_t next_check = check_every;
+  std::uint64_t crossings = 0, done_at_gain_check = 0;
   while (done < most_i && !interrupted()) {
     std::uint32_t rule, next_state;
     const TapeWrite* write;
@@ -419,6 +444,14 @@ std::uint64_t RunLengthStepper::cross_tapes(const Stepper<Cell>& s, MachineStatu
     counts_io[rule] += steps;
     done += steps;
     state = next_state;
+    if (!ONE_TAPE && ++crossings % GAIN__CROSSINGS == 0) {
+      if (done - done_at_gain_check < 2 * GAIN__CROSSINGS) {
+        stretch_io.short_of_gain_ = true;
+        break;
+      }
+      pause_ = FIRST__PAUSE;
+      done_at_gain_check = done;
+    }
     if (done >= next_check) {
       if (!check_i(done)) break;
       next_check = done + check_every < done ? UINT64_MAX : done + check_every;
