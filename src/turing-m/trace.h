@@ -51,9 +51,22 @@ class TracePrinter {
   mutable std::string rule_line_;
 };
 
+// Whether an observer looks at the children it is told of (its SEES__CHILDREN): a run
+// that makes children only when it takes them up makes them at once for one that does, and
+// for one that does not say.
+template <typename Observer>
+constexpr bool sees_children() {
+  if constexpr (requires { Observer::SEES__CHILDREN; }) {
+    return Observer::SEES__CHILDREN;
+  } else {
+    return true;
+  }
+}
+
 // The observers a run is made with (see Search). Silent sees nothing: a run whose trace
 // shows none of its steps, or only the last.
 struct Silent {
+  static constexpr bool SEES__CHILDREN = false;
   void taken_up(std::uint64_t, const MachineStatus&, const std::uint32_t*) {}
   void accepted(std::uint64_t, const MachineStatus&) {}
   void dead_end(std::uint64_t, const MachineStatus&, const std::uint32_t*) {}
@@ -66,6 +79,8 @@ struct Silent {
 template <typename Cell>
 class FullTrace {
  public:
+  // A child is shown when it is taken up.
+  static constexpr bool SEES__CHILDREN = false;
   FullTrace(const TracePrinter& printer_i, Output& o) : printer_(printer_i), o_(o) {}
 
   void taken_up(std::uint64_t number_i, const MachineStatus& status_i, const std::uint32_t*) {
@@ -112,6 +127,7 @@ struct TreeNode {
 template <typename Cell>
 class TreeKeeper {
  public:
+  static constexpr bool SEES__CHILDREN = true;
   TreeKeeper(std::vector<TreeNode>& tree_o, std::size_t limit_i, std::size_t tapes_i)
       : tree_(tree_o), limit_(limit_i), tapes_(tapes_i) {}
 
@@ -167,6 +183,7 @@ class TreeKeeper {
 template <typename First, typename Second>
 class BothObservers {
  public:
+  static constexpr bool SEES__CHILDREN = sees_children<First>() || sees_children<Second>();
   BothObservers(First& first_i, Second& second_i) : first_(first_i), second_(second_i) {}
 
   void taken_up(std::uint64_t n, const MachineStatus& s, const std::uint32_t* heads) {
