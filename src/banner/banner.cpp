@@ -25,61 +25,62 @@ constexpr std::array<std::string_view, 7> CONTENT_LINES = {
     "  Input : a metafile that lists one machine per row",
 };
 
-std::string platform_line() {
+constexpr std::string_view PLATFORM =
 #if defined(__linux__)
-  return std::string(CONTENT_PREFIX) + "Linux";
+    "Linux";
 #elif defined(__APPLE__)
-  return std::string(CONTENT_PREFIX) + "macOS";
+    "macOS";
 #elif defined(_WIN32)
-  return std::string(CONTENT_PREFIX) + "Windows";
+    "Windows";
 #else
-  return std::string(CONTENT_PREFIX) + "Unknown platform";
+    "Unknown platform";
 #endif
-}
 
-std::string compiler_line() {
+void show_compiler_line(Output& o) {
 #if defined(__clang__)
-  const std::string name = "clang";
+  constexpr std::string_view name = "clang";
   const int major = __clang_major__, minor = __clang_minor__, patch = __clang_patchlevel__;
 #elif defined(__GNUC__)
-  const std::string name = "g++";
+  constexpr std::string_view name = "g++";
   const int major = __GNUC__, minor = __GNUC_MINOR__, patch = __GNUC_PATCHLEVEL__;
 #else
-  const std::string name = "Unknown compiler";
+  constexpr std::string_view name = "Unknown compiler";
   const int major = 0, minor = 0, patch = 0;
 #endif
-  return std::string(CONTENT_PREFIX) + name + " version " + to_text(major) + "." + to_text(minor) +
-         "." + to_text(patch);
+  o << CONTENT_PREFIX << name << " version " << major << '.' << minor << '.' << patch << line_end;
 }
 
-std::string local_date_and_time(std::time_t now) {
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[64];
-  const std::size_t size = std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
-  return std::string(text, size);
+void show_rule(Output& o, char mark, std::size_t width) {
+  o << FRAME_PREFIX;
+  for (std::size_t i = 0; i < width; ++i) o << mark;
+  o << line_end;
 }
 
 }  // namespace
 
+// Writes nothing but into the output's own buffer, so that the FINISH banner needs no memory
+// even when the program ran out of it.
 void show_banner(std::string_view word) {
+  std::tm local{};
   const std::time_t now = std::time(nullptr);
+  localtime_r(&now, &local);
+  char date_and_time[64];
+  const std::size_t size =
+      std::strftime(date_and_time, sizeof date_and_time, "%a %b %e %H:%M:%S %Y", &local);
   std::size_t width = 0;
   for (std::string_view line : CONTENT_LINES) width = std::max(width, line.size());
-  const std::string equals_rule(width + 1, '=');
-  const std::string hyphens_rule(width + 1, '-');
 
   Output& o = out();
   o << line_end;
-  o << FRAME_PREFIX << equals_rule << line_end;
+  show_rule(o, '=', width + 1);
   for (std::string_view line : CONTENT_LINES) o << CONTENT_PREFIX << line << line_end;
-  o << FRAME_PREFIX << hyphens_rule << line_end;
-  o << platform_line() << line_end;
-  o << compiler_line() << line_end;
-  o << FRAME_PREFIX << hyphens_rule << line_end;
+  show_rule(o, '-', width + 1);
+  o << CONTENT_PREFIX << PLATFORM << line_end;
+  show_compiler_line(o);
+  show_rule(o, '-', width + 1);
   o << CONTENT_PREFIX << word << line_end;
-  o << CONTENT_PREFIX << local_date_and_time(now) << line_end;
-  o << FRAME_PREFIX << equals_rule << line_end;
+  o << CONTENT_PREFIX << std::string_view(date_and_time, size) << line_end;
+  show_rule(o, '=', width + 1);
   o << line_end;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <new>
 #include <optional>
 
 #include "common/check.h"
@@ -9,6 +10,7 @@
 #include "common/output.h"
 #include "help/help_texts.h"
 #include "interrupt/interrupt.h"
+#include "memory_reserve/memory_reserve.h"
 #include "run/metafile.h"
 #include "run/row_precheck.h"
 #include "run/run.h"
@@ -24,6 +26,10 @@ constexpr std::string_view SOURCE_UNIT_NAME = "run";
 constexpr int EXIT__BAD_SETTING = 2;
 // The exit status of a run whose expected verdict was not met, or that never ran.
 constexpr int EXIT__EXPECTATION_FAILED = 3;
+
+// The exit status when memory did not suffice for the settings or the metafile, as for a
+// write error: the program could not do its work.
+constexpr int EXIT__OUT_OF_MEMORY = 1;
 
 const HelpRequestKeys help_request_keys_object;
 
@@ -90,6 +96,7 @@ RunSetup run_setup(const Settings& settings_i) {
   setup.accelerate = settings_i.accelerate;
   setup.dot_folder = settings_i.dot_folder;
   setup.dot_max_configurations = std::size_t(settings_i.dot_max_configurations);
+  setup.threads = run_threads(settings_i);
   return setup;
 }
 
@@ -141,7 +148,9 @@ void show_help(const std::string& program_name_i) {
   show_sample_machine_definition();
 }
 
-int run_program(int argc, const char* const* argv) {
+namespace {
+
+int run_program_steps(int argc, const char* const* argv) {
   Output& o = out();
   const std::string program_name = argc > 0 ? argv[0] : "";
   o << line_end << line_end << "\t---> YOUR COMMAND LINE : ";
@@ -211,8 +220,24 @@ int run_program(int argc, const char* const* argv) {
   if (progress.is_on()) std::signal(SIGPIPE, SIG_IGN);
   setup.progress = &progress;
   setup.expectations = book;
+  FileCache file_cache;
+  setup.file_cache = &file_cache;
   run_metafile_rows(setup, settings.rows);
   return exit_status(book);
+}
+
+}  // namespace
+
+int run_program(int argc, const char* const* argv) {
+  hold_memory_reserve();
+  try {
+    return run_program_steps(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Outside a row: the settings or the metafile. Only the message is left to write.
+    release_memory_reserve();
+    REPORT_AFTER_BLANK_LINE(fatal, std::string("Program stopped : ") + OUT_OF_MEMORY__REASON);
+    return EXIT__OUT_OF_MEMORY;
+  }
 }
 
 }  // namespace tesselite

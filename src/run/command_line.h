@@ -22,7 +22,9 @@ void show_usage(const std::string& program_name_i);
 void show_help(const std::string& program_name_i);
 
 // The program's main flow over the command line; returns the exit status: 0, 2 when a
-// TESSELITE_* setting cannot be used, or after a signal 128 + its number.
+// TESSELITE_* setting cannot be used, 1 when memory did not suffice for the settings or the
+// metafile (a row that memory does not suffice for fails alone), or after a signal 128 +
+// its number.
 int run_program(int argc, const char* const* argv);
 
 }  // namespace tesselite

@@ -1,6 +1,7 @@
 #include "run/file_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,36 +24,14 @@ constexpr std::string_view HYPHENS_LINE = "\t-----------------------";
 // huge file does not hold up the end of the program.
 constexpr std::size_t READ__BLOCK_BYTES = std::size_t(1) << 16;
 
-bool is_field_separator(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// Calls `visit` with each field of `line`, in order.
-template <typename Visit>
-void for_each_field(std::string_view line, Visit visit) {
-  std::size_t pos = 0;
-  while (pos < line.size()) {
-    while (pos < line.size() && is_field_separator(line[pos])) ++pos;
-    const std::size_t start = pos;
-    while (pos < line.size() && !is_field_separator(line[pos])) ++pos;
-    if (pos > start) visit(line.substr(start, pos - start));
-  }
-}
-
-// The fields of `line`. A first pass counts them, so that a line of a hundred million
-// fields fills its row without growing it step by step.
-FileRow fields_of_line(std::string_view line) {
-  std::size_t fields = 0;
-  std::size_t bytes = 0;
-  for_each_field(line, [&](std::string_view f) {
-    ++fields;
-    bytes += f.size();
-  });
-  FileRow row;
-  row.reserve(fields, bytes);
-  for_each_field(line, [&](std::string_view f) { row.push_back(f); });
-  return row;
-}
+// The bytes that separate fields: blanks, tabs, line ends and the other white space.
+constexpr auto FIELD_SEPARATORS = [] {
+  struct Table {
+    bool is[256] = {};
+  } table;
+  for (const unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) table.is[c] = true;
+  return table;
+}();
 
 // Opens for reading; -1 when the file cannot be opened.
 int open_file(const std::string& filename_i) {
@@ -87,12 +66,25 @@ ssize_t read_block(int fd, char* block_o) {
   }
 }
 
-void add_row(std::string_view line, FileData& rows_io) {
-  const FileRow& row = rows_io.emplace_back(fields_of_line(line));
+// Lists row `number_i` of a file.
+void list_row(const FileRow& row_i, std::size_t number_i) {
   Output& o = out();
-  o << "\t  Row#" << field(decimal(rows_io.size()).view(), 3) << " ---> ";
-  for (std::string_view f : row) o << f << ' ';
+  o << "\t  Row#" << field(decimal(number_i).view(), 3) << " ---> ";
+  o.write_fields(row_i);
   o << line_end;
+}
+
+void add_row(std::string_view line, FileData& rows_io) {
+  const FileRow& row = rows_io.emplace_back(FileRow::of_line(line, FIELD_SEPARATORS.is));
+  list_row(row, rows_io.size());
+}
+
+void list_file_head(const std::string& filename_i) {
+  Output& o = out();
+  o << line_end;
+  o << HYPHENS_LINE << line_end;
+  o << "\t--- File " << filename_i << line_end;
+  o << HYPHENS_LINE << line_end;
 }
 
 // How reading a file ended; for a line too long, the rows read whole before it; for a
@@ -111,7 +103,7 @@ ReadResult read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_o
     FileData rows;
     // The line is reused from row to row, keeping its capacity.
     std::string line;
-    const auto block = std::make_unique<char[]>(READ__BLOCK_BYTES);
+    const auto block = std::make_unique_for_overwrite<char[]>(READ__BLOCK_BYTES);
     for (;;) {
       const ssize_t got = read_block(fd, block.get());
       if (got < 0) return {ReadResult::read_error, rows.size(), errno};
@@ -161,7 +153,7 @@ bool scan_rows(int fd, const std::function<bool(std::size_t)>& visit_i,
         in_field = false;
       } else {
         if (++line_bytes > max_line_bytes_i) return false;
-        const bool separator = is_field_separator(c);
+        const bool separator = FIELD_SEPARATORS.is[(unsigned char)c];
         if (!separator && !in_field) ++fields;
         in_field = !separator;
       }
@@ -174,20 +166,33 @@ bool scan_rows(int fd, const std::function<bool(std::size_t)>& visit_i,
 
 }  // namespace
 
-bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t max_line_bytes_i) {
-  const int fd = open_file(filename_i);
+bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t max_line_bytes_i,
+               FileCache* cache_io) {
   Output& o = out();
+  if (cache_io != nullptr) {
+    if (const FileData* rows = cache_io->find(filename_i)) {
+      list_file_head(filename_i);
+      for (std::size_t k = 0; k < rows->size(); ++k) list_row((*rows)[k], k + 1);
+      o << HYPHENS_LINE << line_end;
+      o << line_end;
+      file_data_o = *rows;
+      return true;
+    }
+  }
+  const timespec read_start = cache_io != nullptr ? FileCache::now() : timespec{};
+  const int fd = open_file(filename_i);
   if (fd < 0) {
     o << line_end;
     REPORT(open_failure, "Unable to open file <" + filename_i + ">");
     return false;
   }
   const FileCloser closer(fd);
+  // Taken before reading, so that a change while reading shows at the next check.
+  struct stat identity {};
+  const bool keeping =
+      cache_io != nullptr && cache_io->wants(filename_i) && ::fstat(fd, &identity) == 0;
 
-  o << line_end;
-  o << HYPHENS_LINE << line_end;
-  o << "\t--- File " << filename_i << line_end;
-  o << HYPHENS_LINE << line_end;
+  list_file_head(filename_i);
 
   const ReadResult result = read_rows(fd, max_line_bytes_i, file_data_o);
   o << HYPHENS_LINE << line_end;
@@ -207,6 +212,7 @@ bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t
         open_failure, "Unable to read file <" + filename_i + "> : " + std::strerror(result.error));
     return false;
   }
+  if (keeping) cache_io->keep(filename_i, identity, read_start, file_data_o);
   o << line_end;
   return true;
 }

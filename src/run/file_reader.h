@@ -6,6 +6,7 @@
 
 #include "common/line_limit.h"
 #include "common/types.h"
+#include "run/file_cache.h"
 
 namespace tesselite {
 
@@ -13,9 +14,10 @@ namespace tesselite {
 // on standard output as it goes. Returns false, with `file_data_o` untouched, when the
 // file cannot be opened (an empty name, or one with a NUL byte, is such a file), or cannot
 // be read whole: a read error (the file is then never taken as ending there; a folder is
-// such a file), a line longer than `max_line_bytes_i`, or not enough memory for it.
+// such a file), a line longer than `max_line_bytes_i`, or not enough memory for it. With a
+// cache, a small file read before and unchanged since is listed from it instead.
 bool read_file(const std::string& filename_i, FileData& file_data_o,
-               std::size_t max_line_bytes_i = MAX__LINE_BYTES);
+               std::size_t max_line_bytes_i = MAX__LINE_BYTES, FileCache* cache_io = nullptr);
 
 // Reads a file as read_file does, without listing it or keeping its fields: `visit_i` gets
 // the number of fields of each row, in order, and the reading stops at the first visit that

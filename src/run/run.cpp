@@ -1,10 +1,12 @@
 #include "run/run.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <functional>
+#include <new>
 #include <optional>
 #include <span>
 
@@ -15,6 +17,7 @@
 #include "dot/dot.h"
 #include "help/help_texts.h"
 #include "interrupt/interrupt.h"
+#include "memory_reserve/memory_reserve.h"
 #include "run/file_reader.h"
 #include "run/metafile.h"
 #include "turing-m/machine.h"
@@ -47,6 +50,11 @@ const std::string LOADING_OPENING = std::string(MARGIN__8) + "%%=== PreProcessin
 constexpr std::string_view LOADING_CLOSING = " ===";
 const std::string DEFINITION_OPENING = std::string(MARGIN__8) + "%%======= Machine Definition : ";
 constexpr std::string_view DEFINITION_CLOSING = " ========";
+// The frame lines that name no number, made once.
+const std::string LOADING_BEGIN_LINE = framed(LOADING_OPENING, "BEGIN", LOADING_CLOSING);
+const std::string LOADING_END_LINE = framed(LOADING_OPENING, " END ", LOADING_CLOSING);
+const std::string DEFINITION_BEGIN_LINE = framed(DEFINITION_OPENING, "BEGIN", DEFINITION_CLOSING);
+const std::string DEFINITION_END_LINE = framed(DEFINITION_OPENING, " END ", DEFINITION_CLOSING);
 const std::string WORDS_LINE =
     std::string(MARGIN__8) + "%%========= Processing Input Words " + " =========";
 
@@ -61,8 +69,7 @@ void write_lines(std::initializer_list<std::string_view> lines) {
 }
 
 void show_fields(const FileRow& row) {
-  Output& o = out();
-  for (std::string_view field_text : row) o << field_text << ' ';
+  out().write_fields(row);
 }
 
 // Help after a rejected file: its structure and sample, framed by line ends.
@@ -89,12 +96,13 @@ struct DataFile {
 
 // Reads a data file and checks its shape; on failure writes the message and the file
 // kind's help, and leaves `data_o` empty.
-bool load_data_file(const DataFile& file_i, const std::string& filename_i, FileData& data_o) {
+bool load_data_file(const DataFile& file_i, const std::string& filename_i, FileCache* cache_io,
+                    FileData& data_o) {
   TM_ASSERT(!filename_i.empty() && "metafile fields are never empty");
   const std::string name = "<" + filename_i + ">";
   const std::string file = std::string(file_i.capitalized) + " file " + name;
   bool ok = false;
-  if (!read_file(filename_i, data_o)) {
+  if (!read_file(filename_i, data_o, MAX__LINE_BYTES, cache_io)) {
     TM_ASSERT(data_o.empty());
     REPORT_AFTER_BLANK_LINE(fatal, "Unable to read " + std::string(file_i.kind) + " file " + name);
   } else if (data_o.empty()) {
@@ -154,6 +162,22 @@ bool transitions_rows_are_sound(const std::string& file_i, const FileData& data_
   return true;
 }
 
+// Writes a picture to `path_i` through `write_i`; memory that does not suffice for it
+// costs the picture only, and a file that cannot be written ends the program.
+template <typename Write>
+void write_picture(const std::string& path_i, Write write_i) {
+  std::string failure;
+  bool written = false;
+  try {
+    written = write_i(failure);
+  } catch (const std::bad_alloc&) {
+    release_memory_reserve();
+    REPORT(warning, "Can't write the DOT file " + path_i + " : " + OUT_OF_MEMORY__REASON);
+    return;
+  }
+  if (!written) fail_on_write_error(path_i, errno);
+}
+
 }  // namespace
 
 void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
@@ -169,18 +193,27 @@ void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
   constexpr std::string_view closing = " ##########";
   o << line_end << line_end << line_end << line_end;
   o << framed(opening, "BEGIN", closing) << line_end;
-  {
-    mark_messages();
+  const auto report_invalid_data = [&](const RowFiles& files_i) {
+    o << MARGIN__5 << "---> Invalid Data !!!" << line_end;
+    if (setup_i.summary != nullptr) {
+      setup_i.summary->write(
+          RowFailure{std::uint32_t(machine_no_i), &files_i, first_fatal_message()});
+    }
+  };
+  hold_memory_reserve();
+  mark_messages();
+  try {
     const Run run(machine_no_i, number_of_tapes_i, descr_file_name_i, states_file_name_i,
                   alphabet_file_name_i, transitions_file_name_i, input_words_files_names_i,
                   setup_i);
-    if (!run.data_is_valid()) {
-      o << MARGIN__5 << "---> Invalid Data !!!" << line_end;
-      if (setup_i.summary != nullptr) {
-        setup_i.summary->write(
-            RowFailure{std::uint32_t(machine_no_i), &run.row_files(), first_fatal_message()});
-      }
-    }
+    if (!run.data_is_valid()) report_invalid_data(run.row_files());
+  } catch (const std::bad_alloc&) {
+    // All that the row held went with its Run; the reserve makes room for the messages.
+    release_memory_reserve();
+    REPORT_AFTER_BLANK_LINE(fatal, std::string("Machine stopped : ") + OUT_OF_MEMORY__REASON);
+    REPORT_AFTER_BLANK_LINE(fatal, "Can't invoke this Nondeterministic Turing Machine");
+    report_invalid_data(RowFiles{descr_file_name_i, states_file_name_i, alphabet_file_name_i,
+                                 transitions_file_name_i, input_words_files_names_i});
   }
   o << line_end << line_end;
   o << framed(opening, " END ", closing) << line_end;
@@ -196,7 +229,7 @@ Run::Run(std::size_t machine_no_i, std::string_view number_of_tapes_i,
              input_words_files_names_i} {
   const std::string title = title_line(machine_no_);
   out() << line_end;
-  write_lines({RULE_LINE, title, framed(LOADING_OPENING, "BEGIN", LOADING_CLOSING), RULE_LINE});
+  write_lines({RULE_LINE, title, LOADING_BEGIN_LINE, RULE_LINE});
 
   data_is_valid_ = set_number_of_tapes(number_of_tapes_i) && load_descr_file(descr_file_name_i) &&
                    load_states_file(states_file_name_i) &&
@@ -204,7 +237,7 @@ Run::Run(std::size_t machine_no_i, std::string_view number_of_tapes_i,
                    load_transitions_file(transitions_file_name_i) && build_transitions() &&
                    load_input_words_files(input_words_files_names_i);
 
-  write_lines({RULE_LINE, framed(LOADING_OPENING, " END ", LOADING_CLOSING), title, RULE_LINE});
+  write_lines({RULE_LINE, LOADING_END_LINE, title, RULE_LINE});
 
   if (data_is_valid_) data_is_valid_ = invoke_machine();
   if (!data_is_valid_) {
@@ -232,7 +265,7 @@ bool Run::set_number_of_tapes(std::string_view number_of_tapes_i) {
 bool Run::load_descr_file(const std::string& filename_i) {
   descr_file_name_ = filename_i;
   TM_ASSERT(!descr_file_name_.empty());
-  if (!read_file(descr_file_name_, descr_file_data_)) {
+  if (!read_file(descr_file_name_, descr_file_data_, MAX__LINE_BYTES, setup_.file_cache)) {
     TM_ASSERT(descr_file_data_.empty());
     REPORT(warning, "Unable to read descr file <" + descr_file_name_ + ">");
   } else if (descr_file_data_.empty()) {
@@ -250,7 +283,8 @@ bool Run::load_states_file(const std::string& filename_i) {
   };
   const DataFile states_file = {"states", "States", rows_are_sound, show_states_file_structure,
                                 show_states_file_sample};
-  if (!load_data_file(states_file, states_file_name_, states_file_data_)) return false;
+  if (!load_data_file(states_file, states_file_name_, setup_.file_cache, states_file_data_))
+    return false;
   show_states_file_data();
   return true;
 }
@@ -262,7 +296,8 @@ bool Run::load_alphabet_file(const std::string& filename_i) {
   };
   const DataFile alphabet_file = {"alphabet", "Alphabet", rows_are_sound,
                                   show_alphabet_file_structure, show_alphabet_file_sample};
-  if (!load_data_file(alphabet_file, alphabet_file_name_, alphabet_file_data_)) return false;
+  if (!load_data_file(alphabet_file, alphabet_file_name_, setup_.file_cache, alphabet_file_data_))
+    return false;
   show_alphabet_file_data();
   return true;
 }
@@ -276,7 +311,8 @@ bool Run::load_transitions_file(const std::string& filename_i) {
   const auto show_structure = [n] { show_transitions_file_structure_for_tapes(n); };
   const DataFile transitions_file = {"transitions", "Transitions", rows_are_sound, show_structure,
                                      show_transitions_file_sample};
-  if (!load_data_file(transitions_file, transitions_file_name_, transitions_file_data_)) {
+  if (!load_data_file(transitions_file, transitions_file_name_, setup_.file_cache,
+                      transitions_file_data_)) {
     return false;
   }
   show_transitions_file_data();
@@ -286,24 +322,39 @@ bool Run::load_transitions_file(const std::string& filename_i) {
 bool Run::build_transitions() {
   TM_ASSERT(!transitions_file_data_.empty());
   const std::size_t n = number_of_tapes_;
-  Transitions the_transitions;
+  // The rows as rules in file order, sorted by their left-hand sides before the table is
+  // filled in order: sorting a vector costs far less than a search of the tree per row.
+  struct Rule {
+    CurSituation lhs;
+    NextSituation rhs;
+  };
+  std::vector<Rule> rules;
+  rules.reserve(transitions_file_data_.size());
   // Reused from row to row: the row's fields seen as views.
   std::vector<std::string_view> field_views;
   for (FileRow& row : transitions_file_data_) {
     TM_ASSERT(row.size() == TRANSITIONS_FILE__TOTAL_FIELDS(number_of_tapes_));
     field_views.assign(row.begin(), row.end());
     const std::span<const std::string_view> fields(field_views);
-    CurSituation cur_situation = CurSituation::of_fields(fields[0], fields.subspan(1, n));
-    auto entry = the_transitions.lower_bound(cur_situation);
-    if (entry == the_transitions.end() || cur_situation < entry->first) {
-      entry = the_transitions.emplace_hint(entry, std::move(cur_situation),
-                                           std::vector<NextSituation>());
-    }
-    entry->second.push_back(NextSituation::of_fields(fields[n + 1], fields.subspan(n + 2, 2 * n)));
-    // The table holds the row now: its fields go at once, so the rules are never held twice.
+    rules.push_back({CurSituation::of_fields(fields[0], fields.subspan(1, n)),
+                     NextSituation::of_fields(fields[n + 1], fields.subspan(n + 2, 2 * n))});
+    // The rules hold the row now: its fields go at once, so the rules are never held twice.
     row = FileRow();
   }
   FileData().swap(transitions_file_data_);
+  const auto by_lhs = [](const Rule& a, const Rule& b) { return a.lhs < b.lhs; };
+  // Stable, so that the alternatives of a left-hand side keep their file order.
+  if (!std::is_sorted(rules.begin(), rules.end(), by_lhs)) {
+    std::stable_sort(rules.begin(), rules.end(), by_lhs);
+  }
+  Transitions the_transitions;
+  for (Rule& rule : rules) {
+    if (the_transitions.empty() || std::prev(the_transitions.end())->first < rule.lhs) {
+      the_transitions.emplace_hint(the_transitions.end(), std::move(rule.lhs),
+                                   std::vector<NextSituation>());
+    }
+    std::prev(the_transitions.end())->second.push_back(std::move(rule.rhs));
+  }
   transitions_table_ = std::move(the_transitions);
   return true;
 }
@@ -314,7 +365,7 @@ bool Run::load_input_words_files(const std::vector<std::string>& filenames_i) {
   for (const std::string& filename : input_words_files_names_) {
     TM_ASSERT(!filename.empty());
     input_words_files_data_.emplace_back();
-    if (!read_file(filename, input_words_files_data_.back())) {
+    if (!read_file(filename, input_words_files_data_.back(), MAX__LINE_BYTES, setup_.file_cache)) {
       TM_ASSERT(input_words_files_data_.rbegin()->empty());
       REPORT_AFTER_BLANK_LINE(fatal, "Unable to read input words file <" + filename + ">");
       show_file_help(show_input_words_file_structure, show_input_words_file_samples);
@@ -328,8 +379,7 @@ bool Run::load_input_words_files(const std::vector<std::string>& filenames_i) {
 bool Run::invoke_machine() {
   const std::string title = title_line(machine_no_);
   out() << line_end << line_end;
-  write_lines(
-      {RULE_LINE, title, framed(DEFINITION_OPENING, "BEGIN", DEFINITION_CLOSING), RULE_LINE});
+  write_lines({RULE_LINE, title, DEFINITION_BEGIN_LINE, RULE_LINE});
 
   // The machine takes over the description, which the run has echoed and needs no more; it
   // keeps the states and symbols as strings of its own.
@@ -342,18 +392,20 @@ bool Run::invoke_machine() {
   if (!check_results) {
     REPORT_AFTER_BLANK_LINE(fatal, "Invalid Nondeterministic Turing Machine definition");
   }
-  write_lines(
-      {RULE_LINE, framed(DEFINITION_OPENING, " END ", DEFINITION_CLOSING), title, RULE_LINE});
+  write_lines({RULE_LINE, DEFINITION_END_LINE, title, RULE_LINE});
   if (!check_results) return false;
   TM_ASSERT(turing_machine.get_check_results());
 
-  std::string failure;
-  if (!setup_.dot_folder.empty() &&
-      !write_state_diagram(setup_.dot_folder, turing_machine, picture_origin(), failure)) {
-    fail_on_write_error(setup_.dot_folder + "/" + state_diagram_file_name(picture_origin()), errno);
+  if (!setup_.dot_folder.empty()) {
+    write_picture(setup_.dot_folder + "/" + state_diagram_file_name(picture_origin()),
+                  [&](std::string& failure_o) {
+                    return write_state_diagram(setup_.dot_folder, turing_machine, picture_origin(),
+                                               failure_o);
+                  });
   }
   RunOptions options{setup_.configuration_limit, setup_.held_bytes_limit, setup_.trace,
                      setup_.dot_folder.empty() ? 0 : setup_.dot_max_configurations};
+  options.threads_ = setup_.threads;
   if (setup_.progress != nullptr && setup_.progress->is_on()) {
     ProgressLine& line = *setup_.progress;
     options.progress_ = [&line, started = false](const RunProgress& p) mutable {
@@ -379,6 +431,7 @@ bool Run::invoke_machine() {
 }
 
 void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set_i) {
+  hold_memory_reserve();
   mark_messages();
   const auto start = std::chrono::steady_clock::now();
   // Acceptance, rejection and bad words are the machine's own report.
@@ -387,11 +440,12 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
   if (setup_.progress != nullptr) setup_.progress->finish();
 
   const RunReport& report = machine_io.last_run();
-  std::string failure;
-  if (!report.tree_.empty() && !write_computation_tree(setup_.dot_folder, machine_io,
-                                                       picture_origin(), set_i + 1, failure)) {
-    fail_on_write_error(
-        setup_.dot_folder + "/" + computation_tree_file_name(picture_origin(), set_i + 1), errno);
+  if (!report.tree_.empty()) {
+    write_picture(setup_.dot_folder + "/" + computation_tree_file_name(picture_origin(), set_i + 1),
+                  [&](std::string& failure_o) {
+                    return write_computation_tree(setup_.dot_folder, machine_io, picture_origin(),
+                                                  set_i + 1, failure_o);
+                  });
   }
   // A run's tree is kept only while it stays small enough to draw.
   if (!setup_.dot_folder.empty() && !report.verdict_.empty() && report.tree_.empty()) {

@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "common/check.h"
 #include "common/message.h"
 #include "common/output.h"
 #include "interrupt/interrupt.h"
+#include "memory_reserve/memory_reserve.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -52,6 +54,8 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
                                            : run_search<std::uint32_t>(label);
   } catch (const std::bad_alloc&) {
     // Only the building of the initial configuration, which is then no run, gets here.
+    // The reserve makes room for the reports.
+    release_memory_reserve();
     out_of_memory = true;
   }
   if (out_of_memory) {
@@ -79,6 +83,11 @@ Outcome NondeterministicTuringMachine::run_search(const std::string& label_i) {
                             options_.merge_,
                             options_.accelerate_};
   Search<Cell> search(compiled_, limits, std::move(initial_));
+  std::optional<Waves<Cell>> waves;
+  if (options_.threads_ > 1) {
+    waves.emplace(compiled_, options_.threads_, options_.wave_shape_);
+    search.set_waves(&*waves);
+  }
   const TracePrinter printer(*this, label_i);
   Outcome outcome = Outcome::cut_short;
   try {
@@ -100,7 +109,9 @@ Outcome NondeterministicTuringMachine::run_search(const std::string& label_i) {
     }
   } catch (const std::bad_alloc&) {
     // The queue is left as it was before the allocation that failed. All but the
-    // configuration created last, which the figures need, go at once.
+    // configuration created last, which the figures need, go at once, and the reserve
+    // makes room for the reports.
+    release_memory_reserve();
     search.give_up_memory();
     search.set_stop(StopReason::memory);
     report_.out_of_memory_ = true;
@@ -169,17 +180,27 @@ void NondeterministicTuringMachine::finish_report(const Search<Cell>& search_i) 
 }
 
 void NondeterministicTuringMachine::report_limit() const {
-  if (report_.stop_ == StopReason::memory && report_.out_of_memory_) {
-    REPORT(warning, "Computation stopped : the system ran out of memory");
-  } else if (report_.stop_ == StopReason::interruption) {
-    REPORT(warning, "Computation interrupted : " + signal_name(interrupting_signal_s));
-  } else if (report_.stop_ == StopReason::configurations) {
-    REPORT(warning, "Computation stopped : limit of " + to_text(options_.configuration_limit_) +
-                        " configurations reached");
-  } else {
-    REPORT(warning, "Computation stopped : limit of " + to_text(options_.held_bytes_limit_) +
-                        " bytes held by configurations reached");
+  // A reason added to the enum gets its warning here, or the build fails (-Wswitch).
+  switch (report_.stop_) {
+    case StopReason::memory:
+      if (report_.out_of_memory_) {
+        REPORT(warning, "Computation stopped : the system ran out of memory");
+      } else {
+        REPORT(warning, "Computation stopped : limit of " + to_text(options_.held_bytes_limit_) +
+                            " bytes held by configurations reached");
+      }
+      return;
+    case StopReason::interruption:
+      REPORT(warning, "Computation interrupted : " + signal_name(interrupting_signal_s));
+      return;
+    case StopReason::configurations:
+      REPORT(warning, "Computation stopped : limit of " + to_text(options_.configuration_limit_) +
+                          " configurations reached");
+      return;
+    case StopReason::none:
+      break;
   }
+  TM_ASSERT(false && "only a run cut short reports a limit");
 }
 
 bool NondeterministicTuringMachine::get_next_id(std::uint64_t& next_id_o) const {

@@ -22,6 +22,9 @@
 
 namespace tesselite {
 
+template <typename Cell>
+class Waves;
+
 // How a run ended.
 enum class Outcome : std::uint8_t { accepted, rejected, cut_short };
 
@@ -82,14 +85,17 @@ class Search {
       repeats_->find_or_add<Cell>(front(), machine_.tapes_, 0);
     }
   }
-  // The queue keeps every configuration as a block of its own: no block stands for the
-  // children of a configuration, made when taken up. Called before the run.
-  void make_children_at_once() { children_made_when_taken_up_ = false; }
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
 
   template <typename Observer>
   Outcome run(Observer& observer_io);
+  // Takes up configurations on several threads where it can (see Waves).
+  // Waves read every block of the queue as a configuration: children are then made at once.
+  void set_waves(Waves<Cell>* waves_i) {
+    waves_ = waves_i;
+    children_made_when_taken_up_ = false;
+  }
 
   // Drops all but the configuration created last, which the figures need, after an
   // allocation failed. The queue is as it was before the allocation.
@@ -137,6 +143,8 @@ class Search {
   }
 
  private:
+  friend class Waves<Cell>;
+
   // Room for a cell on each side of a tape: enough for any one move of its head.
   static constexpr std::size_t CHILD__ROOM = 1;
 
@@ -234,9 +242,15 @@ class Search {
   // Appends such a copy to the queue.
   MachineStatus& push_copy(const Stepper<Cell>& stepper_i, const MachineStatus& parent_i,
                            std::size_t room_i, std::size_t branch_room_i) {
+    held_bytes_ += block_bytes(parent_i, room_i, branch_room_i);
+    return push_copy(queue_, stepper_i, parent_i, room_i, branch_room_i);
+  }
+  // The same, to the back of `queue_io`; reads nothing of the search but the machine.
+  MachineStatus& push_copy(ConfigurationQueue& queue_io, const Stepper<Cell>& stepper_i,
+                           const MachineStatus& parent_i, std::size_t room_i,
+                           std::size_t branch_room_i) const {
     const std::size_t bytes = block_bytes(parent_i, room_i, branch_room_i);
-    held_bytes_ += bytes;
-    return copy_into(queue_.push_back(bytes), bytes, stepper_i, parent_i, room_i, branch_room_i);
+    return copy_into(queue_io.push_back(bytes), bytes, stepper_i, parent_i, room_i, branch_room_i);
   }
   // Expands the front, merging every child that repeats an earlier configuration.
   template <typename Observer>
@@ -271,6 +285,7 @@ class Search {
 
   const CompiledMachine& machine_;
   const SearchLimits limits_;
+  Waves<Cell>* waves_ = nullptr;
   // The configurations not yet taken up, after the last one taken up; the one created
   // last is kept even when taken up, for the run's output size and space used.
   ConfigurationQueue queue_;
@@ -311,6 +326,7 @@ Outcome Search<Cell>::run(Observer& observer_io) {
   const Stepper<Cell> stepper(machine_);
   std::uint32_t* const heads = heads_.data();
   while (next_id_ < created()) {
+    if (waves_ != nullptr && waves_->run(*this, observer_io)) continue;
     if (repeats_) pass_repeats(next_id_, observer_io);
     stop_ = bound_reached();
     if (stop_ != StopReason::none) return ended(Outcome::cut_short);

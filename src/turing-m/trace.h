@@ -33,6 +33,9 @@ class TracePrinter {
   void show_dead_end(Output& o, const MachineStatus& status_i, const std::uint32_t* heads_i) const;
   // The one line of a child merged into the configuration it repeats.
   void show_repeat(Output& o, const Repeat& repeat_i) const;
+  // Makes the texts the printers make when first needed, for output in alignment
+  // `align_i`: copies of the printer can then print on several threads at once.
+  void prepare(Align align_i) const;
 
  private:
   void show_branch(Output& o, const MachineStatus& status_i) const;
@@ -63,10 +66,19 @@ constexpr bool sees_children() {
   }
 }
 
-// The observers a run is made with (see Search). Silent sees nothing: a run whose trace
-// shows none of its steps, or only the last.
+// The observers a run is made with (see Search). Besides the calls of a step, an observer
+// tells whether the run may take up configurations on several threads now (wave_ready),
+// the printer whose text those threads make (wave_printer, or none) for an output in
+// alignment wave_align(), and takes that text, in order, up to the configuration numbered
+// `next_i` (wave_text).
+// Silent sees nothing: a run whose trace shows none of its steps, or only the last.
 struct Silent {
   static constexpr bool SEES__CHILDREN = false;
+  bool wave_ready() const { return true; }
+  const TracePrinter* wave_printer() const { return nullptr; }
+  Align wave_align() const { return Align::right; }
+  void wave_text(std::string_view, std::uint64_t) {}
+
   void taken_up(std::uint64_t, const MachineStatus&, const std::uint32_t*) {}
   void accepted(std::uint64_t, const MachineStatus&) {}
   void dead_end(std::uint64_t, const MachineStatus&, const std::uint32_t*) {}
@@ -98,6 +110,14 @@ class FullTrace {
   void created(std::uint64_t, std::uint32_t, std::uint32_t, const MachineStatus&) {}
   void expanded(std::uint64_t, std::uint32_t rule_i) { printer_.show_applied_rules(o_, rule_i); }
   void repeated(const Repeat& repeat_i) { printer_.show_repeat(o_, repeat_i); }
+
+  bool wave_ready() const { return true; }
+  const TracePrinter* wave_printer() const { return &printer_; }
+  Align wave_align() const { return o_.align(); }
+  void wave_text(std::string_view text_i, std::uint64_t next_i) {
+    o_ << text_i;
+    number_ = DecimalCounter(next_i);
+  }
 
  private:
   const TracePrinter& printer_;
@@ -151,6 +171,11 @@ class TreeKeeper {
   void expanded(std::uint64_t number_i, std::uint32_t) { fate(number_i, NodeFate::expanded); }
   // The tree shows the configurations created; a repeat is none.
   void repeated(const Repeat&) {}
+  // Several threads make no tree: only once it is given up.
+  bool wave_ready() const { return tree_.empty(); }
+  const TracePrinter* wave_printer() const { return nullptr; }
+  Align wave_align() const { return Align::right; }
+  void wave_text(std::string_view, std::uint64_t) {}
   // The configuration at which a bound stopped the run, when the tree has it.
   void stopped(std::uint64_t number_i) {
     if (number_i < tree_.size()) tree_[number_i].fate_ = NodeFate::stopped;
@@ -209,6 +234,18 @@ class BothObservers {
   void repeated(const Repeat& r) {
     first_.repeated(r);
     second_.repeated(r);
+  }
+  // At most one of the two prints.
+  bool wave_ready() const { return first_.wave_ready() && second_.wave_ready(); }
+  const TracePrinter* wave_printer() const {
+    return first_.wave_printer() != nullptr ? first_.wave_printer() : second_.wave_printer();
+  }
+  Align wave_align() const {
+    return first_.wave_printer() != nullptr ? first_.wave_align() : second_.wave_align();
+  }
+  void wave_text(std::string_view text_i, std::uint64_t next_i) {
+    first_.wave_text(text_i, next_i);
+    second_.wave_text(text_i, next_i);
   }
 
  private:

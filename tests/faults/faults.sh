@@ -3,16 +3,17 @@
 # silently: a failed write is reported and ends the program with status 1, a signal ends
 # it after the reports and the FINISH banner, memory exhaustion while reading names memory.
 #
-#   faults.sh CASE BINARY NONBLOCKING_EXEC SANITIZED [READ_ERROR_SHIM]
+#   faults.sh CASE BINARY NONBLOCKING_EXEC SANITIZED [READ_ERROR_SHIM [ALLOCATION_FAILURES]]
 #
 # SANITIZED is 1 for a build under AddressSanitizer, which cannot run under `ulimit -v`;
 # such a case is skipped (status 77). READ_ERROR_SHIM is the library that, preloaded, makes
-# the reading of one file fail part-way. The machines are in fixture/: finite.meta walks over
+# the reading of one file fail part-way; ALLOCATION_FAILURES the program built to fail one
+# allocation of its choice. The machines are in fixture/: finite.meta walks over
 # 300 ones and halts, stay.meta never halts.
 set -u
 
-if [ $# -lt 4 ] || [ $# -gt 5 ]; then
-  echo "usage: $0 CASE BINARY NONBLOCKING_EXEC SANITIZED [READ_ERROR_SHIM]" >&2
+if [ $# -lt 4 ] || [ $# -gt 6 ]; then
+  echo "usage: $0 CASE BINARY NONBLOCKING_EXEC SANITIZED [READ_ERROR_SHIM [ALLOCATION_FAILURES]]" >&2
   exit 2
 fi
 fault_case=$1
@@ -20,7 +21,9 @@ binary=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 nonblocking_exec=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 sanitized=$4
 read_error_shim=
-[ $# -eq 5 ] && read_error_shim=$(cd "$(dirname "$5")" && pwd)/$(basename "$5")
+[ $# -ge 5 ] && read_error_shim=$(cd "$(dirname "$5")" && pwd)/$(basename "$5")
+allocation_failures=
+[ $# -ge 6 ] && allocation_failures=$(cd "$(dirname "$6")" && pwd)/$(basename "$6")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 export LC_ALL=C
@@ -410,6 +413,73 @@ EOF
     [ -s pictures/finite.meta-row1-states.dot ] || fail "no states picture"
     grep -q -F 'Result : Input word(s) ACCEPTED' out || fail "tree picture: the run did not end"
     grep -q -F '# FINISH' out && fail "tree picture: the FINISH banner was written"
+    ;;
+  allocation_failures)
+    if [ "$sanitized" -eq 1 ]; then
+      echo "skipped: the sanitizers have an allocator of their own"
+      exit 77
+    fi
+    # Every allocation of the main flow in turn fails, over two rows with pictures and a
+    # summary: each time the program ends with the FINISH banner, never by an abort. Memory
+    # that fails in a row ends that row (status 0, the next row runs); memory that fails for
+    # the metafile makes it one that cannot be read (status 0), and for the settings or the
+    # metafile's checks ends the program (status 1).
+    printf 'walk.dsc 1 walk.sta walk.abt finite.rul one.in\n' > rows.meta
+    printf 'walk.dsc 1 walk.sta walk.abt finite.rul one.in\n' >> rows.meta
+    export TESSELITE_DOT=pictures TESSELITE_SUMMARY=runs.jsonl
+    FAULT_ALLOCATION_COUNT=count "$allocation_failures" rows.meta > out 2> stderr
+    expect_status $? 0
+    total=$(cat count)
+    [ "$total" -gt 100 ] || fail "only $total allocations counted"
+    # One run for each allocation, a few at a time; each prints a line when it went wrong.
+    check_one() {
+      n=$1
+      mkdir "run$n" && cd "run$n" && cp ../*.* . || exit 2
+      FAULT_ALLOCATION_FAILURE=$n "$allocation_failures" rows.meta > out 2> stderr
+      status=$?
+      problem=
+      if [ $status -ne 0 ] && [ $status -ne 1 ]; then
+        problem="exit status $status"
+      elif [ -s stderr ] && ! grep -q -x -F "$(sed -n '/Program stopped/p' out)" stderr; then
+        problem="standard error: $(head -c 200 stderr)"
+      elif ! grep -q -F '# FINISH' out; then
+        problem="no FINISH banner"
+      elif [ $status -eq 0 ] && ! grep -q -F 'Nondeterministic Turing Machine# 2 :  END' out &&
+        ! grep -q -F 'FATAL ERROR : Unable to select data from metafile' out; then
+        problem="the second row did not end"
+      elif [ $status -eq 1 ] && ! grep -q -F 'Program stopped : the system ran out of memory' out; then
+        problem="status 1 without the out-of-memory message"
+      fi
+      [ -n "$problem" ] && echo "allocation $n: $problem"
+      cd .. && rm -rf "run$n"
+    }
+    export -f check_one
+    export allocation_failures
+    seq 1 "$total" | xargs -P 4 -I N bash -c 'check_one N' > problems
+    [ -s problems ] && fail "$(wc -l < problems) failures, the first: $(head -n 5 problems)"
+    ;;
+  build_out_of_memory)
+    if [ "$sanitized" -eq 1 ]; then
+      echo "skipped: a sanitized build cannot run under ulimit -v"
+      exit 77
+    fi
+    # Row 1 has a million states, which memory does not suffice to build and run under the
+    # limits below: the row ends (or its run stops) for want of memory, the next row runs,
+    # and the FINISH banner closes the output.
+    { echo walk; echo stop; seq -f 'q%.0f' 1 1000000 | tr '\n' ' '; echo; } > million.sta
+    printf 'walk.dsc 1 million.sta walk.abt finite.rul one.in\n' > rows.meta
+    cat finite.meta >> rows.meta
+    for limit in 60000 150000; do
+      (ulimit -v $limit && TESSELITE_TRACE=none exec "$binary" rows.meta) > out 2> stderr
+      expect_status $? 0
+      [ -s stderr ] && fail "$limit: standard error: $(cat stderr)"
+      grep -q -E -e 'FATAL ERROR : Machine stopped : the system ran out of memory$' \
+        -e 'WARNING     : Computation stopped : the system ran out of memory$' out ||
+        fail "$limit: no out-of-memory message"
+      grep -q -F -x '   --- < DTM #2, Input #1 >  Result : Input word(s) ACCEPTED ---' out ||
+        fail "$limit: the second row did not run"
+      grep -q -F '# FINISH' out || fail "$limit: no FINISH banner"
+    done
     ;;
   *)
     echo "unknown case '$fault_case'" >&2
