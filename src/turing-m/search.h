@@ -441,7 +441,7 @@ void Search<Cell>::expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i,
     ++dropped_;
     ++created_;
     observer_io.created(parent, rule_i, 1, *status);
-  } else if (children_made_when_taken_up_) {
+  } else if (children_made_when_taken_up_ && count > 1) {
     // The configuration is kept once, for all its children, which are made when taken up.
     MachineStatus& kept = push_copy(stepper_i, front(), 0, 0);
     kept.children_rule_ = rule_i;
