@@ -114,9 +114,7 @@ class Search {
   std::uint64_t time_used() const { return time_used_; }
   // The bytes the configurations not yet taken up take, each counted as a block of its own
   // (those a block stands for take less), and the set of a run that merges.
-  std::size_t held_bytes() const {
-    return held_bytes_ + (repeats_ ? repeats_->held_bytes() : 0);
-  }
+  std::size_t held_bytes() const { return held_bytes_ + (repeats_ ? repeats_->held_bytes() : 0); }
   // The children not created because they repeated an earlier configuration.
   std::uint64_t merged() const { return repeats_ ? repeats_->merged() : 0; }
   const std::vector<std::uint64_t>& transition_times() const { return transition_times_; }
