@@ -58,6 +58,9 @@ Output::Output()
   std::set_terminate(terminate_after_flush);
 }
 
+Output::Output(std::string* sink_o)
+    : buffer_(std::make_unique_for_overwrite<char[]>(CAPACITY)), capture_(sink_o) {}
+
 Output::~Output() {
   flush();
 }

@@ -45,6 +45,13 @@ Decimal decimal(T value) {
 class DecimalCounter {
  public:
   DecimalCounter() { digits_[SIZE - 1] = '0'; }
+  explicit DecimalCounter(std::uint64_t value_i) {
+    begin_ = SIZE;
+    do {
+      digits_[--begin_] = char('0' + value_i % 10);
+      value_i /= 10;
+    } while (value_i != 0);
+  }
   void increment() {
     for (std::size_t i = SIZE; i-- > 0;) {
       if (digits_[i] != '9') {
@@ -94,6 +101,8 @@ class Output {
   static constexpr std::size_t CAPACITY = std::size_t(1) << 20;
 
   Output();
+  // Text gathered into `sink_o` alone, as a thread of a run formats its part of the trace.
+  explicit Output(std::string* sink_o);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -137,6 +146,8 @@ class Output {
   void advance(std::size_t size_i) { size_ += size_i; }
 
   Align align() const { return align_; }
+  // The bytes gathered and not yet written.
+  std::size_t buffered() const { return size_; }
   void set_align(Align align) { align_ = align; }
 
   // Writes everything gathered so far.

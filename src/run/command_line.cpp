@@ -96,6 +96,7 @@ RunSetup run_setup(const Settings& settings_i) {
   setup.accelerate = settings_i.accelerate;
   setup.dot_folder = settings_i.dot_folder;
   setup.dot_max_configurations = std::size_t(settings_i.dot_max_configurations);
+  setup.threads = run_threads(settings_i);
   return setup;
 }
 

@@ -48,6 +48,7 @@ struct RunSetup {
   ProgressLine* progress = nullptr;         // none: no progress line
   ExpectationBook* expectations = nullptr;  // none: no expectations
   bool merge = false;                       // merge repeated configurations
+  unsigned threads = 1;                     // that take up the configurations of a run
   FileCache* file_cache = nullptr;          // none: every file is read anew
 };
 

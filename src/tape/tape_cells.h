@@ -136,6 +136,10 @@ class CellTexts {
   // side the output chose last; does not end the line.
   template <typename Cell>
   void show_cells(Output& o, const Cell* cells_i, std::size_t size_i, std::size_t head_i) const;
+  // Makes the texts of one alignment now, so that threads can then show cells side by side.
+  void prepare(Align align_i) const {
+    if (tabled_ && tables_[align_i == Align::left ? 0 : 1][0].empty()) make_tables(align_i);
+  }
 
  private:
   // A table larger than this is not made; its cells are written one by one instead.

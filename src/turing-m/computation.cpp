@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <type_traits>
 
 #include "common/check.h"
@@ -96,6 +97,11 @@ Outcome NondeterministicTuringMachine::run_search(const std::string& label_i) {
     copy_configuration(*reinterpret_cast<const MachineStatus*>(initial_.front()), path_start);
   }
   Search<Cell> search(compiled_, limits, std::move(initial_));
+  std::optional<Waves<Cell>> waves;
+  if (options_.threads_ > 1) {
+    waves.emplace(compiled_, options_.threads_, options_.wave_shape_);
+    search.set_waves(&*waves);
+  }
   const TracePrinter printer(*this, label_i);
   Outcome outcome = Outcome::cut_short;
   std::uint64_t path_shown = PathTrace<Cell>::NONE;

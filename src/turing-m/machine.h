@@ -15,6 +15,7 @@
 #include "tape/tape.h"
 #include "turing-m/compiled_machine.h"
 #include "turing-m/configuration_queue.h"
+#include "turing-m/parallel_search.h"
 #include "turing-m/search.h"
 #include "turing-m/trace.h"
 
@@ -33,6 +34,9 @@ struct RunOptions {
   bool merge_ = false;
   // Lone stretches that show none of their steps are taken accelerated.
   bool accelerate_ = false;
+  // The threads that take up configurations, and how they share them out.
+  unsigned threads_ = 1;
+  WaveShape wave_shape_ = {};
 };
 
 // The outcome of the last run, for what reports it after the trace.

@@ -37,6 +37,9 @@ class TracePrinter {
   void show_repeat(Output& o, const Repeat& repeat_i) const;
   // The short run label.
   const std::string& label() const { return label_; }
+  // Makes the texts the printers make when first needed, for output in alignment
+  // `align_i`: copies of the printer can then print on several threads at once.
+  void prepare(Align align_i) const;
 
  private:
   void show_branch(Output& o, const MachineStatus& status_i) const;
@@ -55,9 +58,31 @@ class TracePrinter {
   mutable std::string rule_line_;
 };
 
-// The observers a run is made with (see Search). Silent sees nothing: a run whose trace
-// shows none of its steps, or only the last.
+// Whether an observer looks at the children it is told of (its SEES__CHILDREN): a run
+// that makes children only when it takes them up makes them at once for one that does, and
+// for one that does not say.
+template <typename Observer>
+constexpr bool sees_children() {
+  if constexpr (requires { Observer::SEES__CHILDREN; }) {
+    return Observer::SEES__CHILDREN;
+  } else {
+    return true;
+  }
+}
+
+// The observers a run is made with (see Search). Besides the calls of a step, an observer
+// tells whether the run may take up configurations on several threads now (wave_ready),
+// the printer whose text those threads make (wave_printer, or none) for an output in
+// alignment wave_align(), and takes that text, in order, up to the configuration numbered
+// `next_i` (wave_text).
+// Silent sees nothing: a run whose trace shows none of its steps, or only the last.
 struct Silent {
+  static constexpr bool SEES__CHILDREN = false;
+  bool wave_ready() const { return true; }
+  const TracePrinter* wave_printer() const { return nullptr; }
+  Align wave_align() const { return Align::right; }
+  void wave_text(std::string_view, std::uint64_t) {}
+
   void taken_up(std::uint64_t, const MachineStatus&, const std::uint32_t*) {}
   void accepted(std::uint64_t, const MachineStatus&) {}
   void dead_end(std::uint64_t, const MachineStatus&, const std::uint32_t*) {}
@@ -70,6 +95,8 @@ struct Silent {
 template <typename Cell>
 class FullTrace {
  public:
+  // A child is shown when it is taken up.
+  static constexpr bool SEES__CHILDREN = false;
   FullTrace(const TracePrinter& printer_i, Output& o) : printer_(printer_i), o_(o) {}
 
   void taken_up(std::uint64_t number_i, const MachineStatus& status_i, const std::uint32_t*) {
@@ -88,6 +115,14 @@ class FullTrace {
   void expanded(std::uint64_t, std::uint32_t rule_i) { printer_.show_applied_rules(o_, rule_i); }
   void repeated(const Repeat& repeat_i) { printer_.show_repeat(o_, repeat_i); }
 
+  bool wave_ready() const { return true; }
+  const TracePrinter* wave_printer() const { return &printer_; }
+  Align wave_align() const { return o_.align(); }
+  void wave_text(std::string_view text_i, std::uint64_t next_i) {
+    o_ << text_i;
+    number_ = DecimalCounter(next_i);
+  }
+
  private:
   const TracePrinter& printer_;
   Output& o_;
@@ -102,6 +137,8 @@ class FullTrace {
 template <typename Cell>
 class PathTrace {
  public:
+  // Told of every child, which it counts to know the number of the next one on the path.
+  static constexpr bool SEES__CHILDREN = true;
   static constexpr std::uint64_t NONE = UINT64_MAX;
 
   // Every configuration taken up is on the path.
@@ -146,6 +183,12 @@ class PathTrace {
   // A merged child is on no path: it is not a configuration of the run.
   void repeated(const Repeat&) {}
 
+  // The path is followed on one thread, configuration by configuration.
+  bool wave_ready() const { return false; }
+  const TracePrinter* wave_printer() const { return nullptr; }
+  Align wave_align() const { return Align::right; }
+  void wave_text(std::string_view, std::uint64_t) {}
+
   // The number of the configuration shown last, or NONE.
   std::uint64_t shown() const { return shown_; }
 
@@ -183,6 +226,7 @@ struct TreeNode {
 template <typename Cell>
 class TreeKeeper {
  public:
+  static constexpr bool SEES__CHILDREN = true;
   TreeKeeper(std::vector<TreeNode>& tree_o, std::size_t limit_i, std::size_t tapes_i)
       : tree_(tree_o), limit_(limit_i), tapes_(tapes_i) {}
 
@@ -206,6 +250,11 @@ class TreeKeeper {
   void expanded(std::uint64_t number_i, std::uint32_t) { fate(number_i, NodeFate::expanded); }
   // The tree shows the configurations created; a repeat is none.
   void repeated(const Repeat&) {}
+  // Several threads make no tree: only once it is given up.
+  bool wave_ready() const { return tree_.empty(); }
+  const TracePrinter* wave_printer() const { return nullptr; }
+  Align wave_align() const { return Align::right; }
+  void wave_text(std::string_view, std::uint64_t) {}
   // The configuration at which a bound stopped the run, when the tree has it.
   void stopped(std::uint64_t number_i) {
     if (number_i < tree_.size()) tree_[number_i].fate_ = NodeFate::stopped;
@@ -238,6 +287,7 @@ class TreeKeeper {
 template <typename First, typename Second>
 class BothObservers {
  public:
+  static constexpr bool SEES__CHILDREN = sees_children<First>() || sees_children<Second>();
   BothObservers(First& first_i, Second& second_i) : first_(first_i), second_(second_i) {}
 
   void taken_up(std::uint64_t n, const MachineStatus& s, const std::uint32_t* heads) {
@@ -263,6 +313,18 @@ class BothObservers {
   void repeated(const Repeat& r) {
     first_.repeated(r);
     second_.repeated(r);
+  }
+  // At most one of the two prints.
+  bool wave_ready() const { return first_.wave_ready() && second_.wave_ready(); }
+  const TracePrinter* wave_printer() const {
+    return first_.wave_printer() != nullptr ? first_.wave_printer() : second_.wave_printer();
+  }
+  Align wave_align() const {
+    return first_.wave_printer() != nullptr ? first_.wave_align() : second_.wave_align();
+  }
+  void wave_text(std::string_view text_i, std::uint64_t next_i) {
+    first_.wave_text(text_i, next_i);
+    second_.wave_text(text_i, next_i);
   }
 
  private:
