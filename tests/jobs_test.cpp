@@ -123,7 +123,8 @@ Outcome run_batch(const std::string& metafile_i, const std::vector<std::string>&
     outcome.output = captured.text();
   }
   unsetenv("TESSELITE_JOBS");
-  for (const std::string& setting : settings_i) unsetenv(setting.substr(0, setting.find('=')).c_str());
+  for (const std::string& setting : settings_i)
+    unsetenv(setting.substr(0, setting.find('=')).c_str());
   outcome.output = std::regex_replace(outcome.output, std::regex(", jobs [0-9]+\n"), ", jobs N\n");
   outcome.summary = std::regex_replace(read_file(summary_i), std::regex("\"wall_seconds\":[^,}]*"),
                                        "\"wall_seconds\":S");

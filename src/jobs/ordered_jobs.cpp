@@ -27,7 +27,9 @@ void block_signals(const std::vector<int>& signals_i) {
 
 OrderedJobs::OrderedJobs(unsigned jobs_i, std::vector<Destination> destinations_i,
                          std::size_t waiting_bytes_i)
-    : jobs_(jobs_i), destinations_(std::move(destinations_i)), waiting_bytes_limit_(waiting_bytes_i) {
+    : jobs_(jobs_i),
+      destinations_(std::move(destinations_i)),
+      waiting_bytes_limit_(waiting_bytes_i) {
   TM_ASSERT(jobs_ > 0);
 }
 
@@ -153,8 +155,23 @@ void OrderedJobs::write_out_in_turn(std::unique_lock<std::mutex>& lock_i) {
   flushing_ = false;
 }
 
+void OrderedJobs::publish(std::size_t task_i, std::uint64_t count_i) {
+  const std::lock_guard lock(mutex_);
+  publish_locked(task_i, count_i);
+}
+
+std::uint64_t OrderedJobs::count_before(std::size_t task_i) {
+  std::unique_lock lock(mutex_);
+  return count_before_locked(lock, task_i);
+}
+
 std::uint64_t OrderedJobs::publish_counted(std::size_t task_i, std::uint64_t count_i) {
   std::unique_lock lock(mutex_);
+  publish_locked(task_i, count_i);
+  return count_before_locked(lock, task_i);
+}
+
+void OrderedJobs::publish_locked(std::size_t task_i, std::uint64_t count_i) {
   TM_ASSERT(task_i < published_.size() && !published_[task_i] && "a task publishes once");
   published_[task_i] = true;
   counts_[task_i] = count_i;
@@ -164,7 +181,12 @@ std::uint64_t OrderedJobs::publish_counted(std::size_t task_i, std::uint64_t cou
     ++known_;
   }
   if (known_ != known_before) notify_waiting();
-  if (known_ < task_i) wait(lock, [&] { return known_ >= task_i; });
+}
+
+std::uint64_t OrderedJobs::count_before_locked(std::unique_lock<std::mutex>& lock_i,
+                                               std::size_t task_i) {
+  TM_ASSERT(task_i < published_.size());
+  if (known_ < task_i) wait(lock_i, [&] { return known_ >= task_i; });
   return counts_before_[task_i];
 }
 

@@ -21,8 +21,8 @@ namespace tesselite {
 // out, so that memory stays bounded whatever the tasks write.
 //
 // Tasks also count something in order: each says once how many of its items count
-// (publish), and a task can ask how many items before its own count (publish_counted),
-// waiting for the tasks before it to say.
+// (publish), and a task can ask how many items before its own count (count_before), waiting
+// for the tasks before it to say.
 class OrderedJobs {
  public:
   // Where the texts of one stream go, in task order.
@@ -53,8 +53,11 @@ class OrderedJobs {
   // is written.
   void wait_for_turn(std::size_t task_i);
 
-  // How many items of task `task_i` count; once per task, before it is done, and returns
-  // how many items of the tasks before it count, once all of them have published.
+  // How many items of task `task_i` count; once per task, before it is done.
+  void publish(std::size_t task_i, std::uint64_t count_i);
+  // How many items of the tasks before `task_i` count, once all of them have published.
+  std::uint64_t count_before(std::size_t task_i);
+  // publish, then count_before.
   std::uint64_t publish_counted(std::size_t task_i, std::uint64_t count_i);
 
   // For a task that ends the program at once: after wait_for_turn, waits until every other
@@ -69,6 +72,9 @@ class OrderedJobs {
   };
 
   void work(const Task& task_i, const std::function<bool()>& go_on_i);
+  // With the lock held.
+  void publish_locked(std::size_t task_i, std::uint64_t count_i);
+  std::uint64_t count_before_locked(std::unique_lock<std::mutex>& lock_i, std::size_t task_i);
   // The task is done: when it was in turn, the texts of the tasks after it that are done,
   // and of the next one, go out. With the lock held.
   void finish(std::unique_lock<std::mutex>& lock_i, std::size_t task_i);

@@ -13,8 +13,8 @@ namespace tesselite {
 // row order, each row's written as soon as the rows before it are done; every machine with
 // the serial number it has when the rows run one after another. After a signal no further
 // row starts, and every row in progress ends with its reports.
-void run_rows_as_jobs(const RunSetup& setup_i, const RowSelection& rows_i,
-                      std::uint64_t last_row_i, unsigned jobs_i);
+void run_rows_as_jobs(const RunSetup& setup_i, const RowSelection& rows_i, std::uint64_t last_row_i,
+                      unsigned jobs_i);
 
 // Runs the rows from `first_i + 1` to `end_i` of the metafile that `rows_i` selects, one
 // after another; a row that is not run still takes a machine serial number when

@@ -107,8 +107,7 @@ bool SummaryWriter::open(const std::string& file_name_i, SummaryWords words_i,
   return true;
 }
 
-void SummaryWriter::open_into(std::function<void(std::string_view)> sink_i,
-                              SummaryWords words_i) {
+void SummaryWriter::open_into(std::function<void(std::string_view)> sink_i, SummaryWords words_i) {
   TM_ASSERT(!is_open());
   sink_ = std::move(sink_i);
   words_ = words_i;
