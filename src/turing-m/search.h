@@ -49,6 +49,8 @@ struct SearchLimits {
   bool merge_ = false;
   // Lone stretches that show none of their steps may be taken accelerated.
   bool accelerate_ = false;
+  // A signal stops the run; a run that follows one already stopped goes on to its end.
+  bool interruptible_ = true;
 };
 
 // One run's breadth-first search over a compiled machine: the queue of configurations not
@@ -196,7 +198,7 @@ class Search {
   }
   // The bound the run has reached before its next take-up, if any.
   StopReason bound_reached() const {
-    if (interrupted()) return StopReason::interruption;
+    if (limits_.interruptible_ && interrupted()) return StopReason::interruption;
     if (created() >= limits_.configuration_limit_) return StopReason::configurations;
     if (held_bytes() >= limits_.held_bytes_limit_) return StopReason::memory;
     return StopReason::none;
@@ -543,8 +545,9 @@ void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most
   // what a step waits on.
   std::uint32_t state = status.state_;
   // Configuration `id` is the only one: id + 1 have been created.
-  while (id + 1 < limit && taken_up < last && !stepper.halts(state) && !interrupted() &&
-         !observer_done(observer_io)) {
+  const bool interruptible = limits_.interruptible_;
+  while (id + 1 < limit && taken_up < last && !stepper.halts(state) &&
+         !(interruptible && interrupted()) && !observer_done(observer_io)) {
     stepper.read_heads(status, heads);
     const std::uint32_t rule = stepper.dense_.find(state, heads);
     if (rule == NO__RULE) break;
