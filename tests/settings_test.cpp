@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](Settings& s) { s.trace = TraceMode::last; }},
                       GoodValue{"trace_none", "TESSELITE_TRACE", "none",
                                 [](Settings& s) { s.trace = TraceMode::none; }},
+                      GoodValue{"trace_path", "TESSELITE_TRACE", "path",
+                                [](Settings& s) { s.trace = TraceMode::path; }},
                       GoodValue{"summary", "TESSELITE_SUMMARY", "runs/out.jsonl",
                                 [](Settings& s) { s.summary_file = "runs/out.jsonl"; }},
                       GoodValue{"summary_with_blank", "TESSELITE_SUMMARY", " a b",
@@ -212,11 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
     Others, BadValueTest,
     ::testing::Values(
         BadValue{"trace_upper_case", "TESSELITE_TRACE", "FULL",
-                 "Illegal value of TESSELITE_TRACE <FULL> : must be full, last or none"},
+                 "Illegal value of TESSELITE_TRACE <FULL> : must be full, last, none or path"},
         BadValue{"trace_empty", "TESSELITE_TRACE", "",
-                 "Illegal value of TESSELITE_TRACE <> : must be full, last or none"},
+                 "Illegal value of TESSELITE_TRACE <> : must be full, last, none or path"},
         BadValue{"trace_with_blank", "TESSELITE_TRACE", "last ",
-                 "Illegal value of TESSELITE_TRACE <last > : must be full, last or none"},
+                 "Illegal value of TESSELITE_TRACE <last > : must be full, last, none or path"},
         BadValue{"summary_words_unknown", "TESSELITE_SUMMARY_WORDS", "input",
                  "Illegal value of TESSELITE_SUMMARY_WORDS <input> : must be all, output or "
                  "none"},
@@ -262,7 +264,7 @@ TEST(ReadSettings, NamesTheFirstBadVariableInTableOrder) {
   Settings settings;
   std::string failure;
   EXPECT_FALSE(read_settings(lookup_in(variables), settings, failure));
-  EXPECT_EQ(failure, "Illegal value of TESSELITE_TRACE <y> : must be full, last or none");
+  EXPECT_EQ(failure, "Illegal value of TESSELITE_TRACE <y> : must be full, last, none or path");
 }
 
 TEST(ReadSettings, TakesEveryVariableTogether) {
@@ -458,8 +460,9 @@ TEST(LoadSettings, WritesTheOneMessageLineOfAFailure) {
   {
     CapturedOutput captured;
     EXPECT_FALSE(load_settings(lookup_in(bad_trace), names_of(bad_trace), settings));
-    EXPECT_EQ(mask_line_numbers(captured.text()),
-              fatal + "Illegal value of TESSELITE_TRACE <most> : must be full, last or none\n");
+    EXPECT_EQ(
+        mask_line_numbers(captured.text()),
+        fatal + "Illegal value of TESSELITE_TRACE <most> : must be full, last, none or path\n");
   }
   {
     CapturedOutput captured;

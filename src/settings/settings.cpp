@@ -110,8 +110,10 @@ struct Word {
 template <typename Choice>
 using Words = std::span<const Word<Choice>>;
 
-constexpr Word<TraceMode> TRACE__WORD_LIST[] = {
-    {"full", TraceMode::full}, {"last", TraceMode::last}, {"none", TraceMode::none}};
+constexpr Word<TraceMode> TRACE__WORD_LIST[] = {{"full", TraceMode::full},
+                                                {"last", TraceMode::last},
+                                                {"none", TraceMode::none},
+                                                {"path", TraceMode::path}};
 constexpr Words<TraceMode> TRACE__WORDS = TRACE__WORD_LIST;
 constexpr Word<SummaryWords> SUMMARY_WORDS__WORD_LIST[] = {
     {"all", SummaryWords::all}, {"output", SummaryWords::output}, {"none", SummaryWords::none}};
@@ -123,7 +125,7 @@ constexpr Words<ProgressMode> PROGRESS__WORDS = PROGRESS__WORD_LIST;
 constexpr Word<bool> SWITCH__WORD_LIST[] = {{"off", false}, {"on", true}};
 constexpr Words<bool> SWITCH__WORDS = SWITCH__WORD_LIST;
 
-// The words in order, as a message lists them: "full, last or none".
+// The words in order, as a message lists them: "full, last, none or path".
 template <typename Choice>
 std::string word_list(Words<Choice> words_i) {
   std::string list;

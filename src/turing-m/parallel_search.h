@@ -321,9 +321,14 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, Task& task_io, bo
     s.taken_up_ += task_io.count_;
     s.next_id_ += task_io.count_;
     s.dropped_ += task_io.count_;
+    s.created_ += task_io.child_count_;
+    s.held_bytes_ += task_io.children_.held_bytes();
+    s.held_bytes_ -= task_io.bytes_;
     s.queue_.append(std::move(task_io.children_));
     s.queue_.pop_front(task_io.count_, task_io.bytes_);
-    TM_ASSERT(s.created() == created + task_io.child_count_);
+    // Every block is a configuration of its own while waves run.
+    TM_ASSERT(s.created() == created + task_io.child_count_ &&
+              s.dropped_ + s.queue_.size() == s.created_ && s.queue_.held_bytes() == s.held_bytes_);
     return true;
   }
   std::size_t kept = 0;
@@ -374,7 +379,10 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, Task& task_io, bo
   s.queue_.append(std::move(task_io.children_));
   if (kept > 0) s.queue_.pop_front(kept, kept_bytes);
   s.dropped_ += kept;
-  TM_ASSERT(s.dropped_ == s.next_id_ && s.created() == created && s.held_bytes() == held);
+  s.created_ = created;
+  s.held_bytes_ = held;
+  TM_ASSERT(s.dropped_ == s.next_id_ && s.dropped_ + s.queue_.size() == s.created_ &&
+            s.queue_.held_bytes() == held);
   return kept == task_io.count_;
 }
 
