@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "common/check.h"
@@ -38,7 +39,7 @@ class RunStack {
     if (!empty() && runs_[top_ - 1].symbol_ == symbol_i) {
       runs_[top_ - 1].count_ += std::uint32_t(count_i);
     } else {
-      if (top_ == runs_.size()) grow();
+      if (top_ == room_) grow();
       runs_[top_++] = {symbol_i, std::uint32_t(count_i)};
     }
   }
@@ -62,8 +63,8 @@ class RunStack {
     far_ = 0;
   }
   // The runs from the far end to the nearest.
-  const CellRun* begin() const { return runs_.data() + far_; }
-  const CellRun* end() const { return runs_.data() + top_; }
+  const CellRun* begin() const { return runs_.get() + far_; }
+  const CellRun* end() const { return runs_.get() + top_; }
 
  private:
   // Dropped runs are let go once they are this many and half of the vector: a tape that
@@ -100,17 +101,26 @@ class RunStack {
     if (empty()) {
       clear();
     } else if (far_ >= COMPACT__RUNS && 2 * far_ >= top_) {
-      std::copy(runs_.begin() + std::ptrdiff_t(far_), runs_.begin() + std::ptrdiff_t(top_),
-                runs_.begin());
+      std::copy(runs_.get() + far_, runs_.get() + top_, runs_.get());
       top_ -= far_;
       far_ = 0;
     }
     return dropped;
   }
-  void grow() { runs_.resize(std::max<std::size_t>(COMPACT__RUNS, 2 * runs_.size())); }
+  // New room is not zeroed: only runs_[far_] to runs_[top_ - 1] are ever read.
+  void grow() {
+    const std::size_t room = std::max<std::size_t>(COMPACT__RUNS, 2 * room_);
+    std::unique_ptr<CellRun[]> runs(new CellRun[room]);
+    std::copy(runs_.get() + far_, runs_.get() + top_, runs.get());
+    top_ -= far_;
+    far_ = 0;
+    runs_ = std::move(runs);
+    room_ = room;
+  }
 
-  // The runs are runs_[far_] to runs_[top_ - 1]; the vector's size is their room.
-  std::vector<CellRun> runs_;
+  // The runs are runs_[far_] to runs_[top_ - 1], in room for room_.
+  std::unique_ptr<CellRun[]> runs_;
+  std::size_t room_ = 0;
   std::size_t far_ = 0;
   std::size_t top_ = 0;
 };
@@ -155,16 +165,22 @@ class RunLengthTape {
     layout_o.first_visited_cell_ = std::int32_t(first_visited_);
     layout_o.last_visited_cell_ = std::int32_t(last_visited_);
     Cell* cell = region_o + zero_ + leftmost_;
-    for (const CellRun& run : left_) cell = std::fill_n(cell, run.count_, Cell(run.symbol_));
+    for (const CellRun& run : left_) cell = fill(cell, run);
     *cell++ = Cell(head_);
-    for (const CellRun* run = right_.end(); run != right_.begin();) {
-      --run;
-      cell = std::fill_n(cell, run->count_, Cell(run->symbol_));
-    }
+    for (const CellRun* run = right_.end(); run != right_.begin();) cell = fill(cell, *--run);
     TM_ASSERT(cell == region_o + zero_ + rightmost_ + 1 && "the runs hold the tape's cells");
   }
 
   std::uint32_t head() const { return head_; }
+  // Writes a run's cells; a tape of alternating symbols has runs of one cell each.
+  template <typename Cell>
+  static Cell* fill(Cell* cell_o, const CellRun& run_i) {
+    if (run_i.count_ == 1) {
+      *cell_o = Cell(run_i.symbol_);
+      return cell_o + 1;
+    }
+    return std::fill_n(cell_o, run_i.count_, Cell(run_i.symbol_));
+  }
   // The cells from the head on along `shift_i` that hold the head's symbol.
   [[gnu::always_inline]] std::uint64_t run_ahead(Shift shift_i, std::uint32_t blank_i) const {
     if (shift_i == Shift::none) return UNBOUNDED;
