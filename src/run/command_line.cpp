@@ -43,7 +43,7 @@ void run_metafile_rows(const RunSetup& setup_i, const RowSelection& rows_i) {
                         ">, which has " + to_text(metafile_data_s.size()) + " rows");
   }
   const std::uint64_t last_row = rows_i.last_selected(metafile_data_s.size());
-  MachineForecast forecast;
+  MachineForecast forecast(setup_i.definition_bytes_limit);
   for (std::size_t i = 0; i < last_row && !interrupted(); ++i) {
     const FileRow& row = metafile_data_s[i];
     if (!rows_i.selects(i + 1)) {
@@ -91,6 +91,7 @@ RunSetup run_setup(const Settings& settings_i) {
   RunSetup setup;
   setup.configuration_limit = settings_i.max_configurations;
   setup.held_bytes_limit = std::size_t(settings_i.max_memory);
+  setup.definition_bytes_limit = settings_i.max_definition_memory;
   setup.trace = settings_i.trace;
   setup.merge = settings_i.merge;
   setup.accelerate = settings_i.accelerate;

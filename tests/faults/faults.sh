@@ -481,6 +481,58 @@ EOF
       grep -q -F '# FINISH' out || fail "$limit: no FINISH banner"
     done
     ;;
+  definition_bound)
+    # A row whose definition would take more than TESSELITE_MAX_DEFINITION_MEMORY ends when the
+    # file that passes it is read, as a file that cannot be read; the next row runs. The
+    # budget is the row's: a states and a transitions file that each fit can pass it together.
+    # A description that passes it is left out with a warning, and its row runs. A part of
+    # the batch numbers the machines as the whole batch does.
+    { echo walk; echo stop; seq -f 'q%.0f' 1 10000 | tr '\n' ' '; echo; } > many.sta
+    { echo walk; echo stop; seq -f 'q%.0f' 1 4000 | tr '\n' ' '; echo; } > some.sta
+    { cat finite.rul; seq -f 'q%.0f 1 walk 1 R' 1 2000; } > some.rul
+    seq -f 'word%.0f' 1 100000 > long.dsc
+    unreadable='[ run         , ### ] ----------- : Unable to read file'
+    limit='limit of 1048576 bytes held by the definition reached (TESSELITE_MAX_DEFINITION_MEMORY)'
+    invalid="[ run         , ### ] FATAL ERROR : Can't invoke this Nondeterministic Turing Machine"
+    for row_and_messages in \
+      "walk.dsc 1 many.sta walk.abt finite.rul one.in|$unreadable <many.sta> : $limit
+[ run         , ### ] FATAL ERROR : Unable to read states file <many.sta>
+$invalid" \
+      "walk.dsc 1 some.sta walk.abt some.rul one.in|$unreadable <some.rul> : $limit
+[ run         , ### ] FATAL ERROR : Unable to read transitions file <some.rul>
+$invalid" \
+      "long.dsc 1 walk.sta walk.abt finite.rul one.in|$unreadable <long.dsc> : $limit
+[ run         , ### ] WARNING     : Unable to read descr file <long.dsc>
+   --- < DTM #1, Input #1 >  Result : Input word(s) ACCEPTED ---"; do
+      { echo "${row_and_messages%%|*}"; cat finite.meta; } > rows.meta
+      expected=${row_and_messages#*|}
+      # The machine of row 2 is the second one built only when row 1 builds its own.
+      second=1
+      grep -q -F 'ACCEPTED' <<< "$expected" && second=2
+      for selection in all 2; do
+        if [ $selection = all ]; then
+          TESSELITE_MAX_DEFINITION_MEMORY=1M "$binary" rows.meta > out 2> stderr
+        else
+          TESSELITE_MAX_DEFINITION_MEMORY=1M TESSELITE_ROWS=2 "$binary" rows.meta > out 2> stderr
+        fi
+        expect_status $? 0
+        [ -s stderr ] && fail "standard error: $(cat stderr)"
+        sed -E 's/^(\[ [^,]{12}, )[ 0-9]*[0-9]( \] )/\1###\2/' out |
+          grep -F -e '[ run' -e 'Result : Input word(s)' > messages
+        row2="   --- < DTM #$second, Input #1 >  Result : Input word(s) ACCEPTED ---"
+        if [ $selection = all ]; then
+          diff -u --label expected --label actual <(printf '%s\n%s\n' "$expected" "$row2") messages ||
+            fail "${row_and_messages%%|*}: the messages differ"
+        else
+          diff -u --label expected --label actual <(printf '%s\n' "$row2") messages ||
+            fail "${row_and_messages%%|*}: row 2 alone is numbered otherwise"
+        fi
+      done
+    done
+    # Without the setting a bound of 2 GiB holds, far above these rows.
+    "$binary" rows.meta > out 2> stderr
+    grep -q -F 'held by the definition' out && fail "the default bound was reached"
+    ;;
   *)
     echo "unknown case '$fault_case'" >&2
     exit 2
