@@ -22,6 +22,11 @@ void install_interrupt_handlers();
 // "SIGINT", "SIGTERM" or "SIGHUP"; "signal N" for any other number.
 std::string signal_name(int signal_i);
 
+// Ends the program as exit_after_interrupt() does once a signal has come. For every item of
+// the long loops that read, build, check and print a machine before it runs, so that a
+// signal is heeded at once there too; a run heeds it itself, and writes its reports first.
+inline void exit_if_interrupted();
+
 // 128 + the number of the interrupting signal, as a shell reports a program it ended.
 // REQUIRES: interrupted().
 int interrupted_exit_status();
@@ -36,5 +41,9 @@ int interrupted_exit_status();
 // still reports 128 + the number). Call it before the objects that must write first are
 // constructed: exit destroys them before it runs what is registered earlier.
 void die_by_interrupting_signal_at_exit();
+
+inline void exit_if_interrupted() {
+  if (interrupted()) exit_after_interrupt();
+}
 
 }  // namespace tesselite

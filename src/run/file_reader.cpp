@@ -35,6 +35,8 @@ void for_each_field(std::string_view line, Visit visit) {
     while (pos < line.size() && is_field_separator(line[pos])) ++pos;
     const std::size_t start = pos;
     while (pos < line.size() && !is_field_separator(line[pos])) ++pos;
+    // A line of millions of fields takes a while.
+    exit_if_interrupted();
     if (pos > start) visit(line.substr(start, pos - start));
   }
 }
@@ -100,7 +102,10 @@ void add_row(std::string_view line, const LineSize& size_i, FileData& rows_io) {
   const FileRow& row = rows_io.emplace_back(fields_of_line(line, size_i));
   Output& o = out();
   o << "\t  Row#" << field(decimal(rows_io.size()).view(), 3) << " ---> ";
-  for (std::string_view f : row) o << f << ' ';
+  for (std::string_view f : row) {
+    exit_if_interrupted();
+    o << f << ' ';
+  }
   o << line_end;
 }
 

@@ -64,7 +64,21 @@ void write_lines(std::initializer_list<std::string_view> lines) {
 
 void show_fields(const FileRow& row) {
   Output& o = out();
-  for (std::string_view field_text : row) o << field_text << ' ';
+  for (std::string_view field_text : row) {
+    exit_if_interrupted();
+    o << field_text << ' ';
+  }
+}
+
+// The fields of a row as strings of their own, as the machine keeps its names.
+std::vector<symbol_t> names_of(const FileRow& row) {
+  std::vector<symbol_t> names;
+  names.reserve(row.size());
+  for (std::string_view name : row) {
+    exit_if_interrupted();
+    names.emplace_back(name);
+  }
+  return names;
 }
 
 // Help after a rejected file: its structure and sample, framed by line ends.
@@ -335,6 +349,7 @@ bool Run::build_transitions() {
   // Reused from row to row: the row's fields seen as views.
   std::vector<std::string_view> field_views;
   for (FileRow& row : transitions_file_data_) {
+    exit_if_interrupted();
     TM_ASSERT(row.size() == TRANSITIONS_FILE__TOTAL_FIELDS(number_of_tapes_));
     field_views.assign(row.begin(), row.end());
     const std::span<const std::string_view> fields(field_views);
@@ -379,10 +394,10 @@ bool Run::invoke_machine() {
   // The machine takes over the description, which the run has echoed and needs no more; it
   // keeps the states and symbols as strings of its own.
   NondeterministicTuringMachine turing_machine(
-      number_of_tapes_, std::move(descr_file_data_), states_file_data_[0].strings(),
-      states_file_data_[1].strings(), states_file_data_[2].strings(),
-      alphabet_file_data_[0].strings(), alphabet_file_data_[1].strings(),
-      alphabet_file_data_[2].strings(), std::move(transitions_table_), "");
+      number_of_tapes_, std::move(descr_file_data_), names_of(states_file_data_[0]),
+      names_of(states_file_data_[1]), names_of(states_file_data_[2]),
+      names_of(alphabet_file_data_[0]), names_of(alphabet_file_data_[1]),
+      names_of(alphabet_file_data_[2]), std::move(transitions_table_), "");
   const bool check_results = turing_machine.get_check_results();
   if (!check_results) {
     REPORT_AFTER_BLANK_LINE(fatal, "Invalid Nondeterministic Turing Machine definition");

@@ -201,6 +201,32 @@ case $fault_case in
       <(printf '\t--- File /dev/zero\n\t-----------------------\n'; cat "$here/../e2e/fragments/finish") \
       <(sed -n '/^\t--- File \/dev\/zero$/,$p' out | mask_banner) || fail "the output ends otherwise"
     ;;
+  signal_while_building)
+    # A signal while the machine of a million states is built and printed ends the program
+    # there, before the rest of its definition and before any run: the reader stops reading
+    # once the definition's halting states are out, so that the program is held up in the
+    # next line, the million internal states, when the signal comes.
+    { echo walk; echo stop; seq -f 'q%.0f' 1 1000000 | tr '\n' ' '; echo; } > million.sta
+    printf 'walk.dsc 1 million.sta walk.abt finite.rul one.in\n' > rows.meta
+    mkfifo fifo
+    "$binary" rows.meta > fifo 2> stderr &
+    run_pid=$!
+    exec 3< fifo
+    grep -q -m 1 '^Halting states' <&3
+    kill -s TERM "$run_pid"
+    cat <&3 > rest
+    exec 3<&-
+    wait "$run_pid"
+    expect_status $? 143
+    [ -s stderr ] && fail "standard error: $(cat stderr)"
+    grep -q -F 'Transition Rules Definition' rest && fail "the definition was printed whole"
+    grep -q -F 'Processing' rest && fail "a run started"
+    # The banner's first line end ends the line that the signal cut short.
+    finish_lines=$(($(wc -l < "$here/../e2e/fragments/finish") - 1))
+    diff -u --label expected --label actual <(tail -n "$finish_lines" "$here/../e2e/fragments/finish") \
+      <(tail -n "$finish_lines" rest | mask_banner) || fail "the output ends otherwise"
+    grep -q -E 'q[0-9]+ +q[0-9]+ +q[0-9]+' rest || fail "the internal states were not being printed"
+    ;;
   read_out_of_memory)
     if [ "$sanitized" -eq 1 ]; then
       echo "skipped: a sanitized build cannot run under ulimit -v"
