@@ -35,6 +35,11 @@ int interrupted_exit_status();
 // flushed, with interrupted_exit_status(). REQUIRES: interrupted().
 [[noreturn]] void exit_after_interrupt();
 
+// Makes exit_after_interrupt() call `end_i` with the exit status instead of exiting: for the
+// fuzz target, which runs the program inside its own process and stands in for the signals.
+// `end_i` must not return (it throws, to leave the program's frames); null restores exit.
+void set_exit_after_interrupt(void (*end_i)(int status_i));
+
 // Makes the program, when it exits after a signal, die by that signal once the objects
 // destroyed at exit have written their part: the signal's default action is restored and
 // the signal raised again, so that the parent sees it (a shell then stops its loop, and

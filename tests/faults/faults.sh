@@ -559,6 +559,64 @@ $invalid" \
     "$binary" rows.meta > out 2> stderr
     grep -q -F 'held by the definition' out && fail "the default bound was reached"
     ;;
+  permissions_unprivileged)
+    # Files that the program may not read or write, for a user whom permissions bind: as
+    # root, the program runs as nobody. A states file that cannot be read fails its row; a
+    # summary file or a DOT folder that cannot be written is a bad setting (status 2) that
+    # leaves it as it was; a picture file that cannot be replaced is a write error (status 1).
+    as_user=()
+    if [ "$(id -u)" -eq 0 ]; then
+      if ! command -v setpriv > /dev/null; then
+        echo "skipped: no setpriv to run as an unprivileged user"
+        exit 77
+      fi
+      as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+    if ! "${as_user[@]}" test -x "$binary"; then
+      echo "skipped: the unprivileged user cannot reach the program"
+      exit 77
+    fi
+    chmod 755 "$work"
+    mkdir own && cp ./*.* own/ && cd own || exit 2
+    cp walk.sta locked.sta
+    printf 'walk.dsc 1 locked.sta walk.abt finite.rul one.in\n' > rows.meta
+    cat finite.meta >> rows.meta
+    echo old > old.jsonl
+    mkdir closed pictures
+    cp walk.sta pictures/finite.meta-row1-states.dot
+    [ "$(id -u)" -eq 0 ] && chown -R nobody .
+    chmod 000 locked.sta
+    chmod 444 old.jsonl pictures/finite.meta-row1-states.dot
+    chmod 555 closed
+    "${as_user[@]}" "$binary" rows.meta > out 2> stderr
+    expect_status $? 0
+    sed -E 's/^(\[ [^,]{12}, )[ 0-9]*[0-9]( \] )/\1###\2/' out |
+      grep -F -e '[ run' -e 'Result : Input word(s)' > messages
+    diff -u --label expected --label actual - messages <<'EOF' || fail "locked states: the messages differ"
+[ run         , ### ] ----------- : Unable to open file <locked.sta>
+[ run         , ### ] FATAL ERROR : Unable to read states file <locked.sta>
+[ run         , ### ] FATAL ERROR : Can't invoke this Nondeterministic Turing Machine
+   --- < DTM #1, Input #1 >  Result : Input word(s) ACCEPTED ---
+EOF
+    prefix='[ settings    , ### ] FATAL ERROR : Illegal value of'
+    for case_line in \
+      "TESSELITE_SUMMARY=old.jsonl|$prefix TESSELITE_SUMMARY <old.jsonl> : must be the name of a file that can be written (Permission denied)" \
+      "TESSELITE_DOT=closed|$prefix TESSELITE_DOT <closed> : must be the name of a folder that can be created and written (Permission denied)" \
+      "TESSELITE_DOT=closed/inner|$prefix TESSELITE_DOT <closed/inner> : must be the name of a folder that can be created and written (Permission denied)"; do
+      settings=${case_line%%|*}
+      "${as_user[@]}" env "$settings" "$binary" finite.meta > out 2> stderr
+      expect_status $? 2
+      message=$(sed -E 's/^(\[ [^,]{12}, )[ 0-9]*[0-9]( \] )/\1###\2/' stderr)
+      [ "$message" = "${case_line#*|}" ] || fail "$settings: standard error says '$message'"
+    done
+    [ "$(cat old.jsonl)" = old ] || fail "the summary file was changed"
+    [ -e closed/inner ] && fail "a folder was made in the closed one"
+    "${as_user[@]}" env TESSELITE_DOT=pictures "$binary" finite.meta > out 2> stderr
+    expect_status $? 1
+    [ "$(cat stderr)" = "tesselite: write error on pictures/finite.meta-row1-states.dot: Permission denied" ] ||
+      fail "picture: standard error says '$(cat stderr)'"
+    cmp -s walk.sta pictures/finite.meta-row1-states.dot || fail "the picture file was changed"
+    ;;
   *)
     echo "unknown case '$fault_case'" >&2
     exit 2
