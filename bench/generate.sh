@@ -86,3 +86,9 @@ two_tape_copy() {
   yes '0 1' | head -n $((symbols / 2)) | tr '\n' ' ' >machine.in
   printf '\nB\n' >>machine.in
 }
+
+# A metafile of N rows, each the same row TEXT.
+repeated_rows() {
+  local n=$1 text=$2
+  awk -v n="$n" -v t="$text" 'BEGIN { for (k = 0; k < n; ++k) print t }' >metafile
+}

@@ -3,6 +3,7 @@
 #include "capture.h"
 #include "common/message.h"
 #include "common/output.h"
+#include "common/run_limits.h"
 #include "common/types.h"
 
 namespace tesselite {
@@ -49,6 +50,22 @@ TEST(Output, ChosenAlignmentStaysInForce) {
   out() << field("a", 3) << "|" << left_field("b", 3) << "|" << field("c", 3) << "|"
         << right_field("d", 3) << "|" << field("e", 3) << line_end;
   EXPECT_EQ(captured.text(), "  a|b  |c  |  d|  e\n");
+}
+
+TEST(StopReason, EveryReasonHasTheNameTheSummaryWrites) {
+  const std::pair<StopReason, std::string_view> cases[] = {
+      {StopReason::none, ""},
+      {StopReason::configurations, "configurations"},
+      {StopReason::memory, "memory"},
+      {StopReason::interruption, "interruption"},
+  };
+  ASSERT_EQ(std::size(cases), std::size(STOP__REASONS));
+  for (const auto& [reason, name] : cases) {
+    EXPECT_EQ(stop_reason_name(reason), name);
+    EXPECT_TRUE(is_stop_reason_name(name));
+  }
+  EXPECT_FALSE(is_stop_reason_name("bound"));
+  EXPECT_FALSE(is_stop_reason_name("Memory"));
 }
 
 }  // namespace

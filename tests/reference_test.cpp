@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "random_machines.h"
 #include "rule_texts.h"
 #include "rules/rules.h"
 #include "turing-m/machine.h"
@@ -26,18 +28,7 @@
 namespace tesselite {
 namespace {
 
-// A machine definition and what one run reports
-
-struct MachineDefinition {
-  std::uint32_t tapes = 1;
-  std::vector<symbol_t> initial_states;
-  std::vector<symbol_t> halting_states;
-  std::vector<symbol_t> internal_states;
-  std::vector<symbol_t> empty_symbols;
-  std::vector<symbol_t> internal_symbols;
-  std::vector<symbol_t> input_symbols;
-  Transitions rules;
-};
+// What one run reports
 
 struct Figures {
   std::string verdict;  // ACCEPTED, REJECTED or UNDECIDED
@@ -51,12 +42,6 @@ struct Figures {
   bool operator==(const Figures&) const = default;
 };
 
-std::string joined(const std::vector<std::string>& items) {
-  std::string text;
-  for (const std::string& item : items) text += (text.empty() ? "" : " ") + item;
-  return text;
-}
-
 std::string describe(const Figures& f) {
   std::ostringstream text;
   text << "verdict " << f.verdict << ", taken up " << f.taken_up << ", input size " << f.input_size
@@ -64,42 +49,6 @@ std::string describe(const Figures& f) {
        << f.time_used << ", rule counts";
   for (std::uint64_t count : f.rule_counts) text << ' ' << count;
   return text.str();
-}
-
-// The definition, its rules written as transitions_of() reads them, one per alternative
-// and each with its rule number.
-std::string describe(const MachineDefinition& m) {
-  std::ostringstream text;
-  text << "tapes " << m.tapes << "\ninitial states  : " << joined(m.initial_states)
-       << "\nhalting states  : " << joined(m.halting_states)
-       << "\ninternal states : " << joined(m.internal_states)
-       << "\nempty symbols   : " << joined(m.empty_symbols)
-       << "\ninternal symbols: " << joined(m.internal_symbols)
-       << "\ninput symbols   : " << joined(m.input_symbols) << '\n';
-  std::size_t rule_no = 0;
-  for (const auto& [lhs, alternatives] : m.rules) {
-    for (const NextSituation& rhs : alternatives) {
-      text << "  \"" << lhs.get_state();
-      for (std::size_t j = 0; j < lhs.get_total_symbols(); ++j) {
-        text << ' ' << lhs.get_cur_symbol(j);
-      }
-      text << " -> " << rhs.get_state();
-      for (std::size_t j = 0; j < rhs.get_total_symbols(); ++j) {
-        text << ' ' << rhs.get_next_symbol(j) << ' ' << rhs.get_shift(j);
-      }
-      text << "\",  // Rule#" << rule_no << '\n';
-    }
-    ++rule_no;
-  }
-  return text.str();
-}
-
-std::string describe(const FileData& words) {
-  std::string text;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    text += "Tape#" + std::to_string(i) + " : " + joined(words[i].strings()) + "\n";
-  }
-  return text;
 }
 
 // The reference engine
@@ -340,7 +289,8 @@ Figures cross_check(NondeterministicTuringMachine& machine, const MachineDefinit
   const Figures expected = reference_run(m, input_words, configuration_limit);
   same = true;
   // A shorter trace takes other paths through the run, which must reach the same figures.
-  for (const TraceMode trace : {TraceMode::full, TraceMode::none, TraceMode::last}) {
+  for (const TraceMode trace :
+       {TraceMode::full, TraceMode::none, TraceMode::last, TraceMode::path}) {
     const MachineRun actual = machine_run(machine, input_words, configuration_limit, trace);
     const bool agree = actual.figures == expected &&
                        actual.accepted == (expected.verdict == "ACCEPTED") &&
@@ -357,110 +307,6 @@ Figures cross_check(NondeterministicTuringMachine& machine, const MachineDefinit
   }
   return expected;
 }
-
-// Builds the machine with its definition printout kept out of the test's output.
-std::unique_ptr<NondeterministicTuringMachine> build(const MachineDefinition& m) {
-  CapturedOutput definition_printout;
-  return std::make_unique<NondeterministicTuringMachine>(
-      m.tapes, FileData{}, m.initial_states, m.halting_states, m.internal_states, m.empty_symbols,
-      m.internal_symbols, m.input_symbols, m.rules, "");
-}
-
-// Random machines and input words
-
-class Generator {
-  using names = std::vector<symbol_t>;
-
- public:
-  explicit Generator(std::uint32_t seed) : random_(seed) {}
-
-  MachineDefinition machine() {
-    MachineDefinition m;
-    m.tapes = std::uint32_t(between(1, 3));
-    // Half of the machines have names where one is a prefix of another or where byte
-    // order differs from number order.
-    const bool plain = between(0, 1) == 0;
-    m.empty_symbols = first_of(plain ? names{"B", "C"} : names{"B", "BB"}, between(1, 2));
-    m.input_symbols = first_of(plain ? names{"a", "b", "c"} : names{"a", "ab", "A"}, between(1, 3));
-    m.internal_symbols = first_of(plain ? names{"x", "y"} : names{"x1", "x"}, between(0, 2));
-    m.initial_states = first_of(plain ? names{"s0", "s1"} : names{"q10", "q2"}, between(1, 2));
-    m.halting_states = {plain ? "h" : "Q"};
-    m.internal_states =
-        first_of(plain ? names{"p0", "p1", "p2"} : names{"q", "q1", "qq"}, between(1, 3));
-    const symbol_t& halt = m.halting_states.front();
-
-    std::vector<symbol_t> tape_symbols = m.empty_symbols;
-    tape_symbols.insert(tape_symbols.end(), m.input_symbols.begin(), m.input_symbols.end());
-    tape_symbols.insert(tape_symbols.end(), m.internal_symbols.begin(), m.internal_symbols.end());
-    std::vector<symbol_t> from_states = m.initial_states;
-    from_states.insert(from_states.end(), m.internal_states.begin(), m.internal_states.end());
-
-    // The share of left-hand sides that get a rule (the others are dead ends), how often
-    // a rule has more than one alternative, and how often an alternative halts.
-    const int coverage = pick<int>({30, 60, 85, 100});
-    const int nondeterminism = pick<int>({0, 0, 10, 25, 50});
-    const int halting = pick<int>({3, 10, 25});
-    const std::vector<std::string> shifts = {"L", "N", "R"};
-    std::size_t left_hand_sides = from_states.size();
-    for (std::uint32_t j = 0; j < m.tapes; ++j) left_hand_sides *= tape_symbols.size();
-    for (std::size_t n = 0; n < left_hand_sides; ++n) {
-      if (between(1, 100) > coverage) continue;
-      // n counts through every state and every combination of symbols read.
-      const symbol_t state = from_states[n % from_states.size()];
-      std::vector<symbol_t> read;
-      for (std::size_t rest = n / from_states.size(); read.size() < m.tapes;
-           rest /= tape_symbols.size()) {
-        read.push_back(tape_symbols[rest % tape_symbols.size()]);
-      }
-      const int alternatives = between(1, 100) <= nondeterminism ? between(2, 3) : 1;
-      std::vector<NextSituation>& rule = m.rules[CurSituation(state, read)];
-      for (int k = 0; k < alternatives; ++k) {
-        std::vector<SymbolAndShift> writes;
-        for (std::uint32_t j = 0; j < m.tapes; ++j) {
-          writes.emplace_back(pick(tape_symbols), pick(shifts));
-        }
-        rule.push_back(
-            NextSituation(between(1, 100) <= halting ? halt : pick(from_states), writes));
-      }
-    }
-    // A machine needs at least one rule.
-    if (m.rules.empty()) {
-      m.rules[CurSituation(m.initial_states.front(), std::vector<symbol_t>(m.tapes, "B"))]
-          .push_back(NextSituation(halt, std::vector<SymbolAndShift>(m.tapes, {"B", "N"})));
-    }
-    return m;
-  }
-
-  FileData input_words(const MachineDefinition& m) {
-    std::vector<symbol_t> word_symbols = m.input_symbols;
-    word_symbols.insert(word_symbols.end(), m.empty_symbols.begin(), m.empty_symbols.end());
-    FileData words;
-    for (std::uint32_t i = 0; i < m.tapes; ++i) {
-      FileRow word;
-      const int length = between(1, 5);
-      for (int k = 0; k < length; ++k) word.push_back(pick(word_symbols));
-      if (between(1, 3) == 1) word.insert(word.begin() + between(0, length - 1), "-");
-      words.push_back(word);
-    }
-    return words;
-  }
-
-  std::size_t configuration_limit() { return std::size_t(between(200, 2000)); }
-
- private:
-  int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-
-  template <typename T>
-  T pick(const std::vector<T>& items) {
-    return items[std::size_t(between(0, int(items.size()) - 1))];
-  }
-
-  static names first_of(const names& items, int count) {
-    return {items.begin(), items.begin() + count};
-  }
-
-  std::mt19937 random_;
-};
 
 // Small machines with figures worked out by hand: they hold the reference to account
 // before it holds the machine to account.
@@ -626,7 +472,8 @@ TEST_P(RandomMachines, MergeRepeatsAsTheReferenceAndKeepVerdictAndTime) {
       if (decided) expected.time_used = plain.time_used;
       ++verdicts[expected.verdict];
       fewer += expected.taken_up < plain.taken_up ? 1 : 0;
-      for (const TraceMode trace : {TraceMode::full, TraceMode::none, TraceMode::last}) {
+      for (const TraceMode trace :
+           {TraceMode::full, TraceMode::none, TraceMode::last, TraceMode::path}) {
         MachineRun actual = machine_run(*machine, words, limit, trace, true);
         if (!decided) actual.figures.time_used = 0;
         const bool agree = actual.figures == expected &&
@@ -649,6 +496,138 @@ TEST_P(RandomMachines, MergeRepeatsAsTheReferenceAndKeepVerdictAndTime) {
   EXPECT_GT(verdicts["REJECTED"], 0);
   // Repeats are common enough among random machines for merging to be tried.
   EXPECT_GT(fewer, 0);
+}
+
+// The path trace of a nondeterministic run, read back from its full trace
+
+// The lines of a trace, cut before every configuration: the initial one's header, and the
+// empty line before the branch line of each later one.
+std::vector<std::vector<std::string>> configuration_blocks(const std::string& trace) {
+  std::vector<std::string> lines;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<std::vector<std::string>> blocks;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool initial = lines[i].find("> Initial Configuration -----") != std::string::npos;
+    const bool next = lines[i].empty() && i + 1 < lines.size() &&
+                      lines[i + 1].find("> Branch : ") != std::string::npos;
+    if (blocks.empty() || initial || next) blocks.emplace_back();
+    // A merged child is no configuration of the run.
+    if (lines[i].find(" Repeat of ") == std::string::npos) blocks.back().push_back(lines[i]);
+  }
+  // What ends the trace (a warning, the verdict box) cuts the empty lines of the last one.
+  for (auto& block : blocks) {
+    while (!block.empty() && block.back().empty()) block.pop_back();
+  }
+  return blocks;
+}
+
+// "1-2-1" for a block with that branch line; "" for the initial configuration's.
+std::string branch_of(const std::vector<std::string>& block) {
+  for (const std::string& line : block) {
+    const std::size_t at = line.find("> Branch : ");
+    if (at != std::string::npos) return line.substr(at + 11);
+  }
+  return "";
+}
+
+// The alternative of an "Applied Rule#   4-2 : ..." line: 2.
+std::string alternative_of(const std::string& applied_line) {
+  const std::size_t rule = applied_line.find("Rule#");
+  const std::size_t dash = applied_line.find('-', rule);
+  return applied_line.substr(dash + 1, applied_line.find(' ', dash) - dash - 1);
+}
+
+// What a run writes between its Processing header and its warning or verdict box, its
+// label without the input number, which each run of a machine counts on.
+std::string trace_of(const std::string& text) {
+  const std::string_view processing = " Processing #####\n";
+  const std::size_t header = text.find(processing) + processing.size();
+  std::size_t end = text.find("\n[ turing-m");
+  if (end == std::string::npos) end = text.find("\n   ---", header);
+  static const std::regex LABEL("< Run [0-9]+\\.[0-9]+ > ");
+  return std::regex_replace(text.substr(header, end - header), LABEL, "< Run > ");
+}
+
+// The path trace shows, of the full trace, the configurations whose branch leads to the one
+// the run ended on, each with the applied line of the alternative taken on it, and that one
+// as the full trace shows it, or, when a bound stopped the run there, without its lines;
+// runs that merge repeats too.
+TEST_P(RandomMachines, PathIsTheFullTraceOfTheBranchToTheLastConfiguration) {
+  Generator generate(GetParam() + 2);
+  int mismatches = 0;
+  std::map<std::string, int> verdicts;
+  // Full traces of nondeterministic runs are long: fewer machines do.
+  for (int n = 0; n < MACHINES_PER_SEED / 3 && mismatches < MISMATCHES_SHOWN; ++n) {
+    const MachineDefinition m = generate.machine();
+    const auto machine = build(m);
+    if (!machine->is_actually_nondeterministic()) continue;
+    for (int k = 0; k < INPUTS_PER_MACHINE && mismatches < MISMATCHES_SHOWN; ++k) {
+      const FileData words = generate.input_words(m);
+      const std::size_t limit = generate.configuration_limit();
+      std::string full;
+      std::string path;
+      for (const TraceMode trace : {TraceMode::full, TraceMode::path}) {
+        CapturedOutput captured;
+        RunOptions options{limit, NondeterministicTuringMachine::MAX__HELD_BYTES, trace};
+        options.merge_ = k % 2 == 1;
+        machine->set_run_options(options);
+        machine->process_input_words(words, "");
+        (trace == TraceMode::full ? full : path) = trace_of(captured.text());
+      }
+      const auto full_blocks = configuration_blocks(full);
+      auto path_blocks = configuration_blocks(path);
+      const std::string end_branch = branch_of(path_blocks.back());
+      const bool stopped = machine->last_run().stop_ != StopReason::none;
+      std::vector<std::vector<std::string>> expected;
+      for (const auto& block : full_blocks) {
+        const std::string branch = branch_of(block);
+        if (branch == end_branch) {
+          if (!stopped) expected.push_back(block);
+          continue;
+        }
+        if (!(branch.empty() || end_branch.starts_with(branch + "-")) || block.size() < 2) {
+          continue;
+        }
+        // The alternative taken here is the next number of the branch.
+        const std::string rest = end_branch.substr(branch.empty() ? 0 : branch.size() + 1);
+        const std::string taken = rest.substr(0, rest.find('-'));
+        std::vector<std::string> shown;
+        for (const std::string& line : block) {
+          if (line.find(" Applied Rule#") == std::string::npos || alternative_of(line) == taken) {
+            shown.push_back(line);
+          }
+        }
+        expected.push_back(shown);
+      }
+      if (stopped) path_blocks.pop_back();
+      ++verdicts[std::string(machine->last_run().verdict_)];
+      if (path_blocks != expected) {
+        ++mismatches;
+        // The first configuration where they part, with the trace of both.
+        std::size_t at = 0;
+        while (at < path_blocks.size() && at < expected.size() && path_blocks[at] == expected[at]) {
+          ++at;
+        }
+        const auto text_of = [](const auto& blocks, std::size_t at_i) {
+          std::string text;
+          for (std::size_t i = at_i; i < blocks.size() && i < at_i + 2; ++i) {
+            for (const std::string& line : blocks[i]) text += line + "\n";
+          }
+          return text;
+        };
+        ADD_FAILURE() << "The path trace is not the full trace's path from its configuration " << at
+                      << " on.\n"
+                      << describe(m) << "input words:\n"
+                      << describe(words) << "configuration limit " << limit << "\nexpected:\n"
+                      << text_of(expected, at) << "\npath:\n"
+                      << text_of(path_blocks, at);
+      }
+    }
+  }
+  EXPECT_GT(verdicts["ACCEPTED"], 0);
+  EXPECT_GT(verdicts["REJECTED"], 0);
+  EXPECT_GT(verdicts["UNDECIDED"], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, RandomMachines, ::testing::Values(1u, 7u, 2024u, 31337u),

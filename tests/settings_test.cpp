@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -108,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Settings& s) { s.trace = TraceMode::last; }},
         GoodValue{"trace_none", "TESSELITE_TRACE", "none",
                   [](Settings& s) { s.trace = TraceMode::none; }},
+        GoodValue{"trace_path", "TESSELITE_TRACE", "path",
+                  [](Settings& s) { s.trace = TraceMode::path; }},
         GoodValue{"summary", "TESSELITE_SUMMARY", "runs/out.jsonl",
                   [](Settings& s) { s.summary_file = "runs/out.jsonl"; }},
         GoodValue{"summary_with_blank", "TESSELITE_SUMMARY", " a b",
@@ -125,6 +128,14 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Settings& s) { s.progress = ProgressMode::always; }},
         GoodValue{"progress_never", "TESSELITE_PROGRESS", "never",
                   [](Settings& s) { s.progress = ProgressMode::never; }}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, GoodValueTest,
+    ::testing::Values(GoodValue{"threads_one", "TESSELITE_THREADS", "1", [](Settings&) {}},
+                      GoodValue{"threads_most", "TESSELITE_THREADS", "256",
+                                [](Settings& s) { s.threads = 256; }},
+                      GoodValue{"threads_auto", "TESSELITE_THREADS", "auto",
+                                [](Settings& s) { s.threads = THREADS__AUTO; }}));
 
 // Configurations are counted in 64 bits: a bound may lie far above 2^32.
 INSTANTIATE_TEST_SUITE_P(
@@ -208,11 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadValue{"definition_memory_fraction", "TESSELITE_MAX_DEFINITION_MEMORY", "0.5G",
                  "Illegal value of TESSELITE_MAX_DEFINITION_MEMORY <0.5G" + MEMORY_ACCEPT},
         BadValue{"trace_upper_case", "TESSELITE_TRACE", "FULL",
-                 "Illegal value of TESSELITE_TRACE <FULL> : must be full, last or none"},
+                 "Illegal value of TESSELITE_TRACE <FULL> : must be full, last, none or path"},
         BadValue{"trace_empty", "TESSELITE_TRACE", "",
-                 "Illegal value of TESSELITE_TRACE <> : must be full, last or none"},
+                 "Illegal value of TESSELITE_TRACE <> : must be full, last, none or path"},
         BadValue{"trace_with_blank", "TESSELITE_TRACE", "last ",
-                 "Illegal value of TESSELITE_TRACE <last > : must be full, last or none"},
+                 "Illegal value of TESSELITE_TRACE <last > : must be full, last, none or path"},
         BadValue{"summary_words_unknown", "TESSELITE_SUMMARY_WORDS", "input",
                  "Illegal value of TESSELITE_SUMMARY_WORDS <input> : must be all, output or "
                  "none"},
@@ -220,6 +231,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "Illegal value of TESSELITE_PROGRESS <automatic> : must be auto, always or never"},
         BadValue{"progress_empty", "TESSELITE_PROGRESS", "",
                  "Illegal value of TESSELITE_PROGRESS <> : must be auto, always or never"},
+        BadValue{
+            "threads_zero", "TESSELITE_THREADS", "0",
+            "Illegal value of TESSELITE_THREADS <0> : must be a number from 1 to 256, or auto"},
+        BadValue{"threads_above_most", "TESSELITE_THREADS", "257",
+                 "Illegal value of TESSELITE_THREADS <257> : must be a number from 1 to 256, or "
+                 "auto"},
+        BadValue{"threads_upper_case_auto", "TESSELITE_THREADS", "AUTO",
+                 "Illegal value of TESSELITE_THREADS <AUTO> : must be a number from 1 to 256, or "
+                 "auto"},
+        BadValue{"threads_empty", "TESSELITE_THREADS", "",
+                 "Illegal value of TESSELITE_THREADS <> : must be a number from 1 to 256, or auto"},
         BadValue{"merge_yes", "TESSELITE_MERGE", "yes",
                  "Illegal value of TESSELITE_MERGE <yes> : must be off or on"},
         BadValue{"summary_empty", "TESSELITE_SUMMARY", "",
@@ -241,7 +263,7 @@ TEST(ReadSettings, NamesTheFirstBadVariableInTableOrder) {
   Settings settings;
   std::string failure;
   EXPECT_FALSE(read_settings(lookup_in(variables), settings, failure));
-  EXPECT_EQ(failure, "Illegal value of TESSELITE_TRACE <y> : must be full, last or none");
+  EXPECT_EQ(failure, "Illegal value of TESSELITE_TRACE <y> : must be full, last, none or path");
 }
 
 TEST(ReadSettings, TakesEveryVariableTogether) {
@@ -437,8 +459,9 @@ TEST(LoadSettings, WritesTheOneMessageLineOfAFailure) {
   {
     CapturedOutput captured;
     EXPECT_FALSE(load_settings(lookup_in(bad_trace), names_of(bad_trace), settings));
-    EXPECT_EQ(mask_line_numbers(captured.text()),
-              fatal + "Illegal value of TESSELITE_TRACE <most> : must be full, last or none\n");
+    EXPECT_EQ(
+        mask_line_numbers(captured.text()),
+        fatal + "Illegal value of TESSELITE_TRACE <most> : must be full, last, none or path\n");
   }
   {
     CapturedOutput captured;
@@ -472,7 +495,7 @@ TEST(SettingsLine, ListsEverySettingInForce) {
             "definition memory 2147483648 bytes, trace "
             "full, summary (none), summary words all, dot (none), dot max configurations 5000, "
             "progress auto, expect "
-            "(none), merge off, accelerate on");
+            "(none), merge off, accelerate on, threads 1");
   Settings all;
   all.max_configurations = 1;
   all.max_memory = 1024;
@@ -486,13 +509,14 @@ TEST(SettingsLine, ListsEverySettingInForce) {
   all.merge = true;
   all.dot_max_configurations = 77;
   all.accelerate = false;
+  all.threads = 3;
   all.any_set = true;
   EXPECT_EQ(settings_line(all),
             "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, max definition memory "
             "2048 bytes, trace last, summary "
             "<runs.jsonl>, summary words none, dot <my dots\\x0a>, dot max configurations 77, "
             "progress always, expect "
-            "<grades.txt>, merge on, accelerate off");
+            "<grades.txt>, merge on, accelerate off, threads 3");
   Settings silent;
   silent.trace = TraceMode::none;
   silent.progress = ProgressMode::never;
@@ -501,7 +525,24 @@ TEST(SettingsLine, ListsEverySettingInForce) {
             "definition memory 2147483648 bytes, trace "
             "none, summary (none), summary words all, dot (none), dot max configurations 5000, "
             "progress never, expect "
-            "(none), merge off, accelerate on");
+            "(none), merge off, accelerate on, threads 1");
+  Settings threaded;
+  threaded.threads = 12;
+  EXPECT_TRUE(settings_line(threaded).ends_with(", accelerate on, threads 12"));
+  threaded.threads = THREADS__AUTO;
+  EXPECT_TRUE(settings_line(threaded).ends_with(", accelerate on, threads auto"));
+}
+
+TEST(RunThreads, AutoIsTheCoresTheProcessMayUse) {
+  Settings settings;
+  EXPECT_EQ(run_threads(settings), 1u);
+  settings.threads = 7;
+  EXPECT_EQ(run_threads(settings), 7u);
+  settings.threads = THREADS__AUTO;
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof(cores), &cores), 0);
+  EXPECT_EQ(run_threads(settings), unsigned(std::min(CPU_COUNT(&cores), 256)));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "common/file_row.h"
 
+#include <cstring>
+
 #include "common/check.h"
 
 namespace tesselite {
@@ -47,6 +49,65 @@ FileRow::const_iterator FileRow::insert(const_iterator position_i, std::string_v
   ends_.insert(ends_.begin() + std::ptrdiff_t(i), std::uint32_t(start) + length);
   for (std::size_t k = i + 1; k < ends_.size(); ++k) ends_[k] += length;
   return begin() + std::ptrdiff_t(i);
+}
+
+FileRow FileRow::of_line(std::string_view line_i, const bool (&is_separator_i)[256]) {
+  const auto separator = [&is_separator_i](char c) { return is_separator_i[(unsigned char)c]; };
+  std::size_t fields = 0;
+  std::size_t bytes = 0;
+  bool in_field = false;
+  for (const char c : line_i) {
+    const bool field_byte = !separator(c);
+    fields += field_byte && !in_field;
+    bytes += field_byte;
+    in_field = field_byte;
+  }
+  TM_ASSERT(bytes <= FILE_ROW__MAX_BYTES && "the reader's line bound is far below");
+  FileRow row;
+  row.text_.resize(bytes);
+  row.ends_.resize(fields);
+  char* text = row.text_.data();
+  std::uint32_t* ends = row.ends_.data();
+  std::uint32_t end = 0;
+  in_field = false;
+  for (const char c : line_i) {
+    const bool field_byte = !separator(c);
+    if (field_byte) text[end++] = c;
+    if (in_field && !field_byte) *ends++ = end;
+    in_field = field_byte;
+  }
+  if (in_field) *ends++ = end;
+  return row;
+}
+
+bool FileRow::all_fields_of_size(std::size_t size_i) const {
+  if (text_.size() != size_i * ends_.size()) return false;
+  for (std::size_t i = 0; i < ends_.size(); ++i) {
+    if (ends_[i] - begin_of(i) != size_i) return false;
+  }
+  return true;
+}
+
+FileRow::Listed FileRow::list_into(std::size_t first_i, char* out_o, std::size_t size_i) const {
+  const char* const text = text_.data();
+  std::size_t begin = begin_of(first_i);
+  std::size_t i = first_i;
+  std::size_t written = 0;
+  for (; i < ends_.size(); ++i) {
+    const std::size_t length = ends_[i] - begin;
+    if (length + 1 > size_i - written) break;
+    // Most fields of a long row are a byte or two: no call for those.
+    if (length <= 2) {
+      out_o[written] = text[begin];
+      if (length == 2) out_o[written + 1] = text[begin + 1];
+    } else {
+      std::memcpy(out_o + written, text + begin, length);
+    }
+    written += length;
+    out_o[written++] = ' ';
+    begin = ends_[i];
+  }
+  return {i - first_i, written};
 }
 
 std::vector<std::string> FileRow::strings() const {

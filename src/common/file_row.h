@@ -33,6 +33,8 @@ class FileRow {
 
   std::size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }
+  // The bytes of all its fields.
+  std::size_t bytes() const { return text_.size(); }
   std::string_view operator[](std::size_t i) const {
     return std::string_view(text_).substr(begin_of(i), ends_[i] - begin_of(i));
   }
@@ -51,6 +53,22 @@ class FileRow {
 
   // The fields as strings of their own, for the few users that keep a short row so.
   std::vector<std::string> strings() const;
+
+  // The fields of `line_i`: its runs of bytes that are no separators, `is_separator_i`
+  // holding true at each separator byte's value. Two passes: the row is sized once.
+  static FileRow of_line(std::string_view line_i, const bool (&is_separator_i)[256]);
+
+  // Whether every field is `size_i` bytes long.
+  bool all_fields_of_size(std::size_t size_i) const;
+
+  // How much of a row list_into() wrote.
+  struct Listed {
+    std::size_t fields;
+    std::size_t bytes;
+  };
+  // Writes the fields from `first_i` on, each followed by a blank, as a listing shows a
+  // row, into the `size_i` bytes at `out_o`, as many whole fields as fit.
+  Listed list_into(std::size_t first_i, char* out_o, std::size_t size_i) const;
 
   // One text and one offset list stand for one sequence of fields, so members compare.
   friend bool operator==(const FileRow&, const FileRow&) = default;

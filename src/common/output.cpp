@@ -58,6 +58,9 @@ Output::Output()
   std::set_terminate(terminate_after_flush);
 }
 
+Output::Output(std::string* sink_o)
+    : buffer_(std::make_unique_for_overwrite<char[]>(CAPACITY)), capture_(sink_o) {}
+
 Output::~Output() {
   flush();
 }
@@ -65,10 +68,37 @@ Output::~Output() {
 Output& Output::operator<<(const Field& f) {
   if (f.has_align) align_ = f.align;
   const std::size_t padding = f.text.size() < f.width ? f.width - f.text.size() : 0;
-  for (std::size_t i = 0; align_ == Align::right && i < padding; ++i) *this << ' ';
+  if (align_ == Align::right) write_blanks(padding);
   *this << f.text;
-  for (std::size_t i = 0; align_ == Align::left && i < padding; ++i) *this << ' ';
+  if (align_ == Align::left) write_blanks(padding);
   return *this;
+}
+
+void Output::write_blanks(std::size_t count_i) {
+  while (count_i > 0) {
+    if (size_ == CAPACITY) flush();
+    const std::size_t blanks = std::min(count_i, CAPACITY - size_);
+    std::memset(buffer_.get() + size_, ' ', blanks);
+    size_ += blanks;
+    count_i -= blanks;
+  }
+}
+
+void Output::write_fields(const FileRow& row_i) {
+  std::size_t next = 0;
+  while (next < row_i.size()) {
+    const FileRow::Listed listed = row_i.list_into(next, buffer_.get() + size_, CAPACITY - size_);
+    size_ += listed.bytes;
+    next += listed.fields;
+    if (next == row_i.size()) break;
+    if (listed.fields == 0 && size_ == 0) {
+      // A field that no block holds.
+      *this << row_i[next] << ' ';
+      ++next;
+    } else {
+      flush();
+    }
+  }
 }
 
 void Output::write_large(std::string_view text) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_row.h"
+
 namespace tesselite {
 
 enum class Align { left, right };
@@ -43,6 +45,13 @@ Decimal decimal(T value) {
 class DecimalCounter {
  public:
   DecimalCounter() { digits_[SIZE - 1] = '0'; }
+  explicit DecimalCounter(std::uint64_t value_i) {
+    begin_ = SIZE;
+    do {
+      digits_[--begin_] = char('0' + value_i % 10);
+      value_i /= 10;
+    } while (value_i != 0);
+  }
   void increment() {
     for (std::size_t i = SIZE; i-- > 0;) {
       if (digits_[i] != '9') {
@@ -92,6 +101,8 @@ class Output {
   static constexpr std::size_t CAPACITY = std::size_t(1) << 20;
 
   Output();
+  // Text gathered into `sink_o` alone, as a thread of a run formats its part of the trace.
+  explicit Output(std::string* sink_o);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -118,6 +129,8 @@ class Output {
     return *this << decimal(value).view();
   }
   Output& operator<<(const Field& f);
+  // The fields of a row, each followed by a blank, as the listings show a row.
+  void write_fields(const FileRow& row_i);
   Output& operator<<(LineEnd) {
     *this << '\n';
     if (line_buffered_) flush();
@@ -133,6 +146,8 @@ class Output {
   void advance(std::size_t size_i) { size_ += size_i; }
 
   Align align() const { return align_; }
+  // The bytes gathered and not yet written.
+  std::size_t buffered() const { return size_; }
   void set_align(Align align) { align_ = align; }
 
   // Writes everything gathered so far.
@@ -144,6 +159,7 @@ class Output {
 
  private:
   void write_large(std::string_view text);
+  void write_blanks(std::size_t count_i);
   void write_out(const char* data, std::size_t size);
 
   std::unique_ptr<char[]> buffer_;

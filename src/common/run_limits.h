@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 // The bounds and modes of a run and their defaults, in one home: src/settings reads the
@@ -27,8 +29,9 @@ inline constexpr std::uint64_t DEFAULT__MAX_DEFINITION_BYTES = std::uint64_t(1) 
 inline constexpr std::uint64_t DEFAULT__DOT_MAX_CONFIGURATIONS = 5000;
 
 // How much of a run's configurations the trace shows: all of them, only the last one
-// taken up, or none. The verdict, the warnings and the reports are always written.
-enum class TraceMode : std::uint8_t { full, last, none };
+// taken up, none, or those on the path from the initial one to the last one. The verdict,
+// the warnings and the reports are always written.
+enum class TraceMode : std::uint8_t { full, last, none, path };
 
 // When the progress line is shown: always, never, or only when standard error is a
 // terminal and standard output is not (the trace goes to a file, the user watches).
@@ -52,6 +55,32 @@ constexpr std::string_view stop_reason_name(StopReason reason_i) {
       return "interruption";
   }
   return "";
+}
+
+// Every reason, in the order of the enum; the last is the largest value.
+inline constexpr StopReason STOP__REASONS[] = {StopReason::none, StopReason::configurations,
+                                               StopReason::memory, StopReason::interruption};
+static_assert(std::size(STOP__REASONS) == std::size_t(StopReason::interruption) + 1,
+              "every stop reason is listed");
+
+// Each named reason has a name of its own, so that the name stands for one reason.
+constexpr bool stop_reason_names_are_distinct() {
+  for (std::size_t i = 0; i < std::size(STOP__REASONS); ++i) {
+    if (std::size_t(STOP__REASONS[i]) != i) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (stop_reason_name(STOP__REASONS[i]) == stop_reason_name(STOP__REASONS[j])) return false;
+    }
+  }
+  return stop_reason_name(StopReason::none).empty();
+}
+static_assert(stop_reason_names_are_distinct());
+
+// Whether `text_i` is the name of a reason, the empty name of none included.
+constexpr bool is_stop_reason_name(std::string_view text_i) {
+  for (const StopReason reason : STOP__REASONS) {
+    if (stop_reason_name(reason) == text_i) return true;
+  }
+  return false;
 }
 
 }  // namespace tesselite

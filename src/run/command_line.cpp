@@ -97,6 +97,7 @@ RunSetup run_setup(const Settings& settings_i) {
   setup.accelerate = settings_i.accelerate;
   setup.dot_folder = settings_i.dot_folder;
   setup.dot_max_configurations = std::size_t(settings_i.dot_max_configurations);
+  setup.threads = run_threads(settings_i);
   return setup;
 }
 
@@ -220,6 +221,8 @@ int run_program_steps(int argc, const char* const* argv) {
   if (progress.is_on()) std::signal(SIGPIPE, SIG_IGN);
   setup.progress = &progress;
   setup.expectations = book;
+  FileCache file_cache;
+  setup.file_cache = &file_cache;
   run_metafile_rows(setup, settings.rows);
   return exit_status(book);
 }

@@ -1,6 +1,7 @@
 #include "run/file_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,47 +24,14 @@ constexpr std::string_view HYPHENS_LINE = "\t-----------------------";
 // huge file does not hold up the end of the program.
 constexpr std::size_t READ__BLOCK_BYTES = std::size_t(1) << 16;
 
-bool is_field_separator(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// Calls `visit` with each field of `line`, in order.
-template <typename Visit>
-void for_each_field(std::string_view line, Visit visit) {
-  std::size_t pos = 0;
-  while (pos < line.size()) {
-    while (pos < line.size() && is_field_separator(line[pos])) ++pos;
-    const std::size_t start = pos;
-    while (pos < line.size() && !is_field_separator(line[pos])) ++pos;
-    // A line of millions of fields takes a while.
-    exit_if_interrupted();
-    if (pos > start) visit(line.substr(start, pos - start));
-  }
-}
-
-// The number of fields of `line` and their bytes in all.
-struct LineSize {
-  std::size_t fields = 0;
-  std::size_t bytes = 0;
-};
-
-LineSize size_of_line(std::string_view line) {
-  LineSize size;
-  for_each_field(line, [&size](std::string_view f) {
-    ++size.fields;
-    size.bytes += f.size();
-  });
-  return size;
-}
-
-// The fields of `line`, of `size_i`, which a first pass counted, so that a line of a hundred
-// million fields fills its row without growing it step by step.
-FileRow fields_of_line(std::string_view line, const LineSize& size_i) {
-  FileRow row;
-  row.reserve(size_i.fields, size_i.bytes);
-  for_each_field(line, [&](std::string_view f) { row.push_back(f); });
-  return row;
-}
+// The bytes that separate fields: blanks, tabs, line ends and the other white space.
+constexpr auto FIELD_SEPARATORS = [] {
+  struct Table {
+    bool is[256] = {};
+  } table;
+  for (const unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) table.is[c] = true;
+  return table;
+}();
 
 // Opens for reading; -1 when the file cannot be opened.
 int open_file(const std::string& filename_i) {
@@ -98,27 +66,16 @@ ssize_t read_block(int fd, char* block_o) {
   }
 }
 
-void add_row(std::string_view line, const LineSize& size_i, FileData& rows_io) {
-  const FileRow& row = rows_io.emplace_back(fields_of_line(line, size_i));
+// Lists row `number_i` of a file.
+void list_row(const FileRow& row_i, std::size_t number_i) {
   Output& o = out();
-  o << "\t  Row#" << field(decimal(rows_io.size()).view(), 3) << " ---> ";
-  for (std::string_view f : row) {
-    exit_if_interrupted();
-    o << f << ' ';
-  }
+  o << "\t  Row#" << field(decimal(number_i).view(), 3) << " ---> ";
+  o.write_fields(row_i);
   o << line_end;
 }
 
-// How reading a file ended; for a line too long or a definition too large, the rows read
-// whole before it; for a read error, the system's error number.
-struct ReadResult {
-  enum Outcome { read, line_too_long, too_large, out_of_memory, read_error } outcome;
-  std::size_t rows;
-  int error = 0;
-};
-
-// What the rows of one file take of a definition's budget: all of it is given back unless
-// the file is kept.
+// What the rows of one file take of a definition's budget, when they are charged to one:
+// all of it is given back unless the file is kept.
 class RowCharges {
  public:
   explicit RowCharges(const DefinitionCharge* charge_i) : charge_(charge_i) {}
@@ -129,9 +86,9 @@ class RowCharges {
   RowCharges& operator=(const RowCharges&) = delete;
 
   // False when the row would take more than is left.
-  bool take(const LineSize& size_i) {
+  bool take(const FileRow& row_i) {
     if (charge_ == nullptr) return true;
-    const std::uint64_t cost = DefinitionBudget::cost(charge_->cost, size_i.fields, size_i.bytes);
+    const std::uint64_t cost = DefinitionBudget::cost(charge_->cost, row_i.size(), row_i.bytes());
     if (!charge_->budget->take(cost)) return false;
     taken_ += cost;
     return true;
@@ -143,6 +100,34 @@ class RowCharges {
   std::uint64_t taken_ = 0;
 };
 
+// Adds and lists a row, once it is charged; false when it is not added.
+bool add_row(std::string_view line, RowCharges& charges_io, FileData& rows_io) {
+  FileRow row = FileRow::of_line(line, FIELD_SEPARATORS.is);
+  // A line of millions of fields takes a while.
+  exit_if_interrupted();
+  if (!charges_io.take(row)) return false;
+  const FileRow& added = rows_io.emplace_back(std::move(row));
+  list_row(added, rows_io.size());
+  exit_if_interrupted();
+  return true;
+}
+
+void list_file_head(const std::string& filename_i) {
+  Output& o = out();
+  o << line_end;
+  o << HYPHENS_LINE << line_end;
+  o << "\t--- File " << filename_i << line_end;
+  o << HYPHENS_LINE << line_end;
+}
+
+// How reading a file ended; for a line too long or a definition too large, the rows read
+// whole before it; for a read error, the system's error number.
+struct ReadResult {
+  enum Outcome { read, line_too_long, too_large, out_of_memory, read_error } outcome;
+  std::size_t rows;
+  int error = 0;
+};
+
 // Reads and lists the rows of `fd`, charging each to `charge_i` when there is one; on
 // success they replace `file_data_o`. A read error (a failing disk, a folder) makes the file
 // unreadable: it is never taken for its end. Whatever was read is released before returning.
@@ -151,16 +136,9 @@ ReadResult read_rows(int fd, std::size_t max_line_bytes_i, const DefinitionCharg
   try {
     RowCharges charges(charge_i);
     FileData rows;
-    // Charges a row, then adds it; false when it is not added.
-    const auto add_charged_row = [&charges, &rows](std::string_view line_i) {
-      const LineSize size = size_of_line(line_i);
-      if (!charges.take(size)) return false;
-      add_row(line_i, size, rows);
-      return true;
-    };
     // The line is reused from row to row, keeping its capacity.
     std::string line;
-    const auto block = std::make_unique<char[]>(READ__BLOCK_BYTES);
+    const auto block = std::make_unique_for_overwrite<char[]>(READ__BLOCK_BYTES);
     for (;;) {
       const ssize_t got = read_block(fd, block.get());
       if (got < 0) return {ReadResult::read_error, rows.size(), errno};
@@ -174,14 +152,16 @@ ReadResult read_rows(int fd, std::size_t max_line_bytes_i, const DefinitionCharg
         }
         line.append(piece);
         if (newline == std::string_view::npos) break;
-        if (!add_charged_row(line)) return {ReadResult::too_large, rows.size()};
+        if (!add_row(line, charges, rows)) return {ReadResult::too_large, rows.size()};
         line.clear();
         rest.remove_prefix(newline + 1);
       }
       if (std::size_t(got) == READ__BLOCK_BYTES && interrupted()) exit_after_interrupt();
     }
     // The last line needs no newline; a newline at the very end starts no row.
-    if (!line.empty() && !add_charged_row(line)) return {ReadResult::too_large, rows.size()};
+    if (!line.empty() && !add_row(line, charges, rows)) {
+      return {ReadResult::too_large, rows.size()};
+    }
     charges.keep();
     file_data_o = std::move(rows);
     return {ReadResult::read, file_data_o.size()};
@@ -213,9 +193,9 @@ bool scan_rows(int fd, const RowVisit& visit_i, std::size_t max_line_bytes_i) {
         in_field = false;
       } else {
         if (++line_bytes > max_line_bytes_i) return false;
-        const bool separator = is_field_separator(c);
+        const bool separator = FIELD_SEPARATORS.is[(unsigned char)c];
         if (!separator && !in_field) ++fields;
-        if (!separator) ++field_bytes;
+        field_bytes += !separator;
         in_field = !separator;
       }
     }
@@ -225,22 +205,53 @@ bool scan_rows(int fd, const RowVisit& visit_i, std::size_t max_line_bytes_i) {
   return line_bytes == 0 || visit_i(fields, field_bytes);
 }
 
-// read_file, with the rows charged to `charge_i` when there is one.
-bool read_charged_file(const std::string& filename_i, FileData& file_data_o,
-                       std::size_t max_line_bytes_i, const DefinitionCharge* charge_i) {
-  const int fd = open_file(filename_i);
+// The message line of a file that passes its definition's bound.
+void report_too_large(const std::string& filename_i, const DefinitionCharge& charge_i) {
+  REPORT_AFTER_BLANK_LINE(open_failure, "Unable to read file <" + filename_i + "> : limit of " +
+                                            to_text(charge_i.budget->limit()) +
+                                            " bytes held by the definition reached (" +
+                                            std::string(DEFINITION_LIMIT__SETTING) + ")");
+}
+
+}  // namespace
+
+bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t max_line_bytes_i,
+               FileCache* cache_io, const DefinitionCharge* charge_i) {
   Output& o = out();
+  if (cache_io != nullptr) {
+    if (const FileData* rows = cache_io->find(filename_i)) {
+      list_file_head(filename_i);
+      // Rows kept from an earlier read are charged as if read again.
+      RowCharges charges(charge_i);
+      for (std::size_t k = 0; k < rows->size(); ++k) {
+        if (!charges.take((*rows)[k])) {
+          o << HYPHENS_LINE << line_end;
+          report_too_large(filename_i, *charge_i);
+          return false;
+        }
+        list_row((*rows)[k], k + 1);
+      }
+      charges.keep();
+      o << HYPHENS_LINE << line_end;
+      o << line_end;
+      file_data_o = *rows;
+      return true;
+    }
+  }
+  const timespec read_start = cache_io != nullptr ? FileCache::now() : timespec{};
+  const int fd = open_file(filename_i);
   if (fd < 0) {
     o << line_end;
     REPORT(open_failure, "Unable to open file <" + filename_i + ">");
     return false;
   }
   const FileCloser closer(fd);
+  // Taken before reading, so that a change while reading shows at the next check.
+  struct stat identity {};
+  const bool keeping =
+      cache_io != nullptr && cache_io->wants(filename_i) && ::fstat(fd, &identity) == 0;
 
-  o << line_end;
-  o << HYPHENS_LINE << line_end;
-  o << "\t--- File " << filename_i << line_end;
-  o << HYPHENS_LINE << line_end;
+  list_file_head(filename_i);
 
   const ReadResult result = read_rows(fd, max_line_bytes_i, charge_i, file_data_o);
   o << HYPHENS_LINE << line_end;
@@ -251,10 +262,7 @@ bool read_charged_file(const std::string& filename_i, FileData& file_data_o,
     return false;
   }
   if (result.outcome == ReadResult::too_large) {
-    REPORT_AFTER_BLANK_LINE(open_failure, "Unable to read file <" + filename_i + "> : limit of " +
-                                              to_text(charge_i->budget->limit()) +
-                                              " bytes held by the definition reached (" +
-                                              std::string(DEFINITION_LIMIT__SETTING) + ")");
+    report_too_large(filename_i, *charge_i);
     return false;
   }
   if (result.outcome == ReadResult::out_of_memory) {
@@ -267,19 +275,9 @@ bool read_charged_file(const std::string& filename_i, FileData& file_data_o,
         open_failure, "Unable to read file <" + filename_i + "> : " + std::strerror(result.error));
     return false;
   }
+  if (keeping) cache_io->keep(filename_i, identity, read_start, file_data_o);
   o << line_end;
   return true;
-}
-
-}  // namespace
-
-bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t max_line_bytes_i) {
-  return read_charged_file(filename_i, file_data_o, max_line_bytes_i, nullptr);
-}
-
-bool read_file(const std::string& filename_i, FileData& file_data_o,
-               const DefinitionCharge& charge_i) {
-  return read_charged_file(filename_i, file_data_o, MAX__LINE_BYTES, &charge_i);
 }
 
 bool scan_file(const std::string& filename_i, const RowVisit& visit_i,

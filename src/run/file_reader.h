@@ -7,6 +7,7 @@
 #include "common/line_limit.h"
 #include "common/types.h"
 #include "run/definition_budget.h"
+#include "run/file_cache.h"
 
 namespace tesselite {
 
@@ -14,14 +15,14 @@ namespace tesselite {
 // on standard output as it goes. Returns false, with `file_data_o` untouched, when the
 // file cannot be opened (an empty name, or one with a NUL byte, is such a file), or cannot
 // be read whole: a read error (the file is then never taken as ending there; a folder is
-// such a file), a line longer than `max_line_bytes_i`, or not enough memory for it.
-bool read_file(const std::string& filename_i, FileData& file_data_o,
-               std::size_t max_line_bytes_i = MAX__LINE_BYTES);
-// The same for a file of a row's definition, whose rows are charged to the row's budget as
-// they are read: a file that takes more than is left cannot be read either, and what it took
+// such a file), a line longer than `max_line_bytes_i`, or not enough memory for it. With a
+// cache, a small file read before and unchanged since is listed from it instead. With a
+// charge, the file is one of a row's definition: its rows are charged to the row's budget as
+// they are read, a file that takes more than is left cannot be read either, and what it took
 // is given back when it is not read whole.
 bool read_file(const std::string& filename_i, FileData& file_data_o,
-               const DefinitionCharge& charge_i);
+               std::size_t max_line_bytes_i = MAX__LINE_BYTES, FileCache* cache_io = nullptr,
+               const DefinitionCharge* charge_i = nullptr);
 
 // Reads a file as read_file does, without listing it or keeping its fields: `visit_i` gets
 // the number of fields of each row and the bytes of those fields, in order, and the reading

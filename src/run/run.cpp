@@ -1,5 +1,6 @@
 #include "run/run.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -49,6 +50,11 @@ const std::string LOADING_OPENING = std::string(MARGIN__8) + "%%=== PreProcessin
 constexpr std::string_view LOADING_CLOSING = " ===";
 const std::string DEFINITION_OPENING = std::string(MARGIN__8) + "%%======= Machine Definition : ";
 constexpr std::string_view DEFINITION_CLOSING = " ========";
+// The frame lines that name no number, made once.
+const std::string LOADING_BEGIN_LINE = framed(LOADING_OPENING, "BEGIN", LOADING_CLOSING);
+const std::string LOADING_END_LINE = framed(LOADING_OPENING, " END ", LOADING_CLOSING);
+const std::string DEFINITION_BEGIN_LINE = framed(DEFINITION_OPENING, "BEGIN", DEFINITION_CLOSING);
+const std::string DEFINITION_END_LINE = framed(DEFINITION_OPENING, " END ", DEFINITION_CLOSING);
 const std::string WORDS_LINE =
     std::string(MARGIN__8) + "%%========= Processing Input Words " + " =========";
 
@@ -63,11 +69,8 @@ void write_lines(std::initializer_list<std::string_view> lines) {
 }
 
 void show_fields(const FileRow& row) {
-  Output& o = out();
-  for (std::string_view field_text : row) {
-    exit_if_interrupted();
-    o << field_text << ' ';
-  }
+  out().write_fields(row);
+  exit_if_interrupted();
 }
 
 // The fields of a row as strings of their own, as the machine keeps its names.
@@ -106,13 +109,14 @@ struct DataFile {
 
 // Reads a data file and checks its shape; on failure writes the message and the file
 // kind's help, and leaves `data_o` empty.
-bool load_data_file(const DataFile& file_i, const std::string& filename_i,
+bool load_data_file(const DataFile& file_i, const std::string& filename_i, FileCache* cache_io,
                     DefinitionBudget& budget_io, FileData& data_o) {
   TM_ASSERT(!filename_i.empty() && "metafile fields are never empty");
   const std::string name = "<" + filename_i + ">";
   const std::string file = std::string(file_i.capitalized) + " file " + name;
   bool ok = false;
-  if (!read_file(filename_i, data_o, DefinitionCharge{&budget_io, file_i.cost})) {
+  const DefinitionCharge charge{&budget_io, file_i.cost};
+  if (!read_file(filename_i, data_o, MAX__LINE_BYTES, cache_io, &charge)) {
     TM_ASSERT(data_o.empty());
     REPORT_AFTER_BLANK_LINE(fatal, "Unable to read " + std::string(file_i.kind) + " file " + name);
   } else if (data_o.empty()) {
@@ -240,7 +244,7 @@ Run::Run(std::size_t machine_no_i, std::string_view number_of_tapes_i,
              input_words_files_names_i} {
   const std::string title = title_line(machine_no_);
   out() << line_end;
-  write_lines({RULE_LINE, title, framed(LOADING_OPENING, "BEGIN", LOADING_CLOSING), RULE_LINE});
+  write_lines({RULE_LINE, title, LOADING_BEGIN_LINE, RULE_LINE});
 
   data_is_valid_ = set_number_of_tapes(number_of_tapes_i) && load_descr_file(descr_file_name_i) &&
                    load_states_file(states_file_name_i) &&
@@ -248,7 +252,7 @@ Run::Run(std::size_t machine_no_i, std::string_view number_of_tapes_i,
                    load_transitions_file(transitions_file_name_i) && build_transitions() &&
                    load_input_words_files(input_words_files_names_i);
 
-  write_lines({RULE_LINE, framed(LOADING_OPENING, " END ", LOADING_CLOSING), title, RULE_LINE});
+  write_lines({RULE_LINE, LOADING_END_LINE, title, RULE_LINE});
 
   if (data_is_valid_) data_is_valid_ = invoke_machine();
   if (!data_is_valid_) {
@@ -276,8 +280,8 @@ bool Run::set_number_of_tapes(std::string_view number_of_tapes_i) {
 bool Run::load_descr_file(const std::string& filename_i) {
   descr_file_name_ = filename_i;
   TM_ASSERT(!descr_file_name_.empty());
-  if (!read_file(descr_file_name_, descr_file_data_,
-                 DefinitionCharge{&definition_budget_, DESCRIPTION__FIELD_COST})) {
+  const DefinitionCharge charge{&definition_budget_, DESCRIPTION__FIELD_COST};
+  if (!read_file(descr_file_name_, descr_file_data_, MAX__LINE_BYTES, setup_.file_cache, &charge)) {
     TM_ASSERT(descr_file_data_.empty());
     REPORT(warning, "Unable to read descr file <" + descr_file_name_ + ">");
   } else if (descr_file_data_.empty()) {
@@ -299,7 +303,8 @@ bool Run::load_states_file(const std::string& filename_i) {
                                 rows_are_sound,
                                 show_states_file_structure,
                                 show_states_file_sample};
-  if (!load_data_file(states_file, states_file_name_, definition_budget_, states_file_data_)) {
+  if (!load_data_file(states_file, states_file_name_, setup_.file_cache, definition_budget_,
+                      states_file_data_)) {
     return false;
   }
   show_states_file_data();
@@ -317,7 +322,7 @@ bool Run::load_alphabet_file(const std::string& filename_i) {
                                   rows_are_sound,
                                   show_alphabet_file_structure,
                                   show_alphabet_file_sample};
-  if (!load_data_file(alphabet_file, alphabet_file_name_, definition_budget_,
+  if (!load_data_file(alphabet_file, alphabet_file_name_, setup_.file_cache, definition_budget_,
                       alphabet_file_data_)) {
     return false;
   }
@@ -334,8 +339,8 @@ bool Run::load_transitions_file(const std::string& filename_i) {
   const auto show_structure = [n] { show_transitions_file_structure_for_tapes(n); };
   const DataFile transitions_file = {"transitions",  "Transitions",  TRANSITIONS__FIELD_COST,
                                      rows_are_sound, show_structure, show_transitions_file_sample};
-  if (!load_data_file(transitions_file, transitions_file_name_, definition_budget_,
-                      transitions_file_data_)) {
+  if (!load_data_file(transitions_file, transitions_file_name_, setup_.file_cache,
+                      definition_budget_, transitions_file_data_)) {
     return false;
   }
   show_transitions_file_data();
@@ -345,7 +350,14 @@ bool Run::load_transitions_file(const std::string& filename_i) {
 bool Run::build_transitions() {
   TM_ASSERT(!transitions_file_data_.empty());
   const std::size_t n = number_of_tapes_;
-  Transitions the_transitions;
+  // The rows as rules in file order, sorted by their left-hand sides before the table is
+  // filled in order: sorting a vector costs far less than a search of the tree per row.
+  struct Rule {
+    CurSituation lhs;
+    NextSituation rhs;
+  };
+  std::vector<Rule> rules;
+  rules.reserve(transitions_file_data_.size());
   // Reused from row to row: the row's fields seen as views.
   std::vector<std::string_view> field_views;
   for (FileRow& row : transitions_file_data_) {
@@ -353,17 +365,25 @@ bool Run::build_transitions() {
     TM_ASSERT(row.size() == TRANSITIONS_FILE__TOTAL_FIELDS(number_of_tapes_));
     field_views.assign(row.begin(), row.end());
     const std::span<const std::string_view> fields(field_views);
-    CurSituation cur_situation = CurSituation::of_fields(fields[0], fields.subspan(1, n));
-    auto entry = the_transitions.lower_bound(cur_situation);
-    if (entry == the_transitions.end() || cur_situation < entry->first) {
-      entry = the_transitions.emplace_hint(entry, std::move(cur_situation),
-                                           std::vector<NextSituation>());
-    }
-    entry->second.push_back(NextSituation::of_fields(fields[n + 1], fields.subspan(n + 2, 2 * n)));
-    // The table holds the row now: its fields go at once, so the rules are never held twice.
+    rules.push_back({CurSituation::of_fields(fields[0], fields.subspan(1, n)),
+                     NextSituation::of_fields(fields[n + 1], fields.subspan(n + 2, 2 * n))});
+    // The rules hold the row now: its fields go at once, so the rules are never held twice.
     row = FileRow();
   }
   FileData().swap(transitions_file_data_);
+  const auto by_lhs = [](const Rule& a, const Rule& b) { return a.lhs < b.lhs; };
+  // Stable, so that the alternatives of a left-hand side keep their file order.
+  if (!std::is_sorted(rules.begin(), rules.end(), by_lhs)) {
+    std::stable_sort(rules.begin(), rules.end(), by_lhs);
+  }
+  Transitions the_transitions;
+  for (Rule& rule : rules) {
+    if (the_transitions.empty() || std::prev(the_transitions.end())->first < rule.lhs) {
+      the_transitions.emplace_hint(the_transitions.end(), std::move(rule.lhs),
+                                   std::vector<NextSituation>());
+    }
+    std::prev(the_transitions.end())->second.push_back(std::move(rule.rhs));
+  }
   transitions_table_ = std::move(the_transitions);
   return true;
 }
@@ -374,7 +394,7 @@ bool Run::load_input_words_files(const std::vector<std::string>& filenames_i) {
   for (const std::string& filename : input_words_files_names_) {
     TM_ASSERT(!filename.empty());
     input_words_files_data_.emplace_back();
-    if (!read_file(filename, input_words_files_data_.back())) {
+    if (!read_file(filename, input_words_files_data_.back(), MAX__LINE_BYTES, setup_.file_cache)) {
       TM_ASSERT(input_words_files_data_.rbegin()->empty());
       REPORT_AFTER_BLANK_LINE(fatal, "Unable to read input words file <" + filename + ">");
       show_file_help(show_input_words_file_structure, show_input_words_file_samples);
@@ -388,8 +408,7 @@ bool Run::load_input_words_files(const std::vector<std::string>& filenames_i) {
 bool Run::invoke_machine() {
   const std::string title = title_line(machine_no_);
   out() << line_end << line_end;
-  write_lines(
-      {RULE_LINE, title, framed(DEFINITION_OPENING, "BEGIN", DEFINITION_CLOSING), RULE_LINE});
+  write_lines({RULE_LINE, title, DEFINITION_BEGIN_LINE, RULE_LINE});
 
   // The machine takes over the description, which the run has echoed and needs no more; it
   // keeps the states and symbols as strings of its own.
@@ -402,8 +421,7 @@ bool Run::invoke_machine() {
   if (!check_results) {
     REPORT_AFTER_BLANK_LINE(fatal, "Invalid Nondeterministic Turing Machine definition");
   }
-  write_lines(
-      {RULE_LINE, framed(DEFINITION_OPENING, " END ", DEFINITION_CLOSING), title, RULE_LINE});
+  write_lines({RULE_LINE, DEFINITION_END_LINE, title, RULE_LINE});
   if (!check_results) return false;
   TM_ASSERT(turing_machine.get_check_results());
 
@@ -416,6 +434,7 @@ bool Run::invoke_machine() {
   }
   RunOptions options{setup_.configuration_limit, setup_.held_bytes_limit, setup_.trace,
                      setup_.dot_folder.empty() ? 0 : setup_.dot_max_configurations};
+  options.threads_ = setup_.threads;
   if (setup_.progress != nullptr && setup_.progress->is_on()) {
     ProgressLine& line = *setup_.progress;
     options.progress_ = [&line, started = false](const RunProgress& p) mutable {

@@ -14,6 +14,7 @@
 #include "progress/progress.h"
 #include "rules/rules.h"
 #include "run/definition_budget.h"
+#include "run/file_cache.h"
 #include "summary/summary.h"
 #include "turing-m/machine.h"
 
@@ -50,6 +51,8 @@ struct RunSetup {
   ProgressLine* progress = nullptr;         // none: no progress line
   ExpectationBook* expectations = nullptr;  // none: no expectations
   bool merge = false;                       // merge repeated configurations
+  unsigned threads = 1;                     // that take up the configurations of a run
+  FileCache* file_cache = nullptr;          // none: every file is read anew
 };
 
 // Frames the output of one metafile row and runs its machine.

@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,12 +44,12 @@ constexpr const char* VARIABLE__MERGE = "TESSELITE_MERGE";
 constexpr const char* VARIABLE__ROWS = "TESSELITE_ROWS";
 constexpr const char* VARIABLE__SHARD = "TESSELITE_SHARD";
 constexpr const char* VARIABLE__ACCELERATE = "TESSELITE_ACCELERATE";
+constexpr const char* VARIABLE__THREADS = "TESSELITE_THREADS";
 
 // The one list of the program's settings, in the order they are read, reported and shown.
 // Every reader's name must stand here (VariableReader asserts it), and any other
 // TESSELITE_ name in the environment is refused as unknown, so a setting added here is
-// known at once. Names that work in progress adds with their readers: TESSELITE_THREADS,
-// TESSELITE_MERGE and TESSELITE_JOBS.
+// known at once. Names that work in progress adds with their readers: TESSELITE_JOBS.
 // clang-format off: one name a line, so that settings added side by side merge line by line.
 constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__MAX_CONFIGURATIONS,
@@ -65,6 +66,7 @@ constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__ROWS,
     VARIABLE__SHARD,
     VARIABLE__ACCELERATE,
+    VARIABLE__THREADS,
 };
 // clang-format on
 
@@ -93,6 +95,8 @@ constexpr std::string_view ACCEPTED__EXPECT =
 constexpr std::string_view ACCEPTED__ROWS =
     "row numbers from 1 to 4294967295 and ranges of them separated by commas, such as 3,5-9,12-";
 constexpr std::string_view ACCEPTED__SHARD = "K/N with 1 <= K <= N <= 4294967295, such as 2/8";
+constexpr std::string_view ACCEPTED__THREADS = "a number from 1 to 256, or auto";
+constexpr std::string_view THREADS__AUTO_WORD = "auto";
 
 // A word that a variable accepts and the choice it stands for.
 template <typename Choice>
@@ -104,8 +108,10 @@ struct Word {
 template <typename Choice>
 using Words = std::span<const Word<Choice>>;
 
-constexpr Word<TraceMode> TRACE__WORD_LIST[] = {
-    {"full", TraceMode::full}, {"last", TraceMode::last}, {"none", TraceMode::none}};
+constexpr Word<TraceMode> TRACE__WORD_LIST[] = {{"full", TraceMode::full},
+                                                {"last", TraceMode::last},
+                                                {"none", TraceMode::none},
+                                                {"path", TraceMode::path}};
 constexpr Words<TraceMode> TRACE__WORDS = TRACE__WORD_LIST;
 constexpr Word<SummaryWords> SUMMARY_WORDS__WORD_LIST[] = {
     {"all", SummaryWords::all}, {"output", SummaryWords::output}, {"none", SummaryWords::none}};
@@ -117,7 +123,7 @@ constexpr Words<ProgressMode> PROGRESS__WORDS = PROGRESS__WORD_LIST;
 constexpr Word<bool> SWITCH__WORD_LIST[] = {{"off", false}, {"on", true}};
 constexpr Words<bool> SWITCH__WORDS = SWITCH__WORD_LIST;
 
-// The words in order, as a message lists them: "full, last or none".
+// The words in order, as a message lists them: "full, last, none or path".
 template <typename Choice>
 std::string word_list(Words<Choice> words_i) {
   std::string list;
@@ -172,6 +178,17 @@ bool parse_bytes(std::string_view text_i, std::uint64_t& bytes_o) {
   std::uint64_t count = 0;
   if (!parse_decimal(text_i, count) || count == 0 || count > (UINT64_MAX >> shift)) return false;
   bytes_o = count << shift;
+  return true;
+}
+
+bool parse_threads(std::string_view text_i, unsigned& threads_o) {
+  if (text_i == THREADS__AUTO_WORD) {
+    threads_o = THREADS__AUTO;
+    return true;
+  }
+  std::uint64_t count = 0;
+  if (!parse_decimal(text_i, count) || count == 0 || count > THREADS__MOST) return false;
+  threads_o = unsigned(count);
   return true;
 }
 
@@ -471,6 +488,9 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
     return false;
   }
   if (!reader.read_word(VARIABLE__ACCELERATE, SWITCH__WORDS, settings.accelerate)) return false;
+  if (!reader.read(VARIABLE__THREADS, ACCEPTED__THREADS, parse_threads, settings.threads)) {
+    return false;
+  }
   settings_o = settings;
   return true;
 }
@@ -563,11 +583,21 @@ std::string settings_line(const Settings& settings_i) {
          std::string(word_of(settings_i.progress, PROGRESS__WORDS)) + ", expect " +
          name_or_none(settings_i.expect_file) + ", merge " +
          std::string(word_of(settings_i.merge, SWITCH__WORDS)) + ", accelerate " +
-         std::string(word_of(settings_i.accelerate, SWITCH__WORDS));
+         std::string(word_of(settings_i.accelerate, SWITCH__WORDS)) + ", threads " +
+         (settings_i.threads == THREADS__AUTO ? std::string(THREADS__AUTO_WORD)
+                                              : to_text(settings_i.threads));
 }
 
 std::string rows_line(const Settings& settings_i) {
   return "\t---> ROWS : " + settings_i.rows.text();
+}
+
+unsigned run_threads(const Settings& settings_i) {
+  if (settings_i.threads != THREADS__AUTO) return settings_i.threads;
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof(cores), &cores) != 0) return 1;
+  return unsigned(std::clamp(CPU_COUNT(&cores), 1, int(THREADS__MOST)));
 }
 
 }  // namespace tesselite

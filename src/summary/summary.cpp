@@ -11,6 +11,7 @@
 
 #include "common/check.h"
 #include "common/output.h"
+#include "common/run_limits.h"
 
 namespace tesselite {
 
@@ -24,11 +25,6 @@ constexpr std::string_view REPLACEMENT__CHARACTER = "\xef\xbf\xbd";
 
 bool is_verdict(std::string_view text_i) {
   return text_i == "ACCEPTED" || text_i == "REJECTED" || text_i == "UNDECIDED";
-}
-
-bool is_stop(std::string_view text_i) {
-  return text_i.empty() || text_i == "configurations" || text_i == "memory" ||
-         text_i == "interruption";
 }
 
 // The bytes that a JSON string cannot hold as they are: control bytes, the quote, the
@@ -114,7 +110,7 @@ bool SummaryWriter::open(const std::string& file_name_i, SummaryWords words_i,
 void SummaryWriter::write(const RunSummary& run_i) {
   TM_ASSERT(is_open());
   TM_ASSERT(is_verdict(run_i.verdict));
-  TM_ASSERT(is_stop(run_i.stopped_by));
+  TM_ASSERT(is_stop_reason_name(run_i.stopped_by));
   begin_set(run_i.set);
   key("verdict");
   string(run_i.verdict);

@@ -55,6 +55,7 @@ Alphabets::Alphabets(std::vector<symbol_t> empty_symbols, std::vector<symbol_t> 
       input_(std::move(input)),
       full_(concatenate(empty_symbols_, input_, internal_)) {
   id_of_.reserve(full_.size());
+  std::fill(std::begin(one_byte_id_), std::end(one_byte_id_), UINT32_MAX);
   kinds_.assign(full_.size(), 0);
   id_at_.resize(full_.size());
   const std::size_t input_begin = empty_symbols_.size();
@@ -63,6 +64,7 @@ Alphabets::Alphabets(std::vector<symbol_t> empty_symbols, std::vector<symbol_t> 
     exit_if_interrupted();
     const std::uint32_t id = id_of_.try_emplace(full_[i], std::uint32_t(i)).first->second;
     id_at_[i] = id;
+    if (full_[i].size() == 1) one_byte_id_[(unsigned char)full_[i][0]] = id;
     kinds_[id] |= i < input_begin ? EMPTY__KIND : i < internal_begin ? INPUT__KIND : INTERNAL__KIND;
     max_symbol_size_ = std::max(max_symbol_size_, full_[i].size());
   }
@@ -193,6 +195,8 @@ void Tape::show_tape() const {
 }
 
 std::uint32_t Tape::symbol_id(std::string_view symbol_i) const {
+  static_assert(NO__SYMBOL == UINT32_MAX);
+  if (symbol_i.size() == 1) return alphabets_->one_byte_id_[(unsigned char)symbol_i[0]];
   const auto found = alphabets_->id_of_.find(symbol_i);
   return found == alphabets_->id_of_.end() ? NO__SYMBOL : found->second;
 }

@@ -47,6 +47,9 @@ struct Alphabets {
   std::vector<std::uint32_t> id_at_;    // by position in full_: the id of the symbol there
   std::vector<std::uint8_t> kinds_;     // by symbol id
   std::vector<std::uint8_t> is_blank_;  // by symbol id: 1 for an empty symbol
+  // By byte: the id of the one-byte symbol of that byte, or UINT32_MAX; most alphabets are
+  // of such symbols, and a long input word is looked up symbol by symbol.
+  std::uint32_t one_byte_id_[256];
   // The length of the longest symbol: the width of a printed cell.
   std::size_t max_symbol_size_ = 0;
   // The symbol that fills every new cell: the first empty symbol.

@@ -136,6 +136,10 @@ class CellTexts {
   // side the output chose last; does not end the line.
   template <typename Cell>
   void show_cells(Output& o, const Cell* cells_i, std::size_t size_i, std::size_t head_i) const;
+  // Makes the texts of one alignment now, so that threads can then show cells side by side.
+  void prepare(Align align_i) const {
+    if (tabled_ && tables_[align_i == Align::left ? 0 : 1][0].empty()) make_tables(align_i);
+  }
 
  private:
   // A table larger than this is not made; its cells are written one by one instead.
@@ -174,18 +178,24 @@ template <typename Cell>
 void CellTexts::show_cells(Output& o, const Cell* cells_i, std::size_t size_i,
                            std::size_t head_i) const {
   TM_ASSERT(head_i < size_i);
-  const std::size_t line_size = size_i * width_;
-  if (!tabled_ || line_size > Output::CAPACITY) {
+  if (!tabled_ || width_ > Output::CAPACITY) {
     for (std::size_t i = 0; i < size_i; ++i) write_cell(o, cells_i[i], i == head_i);
     return;
   }
   const std::size_t side = o.align() == Align::left ? 0 : 1;
   if (tables_[side][0].empty()) make_tables(o.align());
-  char* text = o.room(line_size);
-  copy_cell_texts(text, tables_[side][0].data(), cells_i, size_i, width_);
-  std::memcpy(text + width_ * head_i,
-              tables_[side][1].data() + width_ * std::size_t(cells_i[head_i]), width_);
-  o.advance(line_size);
+  // A long tape goes out in blocks of as many cells as the output holds at once.
+  const std::size_t block_cells = Output::CAPACITY / width_;
+  for (std::size_t first = 0; first < size_i; first += block_cells) {
+    const std::size_t cells = std::min(block_cells, size_i - first);
+    char* text = o.room(cells * width_);
+    copy_cell_texts(text, tables_[side][0].data(), cells_i + first, cells, width_);
+    if (head_i >= first && head_i - first < cells) {
+      std::memcpy(text + width_ * (head_i - first),
+                  tables_[side][1].data() + width_ * std::size_t(cells_i[head_i]), width_);
+    }
+    o.advance(cells * width_);
+  }
 }
 
 }  // namespace tesselite

@@ -22,7 +22,14 @@ struct MachineStatus {
   // configuration on, each in 7-bit groups, low first, the high bit set on all groups but
   // a number's last. Kept only by a nondeterministic machine, whose trace shows it.
   std::uint32_t branch_bytes_ = 0;
+  // A block of a run's queue may stand, instead of for itself, for the children it has
+  // still to be taken up: those of alternatives next_child_ (from 1) to the last of rule
+  // children_rule_, each made from it when its turn comes.
+  static constexpr std::uint32_t NO__CHILDREN = UINT32_MAX;
+  std::uint32_t children_rule_ = NO__CHILDREN;
+  std::uint32_t next_child_ = 0;
 
+  bool stands_for_children() const { return children_rule_ != NO__CHILDREN; }
   TapeLayout* tapes() { return reinterpret_cast<TapeLayout*>(this + 1); }
   const TapeLayout* tapes() const { return reinterpret_cast<const TapeLayout*>(this + 1); }
   template <typename Cell>

@@ -13,7 +13,7 @@ std::byte* ConfigurationQueue::push_back(std::size_t bytes_i) {
       spare_ = Chunk{};
     } else {
       // A block larger than a chunk gets a chunk of its own.
-      chunk.capacity = std::max(CHUNK__BYTES, bytes_i);
+      chunk.capacity = std::max(chunk_bytes_, bytes_i);
       chunk.data = std::make_unique_for_overwrite<std::byte[]>(chunk.capacity);
     }
     chunk.begin = chunk.end = chunk.blocks = 0;
@@ -28,13 +28,13 @@ std::byte* ConfigurationQueue::push_back(std::size_t bytes_i) {
   return back_;
 }
 
-void ConfigurationQueue::pop_front(std::size_t bytes_i) {
+void ConfigurationQueue::pop_front(std::size_t blocks_i, std::size_t bytes_i) {
   TM_ASSERT(blocks_ > 0 && !chunks_.empty());
   Chunk& chunk = chunks_.front();
-  TM_ASSERT(chunk.blocks > 0 && chunk.end - chunk.begin >= bytes_i);
+  TM_ASSERT(chunk.blocks >= blocks_i && chunk.end - chunk.begin >= bytes_i);
   chunk.begin += bytes_i;
-  --chunk.blocks;
-  --blocks_;
+  chunk.blocks -= blocks_i;
+  blocks_ -= blocks_i;
   held_bytes_ -= bytes_i;
   if (chunk.blocks == 0) {
     if (chunks_.size() == 1) {
@@ -43,9 +43,22 @@ void ConfigurationQueue::pop_front(std::size_t bytes_i) {
       back_ = nullptr;
       return;
     }
-    if (chunk.capacity == CHUNK__BYTES && spare_.capacity == 0) spare_ = std::move(chunk);
+    if (chunk.capacity == chunk_bytes_ && spare_.capacity == 0) spare_ = std::move(chunk);
     chunks_.pop_front();
   }
+}
+
+void ConfigurationQueue::append(ConfigurationQueue&& other_io) {
+  // An empty queue may keep one empty chunk, which must not stand before the new blocks.
+  if (blocks_ == 0) chunks_.clear();
+  for (Chunk& chunk : other_io.chunks_) {
+    if (chunk.blocks == 0) continue;
+    chunks_.push_back(std::move(chunk));
+    blocks_ += chunks_.back().blocks;
+    held_bytes_ += chunks_.back().end - chunks_.back().begin;
+  }
+  if (other_io.blocks_ > 0) back_ = other_io.back_;
+  other_io.clear();
 }
 
 void ConfigurationQueue::clear() {

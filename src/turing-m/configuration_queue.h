@@ -21,6 +21,8 @@ class ConfigurationQueue {
   static constexpr std::size_t BLOCK__ALIGNMENT = 8;
 
   ConfigurationQueue() = default;
+  // Chunks of `chunk_bytes_i` bytes: a small queue filled by one thread of a run.
+  explicit ConfigurationQueue(std::size_t chunk_bytes_i) : chunk_bytes_(chunk_bytes_i) {}
   ConfigurationQueue(const ConfigurationQueue&) = delete;
   ConfigurationQueue& operator=(const ConfigurationQueue&) = delete;
   // Moves every block, leaving `other_io` empty.
@@ -28,17 +30,31 @@ class ConfigurationQueue {
   ConfigurationQueue(ConfigurationQueue&& other_io)
       : chunks_(std::move(other_io.chunks_)),
         spare_(std::move(other_io.spare_)),
+        chunk_bytes_(other_io.chunk_bytes_),
         back_(std::exchange(other_io.back_, nullptr)),
         blocks_(std::exchange(other_io.blocks_, 0)),
         held_bytes_(std::exchange(other_io.held_bytes_, 0)) {
     other_io.chunks_.clear();
     other_io.spare_ = Chunk{};
   }
+  ConfigurationQueue& operator=(ConfigurationQueue&& other_io) {
+    chunks_ = std::move(other_io.chunks_);
+    spare_ = std::move(other_io.spare_);
+    chunk_bytes_ = other_io.chunk_bytes_;
+    back_ = std::exchange(other_io.back_, nullptr);
+    blocks_ = std::exchange(other_io.blocks_, 0);
+    held_bytes_ = std::exchange(other_io.held_bytes_, 0);
+    other_io.chunks_.clear();
+    other_io.spare_ = Chunk{};
+    return *this;
+  }
 
   // A new block of `bytes_i` bytes at the back; earlier blocks stay where they are.
   std::byte* push_back(std::size_t bytes_i);
   // Drops the front block, whose size the caller tells.
-  void pop_front(std::size_t bytes_i);
+  void pop_front(std::size_t bytes_i) { pop_front(1, bytes_i); }
+  // Drops the `blocks_i` front blocks, of `bytes_i` bytes in all, which lie in one chunk.
+  void pop_front(std::size_t blocks_i, std::size_t bytes_i);
   std::byte* front() const {
     TM_ASSERT(blocks_ > 0);
     return chunks_.front().data.get() + chunks_.front().begin;
@@ -52,6 +68,23 @@ class ConfigurationQueue {
   // The bytes of all blocks in the queue.
   std::size_t held_bytes() const { return held_bytes_; }
   void clear();
+
+  // The blocks of one chunk, end to end from `begin`.
+  struct Span {
+    std::byte* begin;
+    std::size_t blocks;
+  };
+  std::size_t chunk_count() const { return chunks_.size(); }
+  Span chunk_span(std::size_t chunk_i) const {
+    const Chunk& chunk = chunks_[chunk_i];
+    return {chunk.data.get() + chunk.begin, chunk.blocks};
+  }
+  // Moves every block of `other_io` to the back, in order, leaving it empty.
+  void append(ConfigurationQueue&& other_io);
+  // Keeps the first `blocks_i` blocks and drops the rest; block_bytes(block) tells the size
+  // of a block.
+  template <typename BlockBytes>
+  void keep_first(std::size_t blocks_i, BlockBytes block_bytes_i);
 
   static std::size_t aligned(std::size_t bytes_i) {
     return (bytes_i + BLOCK__ALIGNMENT - 1) / BLOCK__ALIGNMENT * BLOCK__ALIGNMENT;
@@ -73,9 +106,34 @@ class ConfigurationQueue {
   std::deque<Chunk> chunks_;
   // One emptied chunk kept for reuse, so a queue that stays small allocates nothing.
   Chunk spare_;
+  std::size_t chunk_bytes_ = CHUNK__BYTES;
   std::byte* back_ = nullptr;
   std::size_t blocks_ = 0;
   std::size_t held_bytes_ = 0;
 };
+
+template <typename BlockBytes>
+void ConfigurationQueue::keep_first(std::size_t blocks_i, BlockBytes block_bytes_i) {
+  TM_ASSERT(blocks_i <= blocks_);
+  if (blocks_i == blocks_) return;
+  std::size_t left = blocks_i;
+  std::size_t c = 0;
+  back_ = nullptr;
+  held_bytes_ = 0;
+  for (; c < chunks_.size() && left > 0; ++c) {
+    Chunk& chunk = chunks_[c];
+    std::byte* block = chunk.data.get() + chunk.begin;
+    std::size_t kept = 0;
+    for (; kept < chunk.blocks && left > 0; ++kept, --left) {
+      back_ = block;
+      block += block_bytes_i(static_cast<const std::byte*>(block));
+    }
+    chunk.end = std::size_t(block - chunk.data.get());
+    chunk.blocks = kept;
+    held_bytes_ += chunk.end - chunk.begin;
+  }
+  chunks_.erase(chunks_.begin() + std::ptrdiff_t(c), chunks_.end());
+  blocks_ = blocks_i;
+}
 
 }  // namespace tesselite

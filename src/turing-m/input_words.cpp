@@ -95,9 +95,15 @@ void NondeterministicTuringMachine::show_input_words(const FileData& input_words
     << "Input word(s) & head start position(s) on tape(s) #####" << line_end;
   for (std::size_t i = 0; i < input_words_i.size(); ++i) {
     o << "Tape#" << i << " : Word = ";
-    for (std::string_view symbol : input_words_i[i]) {
-      exit_if_interrupted();
-      o << field(symbol, max_symbol_size_) << ' ';
+    const FileRow& word = input_words_i[i];
+    // Symbols as wide as the widest need no padding: the word goes out as a listing does.
+    if (word.all_fields_of_size(max_symbol_size_)) {
+      o.write_fields(word);
+    } else {
+      for (std::string_view symbol : word) {
+        exit_if_interrupted();
+        o << field(symbol, max_symbol_size_) << ' ';
+      }
     }
     o << ";  Head pos = " << init_pos_i[i] << line_end;
   }

@@ -44,18 +44,20 @@ NondeterministicTuringMachine::NondeterministicTuringMachine(
     }
   }
   // Twice as many slots as names, or more, keep the probes short.
-  state_slots_.assign(std::bit_ceil(2 * all_states_.size() + 1), NO__STATE);
+  state_slots_.assign(std::bit_ceil(2 * all_states_.size() + 1), StateSlot{NO__STATE, 0});
   state_kinds_.assign(all_states_.size(), 0);
   const std::size_t halting_begin = initial_states_.size();
   const std::size_t internal_begin = halting_begin + halting_states_.size();
   for (std::size_t i = 0; i < all_states_.size(); ++i) {
     exit_if_interrupted();
-    std::uint32_t& id = state_slots_[state_slot(all_states_[i])];
-    if (id == NO__STATE) {
-      id = std::uint32_t(i);
+    const std::size_t hash = std::hash<std::string_view>{}(all_states_[i]);
+    StateSlot& slot = state_slots_[state_slot(all_states_[i], hash)];
+    if (slot.id_ == NO__STATE) {
+      slot = {std::uint32_t(i), std::uint32_t(hash >> 32)};
     } else {
       states_repeat_ = true;
     }
+    const std::uint32_t id = slot.id_;
     state_kinds_[id] |= i < halting_begin    ? INITIAL__KIND
                         : i < internal_begin ? HALTING__KIND
                                              : INTERNAL__KIND;
@@ -114,7 +116,7 @@ NondeterministicTuringMachine::NondeterministicTuringMachine(
 
 bool NondeterministicTuringMachine::has_state_kind(std::string_view state_i,
                                                    std::uint8_t kind_i) const {
-  const std::uint32_t id = state_slots_[state_slot(state_i)];
+  const std::uint32_t id = find_state(state_i);
   return id != NO__STATE && (state_kinds_[id] & kind_i) != 0;
 }
 
@@ -131,22 +133,30 @@ bool NondeterministicTuringMachine::is_internal_state(std::string_view state_i) 
 }
 
 bool NondeterministicTuringMachine::is_state(std::string_view state_i) const {
-  return state_slots_[state_slot(state_i)] != NO__STATE;
+  return find_state(state_i) != NO__STATE;
 }
 
 std::uint32_t NondeterministicTuringMachine::state_id(std::string_view state_i) const {
-  const std::uint32_t id = state_slots_[state_slot(state_i)];
+  const std::uint32_t id = find_state(state_i);
   TM_ASSERT(id != NO__STATE && "rules name only known states once checked");
   return id;
 }
 
-std::size_t NondeterministicTuringMachine::state_slot(std::string_view state_i) const {
+std::size_t NondeterministicTuringMachine::state_slot(std::string_view state_i,
+                                                      std::size_t hash_i) const {
   const std::size_t mask = state_slots_.size() - 1;
-  std::size_t slot = std::hash<std::string_view>{}(state_i)&mask;
-  while (state_slots_[slot] != NO__STATE && all_states_[state_slots_[slot]] != state_i) {
+  const std::uint32_t tag = std::uint32_t(hash_i >> 32);
+  std::size_t slot = hash_i & mask;
+  // The tag settles most mismatches without reading the name, far off in memory.
+  while (state_slots_[slot].id_ != NO__STATE &&
+         (state_slots_[slot].tag_ != tag || all_states_[state_slots_[slot].id_] != state_i)) {
     slot = (slot + 1) & mask;
   }
   return slot;
+}
+
+std::uint32_t NondeterministicTuringMachine::find_state(std::string_view state_i) const {
+  return state_slots_[state_slot(state_i, std::hash<std::string_view>{}(state_i))].id_;
 }
 
 bool NondeterministicTuringMachine::check_states() const {

@@ -15,6 +15,7 @@
 #include "tape/tape.h"
 #include "turing-m/compiled_machine.h"
 #include "turing-m/configuration_queue.h"
+#include "turing-m/parallel_search.h"
 #include "turing-m/search.h"
 #include "turing-m/trace.h"
 
@@ -33,6 +34,9 @@ struct RunOptions {
   bool merge_ = false;
   // Lone stretches that show none of their steps are taken accelerated.
   bool accelerate_ = false;
+  // The threads that take up configurations, and how they share them out.
+  unsigned threads_ = 1;
+  WaveShape wave_shape_ = {};
 };
 
 // The outcome of the last run, for what reports it after the trace.
@@ -165,8 +169,11 @@ class NondeterministicTuringMachine {
   // `limit_i` bytes.
   void prepare_applied_rule_texts(std::size_t limit_i);
   std::uint32_t state_id(std::string_view state_i) const;
-  // The slot of state_slots_ that holds the name, or the empty one where it would go.
-  std::size_t state_slot(std::string_view state_i) const;
+  // The slot of state_slots_ that holds the name of hash `hash_i`, or the empty one where
+  // it would go.
+  std::size_t state_slot(std::string_view state_i, std::size_t hash_i) const;
+  // The id of a name, or NO__STATE.
+  std::uint32_t find_state(std::string_view state_i) const;
   bool has_state_kind(std::string_view state_i, std::uint8_t kind_i) const;
 
   // Runs the search on the initial configuration and reports what the trace and the
@@ -179,6 +186,12 @@ class NondeterministicTuringMachine {
   // Shows, after a run, the configuration it ended on, with its lines.
   template <typename Cell>
   void show_last(const Search<Cell>& search_i, const TracePrinter& printer_i, Outcome outcome_i);
+  // Shows, after a run, the configurations on the path to the one it ended on, and that
+  // one; `shown_i` is the last that the run showed itself, `start_io` a copy of its initial
+  // configuration. Lets the run's configurations go.
+  template <typename Cell>
+  void show_path(Search<Cell>& search_io, const TracePrinter& printer_i, Outcome outcome_i,
+                 std::uint64_t shown_i, ConfigurationQueue& start_io);
   // The figures, output words and tree of the run just ended.
   template <typename Cell>
   void finish_report(const Search<Cell>& search_i);
@@ -224,7 +237,12 @@ class NondeterministicTuringMachine {
   // The index of the state names: open addressing over all_states_, at most half full.
   // A slot holds the id of a name (its first position in all_states_) or NO__STATE.
   static constexpr std::uint32_t NO__STATE = UINT32_MAX;
-  std::vector<std::uint32_t> state_slots_;
+  // With the id, the high half of the name's hash.
+  struct StateSlot {
+    std::uint32_t id_;
+    std::uint32_t tag_;
+  };
+  std::vector<StateSlot> state_slots_;
   // Whether some name stands more than once in all_states_.
   bool states_repeat_ = false;
   // Bits of state_kinds_: the lists a state name stands in.

@@ -15,6 +15,8 @@ constexpr std::size_t STATES__LABEL_WIDTH = 15;
 
 // Rule numbers in a rule line: right-aligned in this many characters, longer ones whole.
 constexpr std::size_t RULE_LINE__NUMBER_WIDTH = 4;
+// The figures of a resource report are right-aligned in this many characters.
+constexpr std::size_t FIGURE__WIDTH = 10;
 
 void append_right_aligned(std::string& text_io, std::string_view text, std::size_t width) {
   if (text.size() < width) text_io.append(width - text.size(), ' ');
@@ -196,21 +198,26 @@ void NondeterministicTuringMachine::show_verdict(std::string_view verdict_i) con
 
 void NondeterministicTuringMachine::show_resource_report() const {
   const std::string label = run_label(true);
-  const std::string title = label + " Resource Report";
-  const auto figure = [&label](std::string_view caption, std::uint64_t value) {
-    return "   " + label + " * " + std::string(caption) + to_text(value, 10, ' ', false);
+  constexpr std::string_view TITLE = " Resource Report";
+  // Each run writes one: its lines go straight out, with no text made for them.
+  Output& o = out();
+  o << "   " << label << TITLE << '\n' << "   ";
+  for (std::size_t i = 0; i < label.size() + TITLE.size(); ++i) o << '-';
+  o << '\n';
+  const auto figure = [&o, &label](std::string_view caption, std::uint64_t value,
+                                   std::string_view unit) {
+    const Decimal digits = decimal(value);
+    o << "   " << label << " * " << caption;
+    for (std::size_t i = digits.size; i < FIGURE__WIDTH; ++i) o << ' ';
+    o << digits.view() << unit << '\n';
   };
-  std::string report;
-  report += "   " + title + "\n";
-  report += "   " + std::string(title.size(), '-') + "\n";
-  report += figure("Input size    : ", input_size_) + " symbols\n";
-  report += figure("Output size   : ", output_size_) + " symbols\n";
-  report += figure("TM-Space used : ", space_used_) + " cells\n";
-  report += figure("TM-Time used  : ", time_used_) +
-            (actually_nondeterministic_ ? " (smart)" : "") + " transitions\n";
-  if (options_.merge_)
-    report += figure("Merged        : ", last_run().merged_) + " configurations\n";
-  out() << report << line_end << line_end << line_end;
+  figure("Input size    : ", input_size_, " symbols");
+  figure("Output size   : ", output_size_, " symbols");
+  figure("TM-Space used : ", space_used_, " cells");
+  figure("TM-Time used  : ", time_used_,
+         actually_nondeterministic_ ? " (smart) transitions" : " transitions");
+  if (options_.merge_) figure("Merged        : ", last_run().merged_, " configurations");
+  o << line_end << line_end << line_end;
 }
 
 void NondeterministicTuringMachine::show_statistics() const {

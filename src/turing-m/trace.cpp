@@ -57,6 +57,10 @@ template void TracePrinter::show_configuration<std::uint32_t>(Output&, std::uint
                                                               std::string_view,
                                                               const MachineStatus&) const;
 
+void TracePrinter::prepare(Align align_i) const {
+  machine_.cell_texts().prepare(align_i);
+}
+
 void TracePrinter::show_branch(Output& o, const MachineStatus& status_i) const {
   const std::uint8_t* bytes = compiled_.branch(status_i);
   const std::uint8_t* const end = bytes + status_i.branch_bytes_;
@@ -98,6 +102,11 @@ void TracePrinter::show_applied_rules(Output& o, std::uint32_t rule_i) const {
     o << applied_ << machine_.rule_line(rule_i, k, rule_line_) << line_end;
   }
   o << line_end;
+}
+
+void TracePrinter::show_applied_rule(Output& o, std::uint32_t rule_i, std::uint32_t k_i) const {
+  TM_ASSERT(k_i >= 1 && k_i <= compiled_.alternatives(rule_i));
+  o << applied_ << machine_.rule_line(rule_i, k_i, rule_line_) << line_end << line_end;
 }
 
 void TracePrinter::show_repeat(Output& o, const Repeat& repeat_i) const {

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <ctime>
+#include <string>
+#include <unordered_map>
+
+#include "common/types.h"
+
+namespace tesselite {
+
+// The small files one batch has read, kept so that a file named by many rows of a metafile
+// is read once: a later read only checks, with one stat, that the file is unchanged since.
+// A file is kept from its second read on, so that files read once cost nothing more.
+class FileCache {
+ public:
+  // Larger files cost more to read than to check, so keeping them saves little.
+  static constexpr std::size_t MAX__FILE_BYTES = std::size_t(1) << 16;
+  // Bounds that keep the cache small beside any run's memory bound.
+  static constexpr std::size_t MAX__TOTAL_BYTES = std::size_t(1) << 24;
+  static constexpr std::size_t MAX__FILES = 4096;
+
+  FileCache() = default;
+  FileCache(const FileCache&) = delete;
+  FileCache& operator=(const FileCache&) = delete;
+
+  // The rows of `filename_i` as last read, when the file is kept and has not changed since;
+  // null when it must be read.
+  const FileData* find(const std::string& filename_i);
+  // Whether the read of `filename_i` that find() has just refused is to be kept: its
+  // identity is then taken before the file is read.
+  bool wants(const std::string& filename_i) const;
+  // After `filename_i`, of `identity_i` when opened, was read whole, the reading having
+  // started at `read_start_i`: keeps its rows when it is a small regular file.
+  void keep(const std::string& filename_i, const struct stat& identity_i,
+            const timespec& read_start_i, const FileData& rows_i);
+
+  // The moment to pass to keep() for a read that starts now.
+  static timespec now();
+
+ private:
+  // What is known of a file: state says how far it got (seen: read once; wanted: read
+  // before, kept from the read in hand; kept: rows and identity are those of its last read).
+  struct Entry {
+    enum State { seen, wanted, kept } state = seen;
+    struct stat identity {};
+    timespec read_start{};
+    std::size_t bytes = 0;
+    FileData rows;
+  };
+
+  std::unordered_map<std::string, Entry> entries_;
+  std::size_t kept_bytes_ = 0;
+};
+
+}  // namespace tesselite

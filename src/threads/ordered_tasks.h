@@ -1,0 +1,56 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tesselite {
+
+// A few helper threads that run the numbered tasks of one caller, who takes the results
+// in number order: the work is shared, what comes of it stays in order. The caller's own
+// thread works too while the task it waits for is not done.
+class OrderedTasks {
+ public:
+  // Worker 0 is the caller; `threads_i` - 1 helpers are started, fewer when the system
+  // has no more to give.
+  explicit OrderedTasks(unsigned threads_i);
+  ~OrderedTasks();
+  OrderedTasks(const OrderedTasks&) = delete;
+  OrderedTasks& operator=(const OrderedTasks&) = delete;
+
+  // The workers: the helpers and the caller.
+  unsigned workers() const { return unsigned(helpers_.size()) + 1; }
+
+  // Calls work(task, worker) once for every task of [0, count_i), on any worker, at most
+  // `ahead_i` tasks past the one to be taken next; then take(task) on the caller's thread,
+  // in task order, each once its work is done. Once take returns false no further task
+  // starts, and run returns when the tasks started have ended. A worker runs one task at a
+  // time. REQUIRES: neither work nor take throws; ahead_i > 0.
+  void run(std::size_t count_i, std::size_t ahead_i,
+           const std::function<void(std::size_t, unsigned)>& work_i,
+           const std::function<bool(std::size_t)>& take_i);
+
+ private:
+  void serve(unsigned worker_i);
+  // Whether a task may start now. REQUIRES: mutex_ held.
+  bool startable() const { return work_ != nullptr && next_ < count_ && next_ < limit_; }
+
+  std::mutex mutex_;
+  std::condition_variable startable_;  // helpers wait for a task
+  std::condition_variable finished_;   // the caller waits for a task's end
+  std::vector<std::thread> helpers_;
+  bool stopping_ = false;
+  // The round in progress: its work, its tasks, the next to start and the first that may
+  // not start yet, the tasks running, and which have ended.
+  const std::function<void(std::size_t, unsigned)>* work_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t next_ = 0;
+  std::size_t limit_ = 0;
+  std::size_t running_ = 0;
+  std::vector<char> ended_;
+};
+
+}  // namespace tesselite

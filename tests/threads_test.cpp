@@ -1,0 +1,153 @@
+// A run on several threads writes and reports byte for byte what the run on one thread
+// does: random machines in every trace mode, with the computation tree kept or not, merging
+// or not, with progress, stopped by either bound (mostly in the middle of a level) or by a
+// signal, taken up in waves of every shape.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "interrupt/interrupt.h"
+#include "random_machines.h"
+#include "rule_texts.h"
+#include "turing-m/machine.h"
+
+namespace tesselite {
+namespace {
+
+// Everything a run wrote and reported.
+struct Record {
+  std::string text;
+  std::vector<std::string> progress;
+  std::string report;
+};
+
+std::string describe(const RunReport& r, const NondeterministicTuringMachine& machine) {
+  std::ostringstream text;
+  text << "verdict " << r.verdict_ << ", stop " << int(r.stop_) << ", created " << r.created_
+       << ", taken up " << r.taken_up_ << ", time used " << machine.time_used() << ", output size "
+       << machine.output_size() << ", space used " << machine.space_used() << ", rule counts";
+  for (const std::uint64_t count : machine.transition_times()) text << ' ' << count;
+  std::uint64_t next = 0;
+  text << ", next " << machine.get_next_id(next) << ' ' << next << ", output words";
+  for (const FileRow& word : r.output_words_) text << " <" << joined(word.strings()) << '>';
+  text << ", tree";
+  for (const TreeNode& node : r.tree_) {
+    text << ' ' << node.parent_ << '/' << node.rule_ << '/' << node.alternative_ << '/'
+         << node.state_ << '/' << int(node.fate_);
+    for (const std::uint32_t symbol : node.head_symbols_) text << ':' << symbol;
+  }
+  return text.str();
+}
+
+// The run of `m` on `words` as the first of a new program: the same run label every time.
+// After `interrupt_after` progress reports, if any, a signal comes.
+Record run(const MachineDefinition& m, const FileData& words, RunOptions options,
+           int interrupt_after) {
+  NondeterministicTuringMachine::machine_counter_s = 0;
+  const auto machine = build(m);
+  Record record;
+  int reports = 0;
+  options.progress_ = [&](const RunProgress& p) {
+    record.progress.push_back(std::string(p.label_) + ' ' + std::to_string(p.created_) + ' ' +
+                              std::to_string(p.taken_up_) + ' ' + std::to_string(p.depth_) + ' ' +
+                              std::to_string(p.held_bytes_));
+    if (++reports == interrupt_after) interrupting_signal_s = SIGINT;
+  };
+  machine->set_run_options(options);
+  {
+    CapturedOutput captured;
+    machine->process_input_words(words, "");
+    record.text = captured.text();
+  }
+  interrupting_signal_s = 0;
+  record.report = describe(machine->last_run(), *machine);
+  return record;
+}
+
+// The first line where two texts differ, with its number, for a failure message.
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::istringstream one(a), two(b);
+  std::string line_one, line_two;
+  for (int line = 1;; ++line) {
+    const bool more_one = bool(std::getline(one, line_one));
+    const bool more_two = bool(std::getline(two, line_two));
+    if (!more_one && !more_two) return "same lines";
+    if (line_one != line_two || more_one != more_two) {
+      return "line " + std::to_string(line) + ":\n  one thread: " + line_one +
+             "\n  threads   : " + line_two;
+    }
+  }
+}
+
+class RandomMachinesOnThreads : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(RandomMachinesOnThreads, WriteAndReportWhatOneThreadDoes) {
+  Generator generate(GetParam());
+  std::mt19937 random(GetParam());
+  const auto between = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  constexpr TraceMode MODES[] = {TraceMode::full, TraceMode::last, TraceMode::none,
+                                 TraceMode::path};
+  int mismatches = 0;
+  int memory_stops = 0, configuration_stops = 0, interruptions = 0;
+  for (int n = 0; n < 120 && mismatches < 3; ++n) {
+    const MachineDefinition m = generate.machine();
+    for (int k = 0; k < 5 && mismatches < 3; ++k) {
+      const FileData words = generate.input_words(m);
+      RunOptions options{NondeterministicTuringMachine::MAX__CONFIGURATIONS,
+                         NondeterministicTuringMachine::MAX__HELD_BYTES};
+      // Small bounds, and now and then runs long enough to report progress.
+      options.configuration_limit_ =
+          std::uint64_t(between(1, 3) == 1 ? between(5000, 20000) : between(1, 1500));
+      if (between(1, 3) == 1) options.held_bytes_limit_ = std::size_t(between(200, 60000));
+      options.trace_ = MODES[between(0, 3)];
+      if (options.configuration_limit_ > 3000) options.trace_ = TraceMode::none;
+      options.tree_limit_ = between(1, 3) == 1 ? std::size_t(between(1, 60)) : 0;
+      options.merge_ = between(1, 3) == 1;
+      options.accelerate_ = between(1, 2) == 1;
+      const int interrupt_after = between(1, 2) == 1 ? between(1, 3) : 0;
+      const Record one = run(m, words, options, interrupt_after);
+
+      options.threads_ = unsigned(between(2, 5));
+      options.wave_shape_ = {std::size_t(between(2, 40)), std::size_t(between(1, 9))};
+      const Record several = run(m, words, options, interrupt_after);
+
+      const bool same = one.text == several.text && one.progress == several.progress &&
+                        one.report == several.report;
+      EXPECT_TRUE(same) << describe(m) << describe(words) << "threads " << options.threads_
+                        << ", waves from " << options.wave_shape_.least_configurations_
+                        << ", tasks of " << options.wave_shape_.task_configurations_ << ", trace "
+                        << int(options.trace_) << ", limit " << options.configuration_limit_
+                        << ", held bytes " << options.held_bytes_limit_ << ", tree "
+                        << options.tree_limit_ << ", merge " << options.merge_ << ", accelerate "
+                        << options.accelerate_ << "\n"
+                        << first_difference(one.text, several.text)
+                        << "\none thread: " << one.report << "\nthreads   : " << several.report;
+      if (!same) ++mismatches;
+      memory_stops += one.report.find("stop 2") != std::string::npos;
+      configuration_stops += one.report.find("stop 1") != std::string::npos;
+      interruptions += one.report.find("stop 3") != std::string::npos;
+    }
+  }
+  // The runs end in every way a bound or a signal can end them.
+  EXPECT_GT(memory_stops, 0);
+  EXPECT_GT(configuration_stops, 0);
+  EXPECT_GT(interruptions, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, RandomMachinesOnThreads, ::testing::Values(3u, 99u, 4242u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                           return "seed_" + std::to_string(info.param);
+                         });
+
+}  // namespace
+}  // namespace tesselite
