@@ -71,14 +71,15 @@ auto kept_answer(Answers& answers_io, Key&& key_i, Find find_i) {
 
 }  // namespace
 
-bool MachineForecast::would_be_built(const FileRow& metafile_row_i) {
+bool MachineForecast::would_be_built(const FileRow& metafile_row_i,
+                                     std::uint64_t definition_bytes_limit_i) {
   // As Run::set_number_of_tapes: from 1 to the most that 32 bits hold.
   const std::string_view tapes_field = metafile_row_i[METAFILE__TAPES];
   std::uint32_t tapes = 0;
   const char* const end = tapes_field.data() + tapes_field.size();
   const auto [stop, error] = std::from_chars(tapes_field.data(), end, tapes);
   if (error != std::errc() || stop != end || tapes == 0) return false;
-  DefinitionBudget budget(definition_bytes_limit_);
+  DefinitionBudget budget(definition_bytes_limit_i);
   // The description file may be missing, empty or too large: it stops nothing, and takes
   // its part of the budget only when it is read.
   const std::string descr(metafile_row_i[METAFILE__DESCR]);

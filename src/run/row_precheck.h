@@ -18,17 +18,14 @@ namespace tesselite {
 // included. Each file's answer is kept, since the rows of a batch often share files.
 class MachineForecast {
  public:
-  explicit MachineForecast(std::uint64_t definition_bytes_limit_i)
-      : definition_bytes_limit_(definition_bytes_limit_i) {}
-
-  bool would_be_built(const FileRow& metafile_row_i);
+  // With the bound on the bytes of a row's definition that the rows are run with.
+  bool would_be_built(const FileRow& metafile_row_i, std::uint64_t definition_bytes_limit_i);
 
  private:
   // What a definition file takes of its row's budget; none when it does not load whatever
   // is left.
   using Cost = std::optional<std::uint64_t>;
 
-  std::uint64_t definition_bytes_limit_;
   std::unordered_map<std::string, Cost> descr_files_;
   std::unordered_map<std::string, Cost> states_files_;
   std::unordered_map<std::string, Cost> alphabet_files_;

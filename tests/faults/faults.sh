@@ -170,6 +170,31 @@ case $fault_case in
         <(actual_interrupted_tail) || fail "$signal: the output ends otherwise"
     done
     ;;
+  signal_during_jobs)
+    # Three rows that never halt run as three jobs; a signal stops the three runs, each with
+    # its warning and reports, written in row order, and no further row starts.
+    for k in 1 2 3 4 5; do cat stay.meta; done > stay5.meta
+    TESSELITE_JOBS=3 TESSELITE_TRACE=none TESSELITE_ACCELERATE=off \
+      TESSELITE_MAX_CONFIGURATIONS=18446744073709551615 "$binary" stay5.meta > out 2> stderr &
+    run_pid=$!
+    sleep 0.5
+    kill -s TERM "$run_pid"
+    wait "$run_pid"
+    expect_status $? 143
+    [ -s stderr ] && fail "standard error: $(cat stderr)"
+    [ "$(grep -c -F 'WARNING     : Computation interrupted : SIGTERM' out)" = 3 ] ||
+      fail "not three runs interrupted"
+    diff -u --label expected --label actual \
+      <(for k in 1 2 3; do
+          echo "   --- < DTM #$k, Input #1 >  Result : Input word(s) UNDECIDED ---"
+          echo "     ########## Nondeterministic Turing Machine# $k :  END  ##########"
+        done) \
+      <(grep -E 'Result : Input word|Turing Machine# [0-9]+ :  END' out) ||
+      fail "the rows end otherwise"
+    diff -u --label expected --label actual "$here/../e2e/fragments/finish" \
+      <(tail -n "$(wc -l < "$here/../e2e/fragments/finish")" out | mask_banner) ||
+      fail "the output ends otherwise"
+    ;;
   second_signal_during_run)
     # Both signals wait while the program is stopped; the second one ends it at once,
     # before it has written its reports or the FINISH banner. (Without job control, so
@@ -226,6 +251,23 @@ case $fault_case in
     diff -u --label expected --label actual <(tail -n "$finish_lines" "$here/../e2e/fragments/finish") \
       <(tail -n "$finish_lines" rest | mask_banner) || fail "the output ends otherwise"
     grep -q -E 'q[0-9]+ +q[0-9]+ +q[0-9]+' rest || fail "the internal states were not being printed"
+    ;;
+  signal_while_reading_jobs)
+    # Row 2 reads /dev/zero for ever; with one job or three, the signal ends the program
+    # there, after row 1, what row 2 listed so far and the FINISH banner.
+    { cat finite.meta; printf 'walk.dsc 1 /dev/zero walk.abt finite.rul one.in\n'
+      cat finite.meta finite.meta finite.meta; } > zero5.meta
+    for jobs in 1 3; do
+      TESSELITE_JOBS=$jobs "$binary" zero5.meta > "out$jobs" 2> stderr &
+      run_pid=$!
+      sleep 0.5
+      kill -s TERM "$run_pid"
+      wait "$run_pid"
+      expect_status $? 143
+      [ -s stderr ] && fail "$jobs jobs: standard error: $(cat stderr)"
+    done
+    diff -u <(mask_banner < out1) <(mask_banner < out3 | sed 's/, jobs 3$/, jobs 1/') ||
+      fail "three jobs wrote otherwise"
     ;;
   read_out_of_memory)
     if [ "$sanitized" -eq 1 ]; then
@@ -512,7 +554,7 @@ EOF
     # file that passes it is read, as a file that cannot be read; the next row runs. The
     # budget is the row's: a states and a transitions file that each fit can pass it together.
     # A description that passes it is left out with a warning, and its row runs. A part of
-    # the batch numbers the machines as the whole batch does.
+    # the batch, and a batch run as jobs, number the machines as the whole batch does.
     { echo walk; echo stop; seq -f 'q%.0f' 1 10000 | tr '\n' ' '; echo; } > many.sta
     { echo walk; echo stop; seq -f 'q%.0f' 1 4000 | tr '\n' ' '; echo; } > some.sta
     { cat finite.rul; seq -f 'q%.0f 1 walk 1 R' 1 2000; } > some.rul
@@ -535,18 +577,19 @@ $invalid" \
       # The machine of row 2 is the second one built only when row 1 builds its own.
       second=1
       grep -q -F 'ACCEPTED' <<< "$expected" && second=2
-      for selection in all 2; do
-        if [ $selection = all ]; then
-          TESSELITE_MAX_DEFINITION_MEMORY=1M "$binary" rows.meta > out 2> stderr
-        else
-          TESSELITE_MAX_DEFINITION_MEMORY=1M TESSELITE_ROWS=2 "$binary" rows.meta > out 2> stderr
-        fi
+      for selection in all jobs 2; do
+        case $selection in
+          all) TESSELITE_MAX_DEFINITION_MEMORY=1M "$binary" rows.meta > out 2> stderr ;;
+          # Each job foretells how many machines its rows build.
+          jobs) TESSELITE_MAX_DEFINITION_MEMORY=1M TESSELITE_JOBS=2 "$binary" rows.meta > out 2> stderr ;;
+          *) TESSELITE_MAX_DEFINITION_MEMORY=1M TESSELITE_ROWS=2 "$binary" rows.meta > out 2> stderr ;;
+        esac
         expect_status $? 0
         [ -s stderr ] && fail "standard error: $(cat stderr)"
         sed -E 's/^(\[ [^,]{12}, )[ 0-9]*[0-9]( \] )/\1###\2/' out |
           grep -F -e '[ run' -e 'Result : Input word(s)' > messages
         row2="   --- < DTM #$second, Input #1 >  Result : Input word(s) ACCEPTED ---"
-        if [ $selection = all ]; then
+        if [ $selection != 2 ]; then
           diff -u --label expected --label actual <(printf '%s\n%s\n' "$expected" "$row2") messages ||
             fail "${row_and_messages%%|*}: the messages differ"
         else
