@@ -82,10 +82,13 @@ Outcome NondeterministicTuringMachine::run_search(const std::string& label_i) {
                             label_i,
                             options_.merge_,
                             options_.accelerate_};
+  // The pool of the threads' chunks outlives the search, whose queue they end up in.
+  std::optional<ChunkPool> pool;
+  if (options_.threads_ > 1) pool.emplace(Waves<Cell>::CHUNK__BYTES);
   Search<Cell> search(compiled_, limits, std::move(initial_));
   std::optional<Waves<Cell>> waves;
   if (options_.threads_ > 1) {
-    waves.emplace(compiled_, options_.threads_, options_.wave_shape_);
+    waves.emplace(compiled_, options_.threads_, *pool, options_.wave_shape_);
     search.set_waves(&*waves);
   }
   const TracePrinter printer(*this, label_i);
