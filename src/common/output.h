@@ -99,6 +99,8 @@ class Output {
  public:
   // The buffer's size: text is written out in blocks of up to this many bytes.
   static constexpr std::size_t CAPACITY = std::size_t(1) << 20;
+  // A text at least this long costs more to copy into the buffer than to write on its own.
+  static constexpr std::size_t WRITE_THROUGH__LEAST = std::size_t(64) << 10;
 
   Output();
   // Text gathered into `sink_o` alone, as a thread of a run formats its part of the trace.
@@ -152,6 +154,15 @@ class Output {
 
   // Writes everything gathered so far.
   void flush();
+  // Writes `text` after what is gathered; a long text goes out as it is, without a copy.
+  void write_through(std::string_view text) {
+    if (text.size() < WRITE_THROUGH__LEAST || line_buffered_) {
+      *this << text;
+    } else {
+      flush();
+      write_out(text.data(), text.size());
+    }
+  }
 
   // Sends the output into `sink` instead of standard output, and resets the alignment
   // to its start state (for tests). A null sink restores standard output.
