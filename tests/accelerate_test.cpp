@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -147,6 +148,66 @@ TEST(Accelerated, RandomMachinesWriteWhatSteppingOneAtATimeWrites) {
     }
   }
   EXPECT_EQ(compared, 3 * 3 * 25 * 5 * 2);
+}
+
+// Runs that last past 100 steps, stopped by every bound from the first configuration on:
+// at a turn, inside a crossing, at its last cell, past a tape's end and at a state change.
+TEST(Accelerated, EveryBoundStopsWhereSteppingOneAtATimeStops) {
+  std::mt19937_64 random(7019);
+  const std::uint64_t longest = 100;
+  int machines = 0;
+  for (std::uint32_t tapes = 1; tapes <= 3; ++tapes) {
+    for (std::uint32_t symbols = 2; symbols <= 4; ++symbols) {
+      int found = 0;
+      for (int tries = 0; tries < 200 && found < 2; ++tries) {
+        const RandomMachine m = random_machine(random, tapes, symbols);
+        const RunCase probe{longest, Machine::MAX__HELD_BYTES, TraceMode::none};
+        if (output_of(m.definition, m.words, probe, false).find("limit of 100 configurations") ==
+            std::string::npos) {
+          continue;
+        }
+        ++found;
+        for (std::uint64_t bound = 1; bound <= longest; ++bound) {
+          const RunCase run{bound, Machine::MAX__HELD_BYTES,
+                            bound % 2 == 0 ? TraceMode::last : TraceMode::none};
+          ASSERT_EQ(output_of(m.definition, m.words, run, true),
+                    output_of(m.definition, m.words, run, false))
+              << "tapes " << tapes << ", symbols " << symbols << ", bound " << bound;
+        }
+      }
+      machines += found;
+    }
+  }
+  EXPECT_EQ(machines, 3 * 3 * 2);
+}
+
+// The progress line is fed from within an accelerated stretch, and a signal that comes
+// meanwhile stops the run there, which then reports as usual.
+TEST(Accelerated, ProgressAndSignalsReachALongStretch) {
+  Definition d;
+  d.internal = "q1";
+  d.rules = {"q0 a -> q0 a R", "q0 B -> q1 B L", "q1 a -> q1 a L", "q1 B -> q0 B R"};
+  std::uint64_t reports = 0, taken_up_at_signal = 0;
+  RunCase run{5000000000, Machine::MAX__HELD_BYTES, TraceMode::none};
+  run.progress = [&](const RunProgress& progress_i) {
+    ++reports;
+    if (progress_i.taken_up_ >= 20000000 && taken_up_at_signal == 0) {
+      taken_up_at_signal = progress_i.taken_up_;
+      interrupting_signal_s = SIGTERM;
+    }
+  };
+  const std::string text = output_of(d, {"a a a a a a a a a a"}, run, true);
+  interrupting_signal_s = 0;
+  EXPECT_GT(reports, 1u);
+  ASSERT_GT(taken_up_at_signal, 0u);
+  EXPECT_NE(text.find("WARNING     : Computation interrupted : SIGTERM\n"), std::string::npos);
+  EXPECT_NE(text.find("Result : Input word(s) UNDECIDED"), std::string::npos);
+  // Stopped at the next configuration after the signal, not one crossing later.
+  const std::size_t time = text.find("TM-Time used  : ");
+  ASSERT_NE(time, std::string::npos);
+  const std::uint64_t time_used = std::stoull(text.substr(time + 16, 10));
+  EXPECT_GE(time_used, taken_up_at_signal);
+  EXPECT_LE(time_used, taken_up_at_signal + 1);
 }
 
 // The 2- to 5-state busy beavers on a blank tape: "s0 s1" for each state, each field the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "interrupt/interrupt.h"
 #include "rule_texts.h"
 #include "rules/rules.h"
 #include "turing-m/machine.h"
@@ -921,8 +922,34 @@ const Definition THREE_STEPS = {.internal = "q1 q2",
                                 .rules = {"q0 a -> q1 b R", "q1 a -> q2 b R", "q2 a -> qf b R"}};
 const Definition TWO_DEAD_ENDS = {.rules = {"q0 a -> q1 a N", "q0 a -> q1 b N"}};
 const Definition LOOP = {.rules = {"q0 a -> q0 a N"}};
+// The initial configuration on the word a, and the second configuration of TWO_DEAD_ENDS
+// taken up, the last dead end.
+const std::string INITIAL_A =
+    "\t----- < Run 1.1 > Initial Configuration -----\n"
+    "\tState  : q0\n"
+    "Tape#0 : [a] \n";
+const std::string SECOND_DEAD_END =
+    "\n\t< Run 1.1 > Branch : 2\n"
+    "\t----- < Run 1.1 > Configuration#2 -----\n"
+    "\tState  : q1\n"
+    "Tape#0 : [b] \n"
+    "\t< Run 1.1 > No Applied Rule\n\n" +
+    failure_block("< Run 1.1 > ", true, "q1 [ b ]", "q1");
 const std::string LIMIT_3 =
     "[ turing-m    , ### ] WARNING     : Computation stopped : limit of 3 configurations reached\n";
+// The full trace of LOOP's first two configurations.
+const std::string LOOP_TWO_STEPS =
+    INITIAL_A + "\t< Run 1.1 > Applied Rule#   0 :   q0 [ a ] ---> q0 [ (a, N) ]\n\n" +
+    "\n\t----- < Run 1.1 > Configuration#1 -----\n"
+    "\tState  : q0\n"
+    "Tape#0 : [a] \n"
+    "\t< Run 1.1 > Applied Rule#   0 :   q0 [ a ] ---> q0 [ (a, N) ]\n\n";
+// The configuration of LOOP at which a bound of 3 stops it, not taken up.
+const std::string LOOP_STOPPED =
+    "\n\t----- < Run 1.1 > Configuration#2 -----\n"
+    "\tState  : q0\n"
+    "Tape#0 : [a] \n" +
+    LIMIT_3;
 
 INSTANTIATE_TEST_SUITE_P(
     Computation, ComputationTraceMode,
@@ -951,12 +978,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"a"},
                       100,
                       TraceMode::last,
-                      "\n\t< Run 1.1 > Branch : 2\n"
-                      "\t----- < Run 1.1 > Configuration#2 -----\n"
-                      "\tState  : q1\n"
-                      "Tape#0 : [b] \n"
-                      "\t< Run 1.1 > No Applied Rule\n\n" +
-                          failure_block("< Run 1.1 > ", true, "q1 [ b ]", "q1"),
+                      SECOND_DEAD_END,
                       "REJECTED",
                       "< NTM #1, Input #1 > "},
         TraceModeCase{"rejected_none",
@@ -972,10 +994,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"a"},
                       3,
                       TraceMode::last,
-                      "\n\t----- < Run 1.1 > Configuration#2 -----\n"
-                      "\tState  : q0\n"
-                      "Tape#0 : [a] \n" +
-                          LIMIT_3,
+                      LOOP_STOPPED,
                       "UNDECIDED",
                       "< DTM #1, Input #1 > "},
         TraceModeCase{"undecided_none",
@@ -986,20 +1005,64 @@ INSTANTIATE_TEST_SUITE_P(
                       LIMIT_3,
                       "UNDECIDED",
                       "< DTM #1, Input #1 > "},
+        // The path: the alternative taken from each configuration on it, and the last one
+        // as the full trace writes it.
+        TraceModeCase{"accepted_path",
+                      {.rules = {"q0 a -> q1 a R", "q0 a -> qf b N"}},
+                      {"a"},
+                      100,
+                      TraceMode::path,
+                      INITIAL_A +
+                          "\t< Run 1.1 > Applied Rule#   0-2 :   q0 [ a ] ---> qf [ (b, N) ]\n\n"
+                          "\n\t< Run 1.1 > Branch : 2\n"
+                          "\t----- < Run 1.1 > Configuration#2 -----\n"
+                          "\tState  : qf\n"
+                          "Tape#0 : [b] \n"
+                          "\t< Run 1.1 > Success : Current state (qf) is halting one\n\n\n",
+                      "ACCEPTED",
+                      "< NTM #1, Input #1 > "},
+        TraceModeCase{"rejected_path",
+                      TWO_DEAD_ENDS,
+                      {"a"},
+                      100,
+                      TraceMode::path,
+                      INITIAL_A +
+                          "\t< Run 1.1 > Applied Rule#   0-2 :   q0 [ a ] ---> q1 [ (b, N) ]\n\n" +
+                          SECOND_DEAD_END,
+                      "REJECTED",
+                      "< NTM #1, Input #1 > "},
+        // Configuration 1 makes the third and fourth, and the bound stops the run before
+        // the second is taken up.
+        TraceModeCase{"undecided_path",
+                      {.rules = {"q0 a -> q0 a N", "q0 a -> q0 b N"}},
+                      {"a"},
+                      4,
+                      TraceMode::path,
+                      INITIAL_A +
+                          "\t< Run 1.1 > Applied Rule#   0-2 :   q0 [ a ] ---> q0 [ (b, N) ]\n\n"
+                          "\n\t< Run 1.1 > Branch : 2\n"
+                          "\t----- < Run 1.1 > Configuration#2 -----\n"
+                          "\tState  : q0\n"
+                          "Tape#0 : [b] \n"
+                          "[ turing-m    , ### ] WARNING     : Computation stopped : limit of 4 "
+                          "configurations reached\n",
+                      "UNDECIDED",
+                      "< NTM #1, Input #1 > "},
+        // Every configuration of a deterministic run is on its path.
+        TraceModeCase{"undecided_deterministic_path",
+                      LOOP,
+                      {"a"},
+                      3,
+                      TraceMode::path,
+                      LOOP_TWO_STEPS + LOOP_STOPPED,
+                      "UNDECIDED",
+                      "< DTM #1, Input #1 > "},
         TraceModeCase{"undecided_full",
                       LOOP,
                       {"a"},
                       3,
                       TraceMode::full,
-                      "\t----- < Run 1.1 > Initial Configuration -----\n"
-                      "\tState  : q0\n"
-                      "Tape#0 : [a] \n"
-                      "\t< Run 1.1 > Applied Rule#   0 :   q0 [ a ] ---> q0 [ (a, N) ]\n\n"
-                      "\n\t----- < Run 1.1 > Configuration#1 -----\n"
-                      "\tState  : q0\n"
-                      "Tape#0 : [a] \n"
-                      "\t< Run 1.1 > Applied Rule#   0 :   q0 [ a ] ---> q0 [ (a, N) ]\n\n" +
-                          LIMIT_3,
+                      LOOP_TWO_STEPS + LIMIT_3,
                       "UNDECIDED",
                       "< DTM #1, Input #1 > "}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -1040,6 +1103,33 @@ TEST(Computation, ALoneConfigurationThatOutgrowsItsBlockRunsOnWithoutATrace) {
   EXPECT_EQ(s.machine().space_used(), 20000u);
   EXPECT_EQ(s.machine().output_size(), 19999u);
   EXPECT_EQ(s.machine().time_used(), 19999u);
+}
+
+// A signal stops the run; its path is still shown whole, up to the configuration at which
+// the run stopped. Configurations in q0 make one in q0 and one in q1, a dead end: q0 holds
+// the odd numbers. The signal comes with the progress report before configuration 4096 is
+// taken up, and the run stops before the next one, 4097, the q0 child of 4095.
+TEST(Computation, PathOfAnInterruptedRunLeadsToWhereItStopped) {
+  Session s({.rules = {"q0 a -> q0 a N", "q0 a -> q1 a N"}});
+  RunOptions options{100000, Machine::MAX__HELD_BYTES, TraceMode::path};
+  options.progress_ = [](const RunProgress&) { interrupting_signal_s = SIGINT; };
+  s.machine().set_run_options(options);
+  EXPECT_FALSE(s.run({"a"}));
+  interrupting_signal_s = 0;
+  const std::string text = s.text();
+  EXPECT_EQ(s.machine().last_run().stop_, StopReason::interruption);
+  EXPECT_NE(text.find("WARNING     : Computation interrupted : SIGINT\n"), std::string::npos);
+  const std::vector<std::string> headers = lines_containing(text, "\t----- < Run 1.1 > ");
+  ASSERT_EQ(headers.size(), 1u + 2048u + 1u);
+  EXPECT_EQ(headers[1], "\t----- < Run 1.1 > Configuration#1 -----");
+  EXPECT_EQ(headers[2], "\t----- < Run 1.1 > Configuration#3 -----");
+  EXPECT_EQ(headers[2048], "\t----- < Run 1.1 > Configuration#4095 -----");
+  EXPECT_EQ(headers[2049], "\t----- < Run 1.1 > Configuration#4097 -----");
+  // One applied line per configuration but the last, which was not taken up: always the
+  // first alternative.
+  EXPECT_EQ(lines_containing(text, " Applied Rule#").size(), 2049u);
+  EXPECT_EQ(lines_containing(text, " Applied Rule#   0-1 :   q0 [ a ] ---> q0 [ (a, N) ]").size(),
+            2049u);
 }
 
 TEST(Computation, ReportsProgressEveryFewThousandConfigurations) {

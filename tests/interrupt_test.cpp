@@ -79,7 +79,7 @@ struct EndlessRun {
 // configuration that shows nothing included; the run then reports as usual.
 TEST(Interrupt, SignalStopsTheRunAtTheNextConfiguration) {
   using Machine = NondeterministicTuringMachine;
-  for (TraceMode trace : {TraceMode::full, TraceMode::last, TraceMode::none}) {
+  for (TraceMode trace : {TraceMode::full, TraceMode::last, TraceMode::none, TraceMode::path}) {
     SCOPED_TRACE(int(trace));
     EndlessRun run;
     // The progress display is the one hook inside the run: the signal comes with its first call.

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -288,7 +289,8 @@ Figures cross_check(NondeterministicTuringMachine& machine, const MachineDefinit
   const Figures expected = reference_run(m, input_words, configuration_limit);
   same = true;
   // A shorter trace takes other paths through the run, which must reach the same figures.
-  for (const TraceMode trace : {TraceMode::full, TraceMode::none, TraceMode::last}) {
+  for (const TraceMode trace :
+       {TraceMode::full, TraceMode::none, TraceMode::last, TraceMode::path}) {
     const MachineRun actual = machine_run(machine, input_words, configuration_limit, trace);
     const bool agree = actual.figures == expected &&
                        actual.accepted == (expected.verdict == "ACCEPTED") &&
@@ -470,7 +472,8 @@ TEST_P(RandomMachines, MergeRepeatsAsTheReferenceAndKeepVerdictAndTime) {
       if (decided) expected.time_used = plain.time_used;
       ++verdicts[expected.verdict];
       fewer += expected.taken_up < plain.taken_up ? 1 : 0;
-      for (const TraceMode trace : {TraceMode::full, TraceMode::none, TraceMode::last}) {
+      for (const TraceMode trace :
+           {TraceMode::full, TraceMode::none, TraceMode::last, TraceMode::path}) {
         MachineRun actual = machine_run(*machine, words, limit, trace, true);
         if (!decided) actual.figures.time_used = 0;
         const bool agree = actual.figures == expected &&
@@ -493,6 +496,230 @@ TEST_P(RandomMachines, MergeRepeatsAsTheReferenceAndKeepVerdictAndTime) {
   EXPECT_GT(verdicts["REJECTED"], 0);
   // Repeats are common enough among random machines for merging to be tried.
   EXPECT_GT(fewer, 0);
+}
+
+// What a run writes after its trace: the warning of a bound, the verdict, the resource
+// report and the statistics.
+std::string after_trace(const std::string& text) {
+  const std::size_t processing = text.find("Processing #####");
+  const std::size_t warning = text.find("\n[ turing-m", processing);
+  const std::size_t verdict = text.find("\n   ---", processing);
+  return text.substr(std::min(warning, verdict));
+}
+
+// A deterministic run that merges and shows none of its steps finds its first repeat
+// without the set, by stepping again: it reports, and in mode last shows, what the run
+// that keeps every configuration in the set does.
+TEST_P(RandomMachines, FindTheFirstRepeatOfADeterministicRunWithoutTheSet) {
+  Generator generate(GetParam() + 2);
+  int cycles = 0;
+  int compared = 0;
+  for (int n = 0; n < MACHINES_PER_SEED; ++n) {
+    const MachineDefinition m = generate.machine();
+    const bool deterministic = std::all_of(
+        m.rules.begin(), m.rules.end(), [](const auto& rule) { return rule.second.size() == 1; });
+    if (!deterministic) continue;
+    for (int k = 0; k < INPUTS_PER_MACHINE; ++k) {
+      const FileData words = generate.input_words(m);
+      const std::size_t limit = generate.configuration_limit();
+      std::string text[3];
+      const TraceMode modes[3] = {TraceMode::full, TraceMode::none, TraceMode::last};
+      for (int t = 0; t < 3; ++t) {
+        // A new machine each time, for the same labels.
+        NondeterministicTuringMachine::machine_counter_s = 0;
+        const auto machine = build(m);
+        ASSERT_TRUE(machine->get_check_results()) << describe(m);
+        CapturedOutput captured;
+        RunOptions options{limit, NondeterministicTuringMachine::MAX__HELD_BYTES, modes[t]};
+        options.merge_ = true;
+        machine->set_run_options(options);
+        machine->process_input_words(words, "");
+        text[t] = captured.text();
+      }
+      ++compared;
+      cycles += text[0].find(" Repeat of ") != std::string::npos ? 1 : 0;
+      // The set keeps every configuration of a run with the full trace.
+      ASSERT_EQ(after_trace(text[1]), after_trace(text[0])) << describe(m) << "input words:\n"
+                                                            << describe(words) << "limit " << limit;
+      ASSERT_EQ(after_trace(text[2]).substr(after_trace(text[2]).find("\n   ---")),
+                after_trace(text[0]).substr(after_trace(text[0]).find("\n   ---")))
+          << describe(m) << "input words:\n"
+          << describe(words) << "limit " << limit;
+    }
+  }
+  EXPECT_GT(compared, 100);
+  EXPECT_GT(cycles, 3);
+}
+
+// A sweep over 5 cells: configuration 11 begins a cycle of 12, so the first repeat is the
+// child of configuration 22; the constant-memory watch first sees a repeat at configuration
+// 28. Bounds around both give the verdicts and figures of the run that keeps the set.
+TEST(FirstRepeat, IsFoundExactlyAroundTheConfigurationBound) {
+  MachineDefinition m;
+  m.initial_states = {"r"};
+  m.halting_states = {"h"};
+  m.internal_states = {"l"};
+  m.empty_symbols = {"B"};
+  m.input_symbols = {"a"};
+  m.rules[CurSituation("r", {"a"})].push_back(NextSituation("r", {{"a", "R"}}));
+  m.rules[CurSituation("r", {"B"})].push_back(NextSituation("l", {{"B", "L"}}));
+  m.rules[CurSituation("l", {"a"})].push_back(NextSituation("l", {{"a", "L"}}));
+  m.rules[CurSituation("l", {"B"})].push_back(NextSituation("r", {{"B", "R"}}));
+  FileData words;
+  FileRow word;
+  for (int i = 0; i < 5; ++i) word.push_back("a");
+  words.push_back(word);
+  int rejected = 0;
+  for (std::size_t limit = 2; limit <= 40; ++limit) {
+    std::string text[2];
+    const TraceMode modes[2] = {TraceMode::full, TraceMode::none};
+    for (int t = 0; t < 2; ++t) {
+      NondeterministicTuringMachine::machine_counter_s = 0;
+      const auto machine = build(m);
+      CapturedOutput captured;
+      RunOptions options{limit, NondeterministicTuringMachine::MAX__HELD_BYTES, modes[t]};
+      options.merge_ = true;
+      machine->set_run_options(options);
+      machine->process_input_words(words, "");
+      text[t] = captured.text();
+    }
+    ASSERT_EQ(after_trace(text[1]), after_trace(text[0])) << "limit " << limit;
+    rejected += text[1].find("REJECTED") != std::string::npos ? 1 : 0;
+  }
+  // Rejected from a bound of 24 on, when the repeat's parent is taken up before it.
+  EXPECT_EQ(rejected, 40 - 24 + 1);
+}
+
+// The path trace of a nondeterministic run, read back from its full trace
+
+// The lines of a trace, cut before every configuration: the initial one's header, and the
+// empty line before the branch line of each later one.
+std::vector<std::vector<std::string>> configuration_blocks(const std::string& trace) {
+  std::vector<std::string> lines;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<std::vector<std::string>> blocks;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool initial = lines[i].find("> Initial Configuration -----") != std::string::npos;
+    const bool next = lines[i].empty() && i + 1 < lines.size() &&
+                      lines[i + 1].find("> Branch : ") != std::string::npos;
+    if (blocks.empty() || initial || next) blocks.emplace_back();
+    // A merged child is no configuration of the run.
+    if (lines[i].find(" Repeat of ") == std::string::npos) blocks.back().push_back(lines[i]);
+  }
+  // What ends the trace (a warning, the verdict box) cuts the empty lines of the last one.
+  for (auto& block : blocks) {
+    while (!block.empty() && block.back().empty()) block.pop_back();
+  }
+  return blocks;
+}
+
+// "1-2-1" for a block with that branch line; "" for the initial configuration's.
+std::string branch_of(const std::vector<std::string>& block) {
+  for (const std::string& line : block) {
+    const std::size_t at = line.find("> Branch : ");
+    if (at != std::string::npos) return line.substr(at + 11);
+  }
+  return "";
+}
+
+// The alternative of an "Applied Rule#   4-2 : ..." line: 2.
+std::string alternative_of(const std::string& applied_line) {
+  const std::size_t rule = applied_line.find("Rule#");
+  const std::size_t dash = applied_line.find('-', rule);
+  return applied_line.substr(dash + 1, applied_line.find(' ', dash) - dash - 1);
+}
+
+// What a run writes between its Processing header and its warning or verdict box, its
+// label without the input number, which each run of a machine counts on.
+std::string trace_of(const std::string& text) {
+  const std::string_view processing = " Processing #####\n";
+  const std::size_t header = text.find(processing) + processing.size();
+  std::size_t end = text.find("\n[ turing-m");
+  if (end == std::string::npos) end = text.find("\n   ---", header);
+  static const std::regex LABEL("< Run [0-9]+\\.[0-9]+ > ");
+  return std::regex_replace(text.substr(header, end - header), LABEL, "< Run > ");
+}
+
+// The path trace shows, of the full trace, the configurations whose branch leads to the one
+// the run ended on, each with the applied line of the alternative taken on it, and that one
+// as the full trace shows it, or, when a bound stopped the run there, without its lines;
+// runs that merge repeats too.
+TEST_P(RandomMachines, PathIsTheFullTraceOfTheBranchToTheLastConfiguration) {
+  Generator generate(GetParam() + 2);
+  int mismatches = 0;
+  std::map<std::string, int> verdicts;
+  // Full traces of nondeterministic runs are long: fewer machines do.
+  for (int n = 0; n < MACHINES_PER_SEED / 3 && mismatches < MISMATCHES_SHOWN; ++n) {
+    const MachineDefinition m = generate.machine();
+    const auto machine = build(m);
+    if (!machine->is_actually_nondeterministic()) continue;
+    for (int k = 0; k < INPUTS_PER_MACHINE && mismatches < MISMATCHES_SHOWN; ++k) {
+      const FileData words = generate.input_words(m);
+      const std::size_t limit = generate.configuration_limit();
+      std::string full;
+      std::string path;
+      for (const TraceMode trace : {TraceMode::full, TraceMode::path}) {
+        CapturedOutput captured;
+        RunOptions options{limit, NondeterministicTuringMachine::MAX__HELD_BYTES, trace};
+        options.merge_ = k % 2 == 1;
+        machine->set_run_options(options);
+        machine->process_input_words(words, "");
+        (trace == TraceMode::full ? full : path) = trace_of(captured.text());
+      }
+      const auto full_blocks = configuration_blocks(full);
+      auto path_blocks = configuration_blocks(path);
+      const std::string end_branch = branch_of(path_blocks.back());
+      const bool stopped = machine->last_run().stop_ != StopReason::none;
+      std::vector<std::vector<std::string>> expected;
+      for (const auto& block : full_blocks) {
+        const std::string branch = branch_of(block);
+        if (branch == end_branch) {
+          if (!stopped) expected.push_back(block);
+          continue;
+        }
+        if (!(branch.empty() || end_branch.starts_with(branch + "-")) || block.size() < 2) {
+          continue;
+        }
+        // The alternative taken here is the next number of the branch.
+        const std::string rest = end_branch.substr(branch.empty() ? 0 : branch.size() + 1);
+        const std::string taken = rest.substr(0, rest.find('-'));
+        std::vector<std::string> shown;
+        for (const std::string& line : block) {
+          if (line.find(" Applied Rule#") == std::string::npos || alternative_of(line) == taken) {
+            shown.push_back(line);
+          }
+        }
+        expected.push_back(shown);
+      }
+      if (stopped) path_blocks.pop_back();
+      ++verdicts[std::string(machine->last_run().verdict_)];
+      if (path_blocks != expected) {
+        ++mismatches;
+        // The first configuration where they part, with the trace of both.
+        std::size_t at = 0;
+        while (at < path_blocks.size() && at < expected.size() && path_blocks[at] == expected[at]) {
+          ++at;
+        }
+        const auto text_of = [](const auto& blocks, std::size_t at_i) {
+          std::string text;
+          for (std::size_t i = at_i; i < blocks.size() && i < at_i + 2; ++i) {
+            for (const std::string& line : blocks[i]) text += line + "\n";
+          }
+          return text;
+        };
+        ADD_FAILURE() << "The path trace is not the full trace's path from its configuration " << at
+                      << " on.\n"
+                      << describe(m) << "input words:\n"
+                      << describe(words) << "configuration limit " << limit << "\nexpected:\n"
+                      << text_of(expected, at) << "\npath:\n"
+                      << text_of(path_blocks, at);
+      }
+    }
+  }
+  EXPECT_GT(verdicts["ACCEPTED"], 0);
+  EXPECT_GT(verdicts["REJECTED"], 0);
+  EXPECT_GT(verdicts["UNDECIDED"], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, RandomMachines, ::testing::Values(1u, 7u, 2024u, 31337u),

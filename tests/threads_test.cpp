@@ -95,7 +95,8 @@ TEST_P(RandomMachinesOnThreads, WriteAndReportWhatOneThreadDoes) {
   const auto between = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
-  constexpr TraceMode MODES[] = {TraceMode::full, TraceMode::last, TraceMode::none};
+  constexpr TraceMode MODES[] = {TraceMode::full, TraceMode::last, TraceMode::none,
+                                 TraceMode::path};
   int mismatches = 0;
   int memory_stops = 0, configuration_stops = 0, interruptions = 0;
   for (int n = 0; n < 120 && mismatches < 3; ++n) {
@@ -108,7 +109,7 @@ TEST_P(RandomMachinesOnThreads, WriteAndReportWhatOneThreadDoes) {
       options.configuration_limit_ =
           std::uint64_t(between(1, 3) == 1 ? between(5000, 20000) : between(1, 1500));
       if (between(1, 3) == 1) options.held_bytes_limit_ = std::size_t(between(200, 60000));
-      options.trace_ = MODES[between(0, 2)];
+      options.trace_ = MODES[between(0, 3)];
       if (options.configuration_limit_ > 3000) options.trace_ = TraceMode::none;
       options.tree_limit_ = between(1, 3) == 1 ? std::size_t(between(1, 60)) : 0;
       options.merge_ = between(1, 3) == 1;

@@ -25,8 +25,9 @@ inline constexpr std::uint64_t DEFAULT__MAX_HELD_BYTES = std::uint64_t(1) << 31;
 inline constexpr std::uint64_t DEFAULT__DOT_MAX_CONFIGURATIONS = 5000;
 
 // How much of a run's configurations the trace shows: all of them, only the last one
-// taken up, or none. The verdict, the warnings and the reports are always written.
-enum class TraceMode : std::uint8_t { full, last, none };
+// taken up, none, or those on the path from the initial one to the last one. The verdict,
+// the warnings and the reports are always written.
+enum class TraceMode : std::uint8_t { full, last, none, path };
 
 // When the progress line is shown: always, never, or only when standard error is a
 // terminal and standard output is not (the trace goes to a file, the user watches).

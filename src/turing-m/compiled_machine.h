@@ -22,7 +22,14 @@ struct MachineStatus {
   // configuration on, each in 7-bit groups, low first, the high bit set on all groups but
   // a number's last. Kept only by a nondeterministic machine, whose trace shows it.
   std::uint32_t branch_bytes_ = 0;
+  // A block of a run's queue may stand, instead of for itself, for the children it has
+  // still to be taken up: those of alternatives next_child_ (from 1) to the last of rule
+  // children_rule_, each made from it when its turn comes.
+  static constexpr std::uint32_t NO__CHILDREN = UINT32_MAX;
+  std::uint32_t children_rule_ = NO__CHILDREN;
+  std::uint32_t next_child_ = 0;
 
+  bool stands_for_children() const { return children_rule_ != NO__CHILDREN; }
   TapeLayout* tapes() { return reinterpret_cast<TapeLayout*>(this + 1); }
   const TapeLayout* tapes() const { return reinterpret_cast<const TapeLayout*>(this + 1); }
   template <typename Cell>
@@ -144,6 +151,28 @@ struct Stepper {
   void read_heads(const MachineStatus& status_i, std::uint32_t* heads_o) const {
     const TapeLayout* tapes = status_i.tapes();
     for (std::size_t j = 0; j < tapes_; ++j) heads_o[j] = status_i.head_symbol<Cell>(tapes[j]);
+  }
+  // The symbols under the heads of the configuration alternative `alternative_i` makes of
+  // `parent_i`, without making it: a head that stays reads what it wrote, one that moves
+  // the cell beside, or a new blank past an end.
+  void peek_heads(const MachineStatus& parent_i, std::uint32_t alternative_i,
+                  std::uint32_t* heads_o) const {
+    const TapeWrite* write = writes(alternative_i);
+    const TapeLayout* tapes = parent_i.tapes();
+    for (std::size_t j = 0; j < tapes_; ++j) {
+      const TapeLayout& t = tapes[j];
+      if (write[j].shift_ == Shift::none) {
+        heads_o[j] = write[j].symbol_id_;
+        continue;
+      }
+      const std::size_t head = t.head_index();
+      const bool inside = write[j].shift_ == Shift::right
+                              ? head + 1 < std::size_t(t.begin_) + t.size_
+                              : head > t.begin_;
+      const std::size_t next = write[j].shift_ == Shift::right ? head + 1 : head - 1;
+      heads_o[j] = inside ? std::uint32_t(parent_i.cells<Cell>(t)[next - t.begin_])
+                          : std::uint32_t(blanks_.blank_);
+    }
   }
   bool halts(const MachineStatus& status_i) const { return halts(status_i.state_); }
   bool halts(std::uint32_t state_i) const { return halting_[state_i] != 0; }

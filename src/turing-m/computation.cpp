@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <optional>
+#include <type_traits>
 
 #include "common/check.h"
 #include "common/message.h"
@@ -14,6 +16,11 @@ namespace tesselite {
 namespace {
 
 constexpr std::string_view SOURCE_UNIT_NAME = "turing-m";
+
+// Appends a copy of the configuration `status_i` to `queue_io`.
+void copy_configuration(const MachineStatus& status_i, ConfigurationQueue& queue_io) {
+  std::memcpy(queue_io.push_back(status_i.bytes_), &status_i, status_i.bytes_);
+}
 
 }  // namespace
 
@@ -85,6 +92,13 @@ Outcome NondeterministicTuringMachine::run_search(const std::string& label_i) {
   // The pool of the threads' chunks outlives the search, whose queue they end up in.
   std::optional<ChunkPool> pool;
   if (options_.threads_ > 1) pool.emplace(Waves<Cell>::CHUNK__BYTES);
+  // The path of a nondeterministic run is known once it has ended: a second run from a copy
+  // of the initial configuration meets its configurations again.
+  const bool path = options_.trace_ == TraceMode::path;
+  ConfigurationQueue path_start;
+  if (path && compiled_.nondeterministic_) {
+    copy_configuration(*reinterpret_cast<const MachineStatus*>(initial_.front()), path_start);
+  }
   Search<Cell> search(compiled_, limits, std::move(initial_));
   std::optional<Waves<Cell>> waves;
   if (options_.threads_ > 1) {
@@ -93,36 +107,81 @@ Outcome NondeterministicTuringMachine::run_search(const std::string& label_i) {
   }
   const TracePrinter printer(*this, label_i);
   Outcome outcome = Outcome::cut_short;
+  std::uint64_t path_shown = PathTrace<Cell>::NONE;
   try {
     // The observers are chosen once: the trace, and the tree when the run keeps one.
-    const bool full = options_.trace_ == TraceMode::full;
-    FullTrace<Cell> trace(printer, out());
-    Silent silent;
-    if (options_.tree_limit_ > 0) {
+    const auto run_with = [&](auto& observer_io) {
+      if (options_.tree_limit_ == 0) return search.run(observer_io);
       TreeKeeper<Cell> tree(report_.tree_, options_.tree_limit_, compiled_.tapes_);
       tree.root(search.front());
-      if (full) {
-        BothObservers both(trace, tree);
-        outcome = search.run(both);
+      if constexpr (std::is_same_v<std::decay_t<decltype(observer_io)>, Silent>) {
+        return search.run(tree);
       } else {
-        outcome = search.run(tree);
+        BothObservers both(observer_io, tree);
+        return search.run(both);
       }
+    };
+    if (options_.trace_ == TraceMode::full) {
+      FullTrace<Cell> trace(printer, out());
+      outcome = run_with(trace);
+    } else if (path && !compiled_.nondeterministic_) {
+      PathTrace<Cell> trace(printer, out());
+      outcome = run_with(trace);
+      path_shown = trace.shown();
     } else {
-      outcome = full ? search.run(trace) : search.run(silent);
+      Silent silent;
+      outcome = run_with(silent);
     }
   } catch (const std::bad_alloc&) {
     // The queue is left as it was before the allocation that failed. All but the
-    // configuration created last, which the figures need, go at once, and the reserve
-    // makes room for the reports.
-    release_memory_reserve();
+    // configuration created last, which the figures need, go at once.
     search.give_up_memory();
     search.set_stop(StopReason::memory);
     report_.out_of_memory_ = true;
   }
   if (options_.trace_ == TraceMode::last && !search.empty()) show_last(search, printer, outcome);
   finish_report(search);
+  if (path && !search.empty()) show_path(search, printer, outcome, path_shown, path_start);
   if (outcome == Outcome::cut_short) report_limit();
   return outcome;
+}
+
+template <typename Cell>
+void NondeterministicTuringMachine::show_path(Search<Cell>& search_io,
+                                              const TracePrinter& printer_i, Outcome outcome_i,
+                                              std::uint64_t shown_i, ConfigurationQueue& start_io) {
+  // The configuration the run ended on, as show_last finds it, kept aside while the
+  // configurations of the run go.
+  const std::uint64_t number = search_io.front_number();
+  ConfigurationQueue end;
+  copy_configuration(search_io.front(), end);
+  search_io.give_up_memory();
+  const auto& last = *reinterpret_cast<const MachineStatus*>(end.front());
+  Output& o = out();
+  if (compiled_.nondeterministic_) {
+    // The second run takes up the same configurations in the same order, up to the one
+    // the first ended on: it is not stopped again by what stopped the first, and a bound
+    // stops it before it takes up that configuration.
+    const std::uint64_t created = report_.created_;
+    const SearchLimits limits{outcome_i == Outcome::cut_short ? created : created + 1,
+                              UINT64_MAX,
+                              nullptr,
+                              printer_i.label(),
+                              options_.merge_,
+                              false,
+                              false};
+    Search<Cell> again(compiled_, limits, std::move(start_io));
+    PathTrace<Cell> trace(printer_i, o, compiled_.branch(last), last.branch_bytes_);
+    try {
+      again.run(trace);
+    } catch (const std::bad_alloc&) {
+      // The path is shown as far as the memory of the second run went.
+    }
+    shown_i = trace.shown();
+  }
+  // A configuration at which a bound stopped the run was not taken up.
+  if (shown_i != number)
+    printer_i.show_configuration<Cell>(o, number, decimal(number).view(), last);
 }
 
 template <typename Cell>
@@ -138,8 +197,10 @@ void NondeterministicTuringMachine::show_last(const Search<Cell>& search_i,
   printer_i.show_configuration<Cell>(o, number, decimal(number).view(), status);
   if (outcome_i == Outcome::accepted) printer_i.show_success(o, status);
   if (outcome_i == Outcome::rejected) {
-    printer_i.show_applied_rules(o, NO__RULE);
-    printer_i.show_dead_end(o, status, heads.data());
+    // A run that merges may end on a configuration whose children all were repeats.
+    const std::uint32_t rule = Stepper<Cell>(compiled_).find(status.state_, heads.data());
+    printer_i.show_applied_rules(o, rule);
+    if (rule == NO__RULE) printer_i.show_dead_end(o, status, heads.data());
   }
 }
 

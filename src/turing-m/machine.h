@@ -152,8 +152,9 @@ class NondeterministicTuringMachine {
     return state_lines_[state_id_i];
   }
 
-  // Machines constructed in this process.
-  static std::uint32_t machine_counter_s;
+  // Machines constructed on this thread, whose serial numbers they took. A thread that runs
+  // rows as jobs sets it before each row to the machines built by the rows before it.
+  static thread_local std::uint32_t machine_counter_s;
 
  private:
   static constexpr std::uint32_t NO__RULE = CompiledMachine::NO__RULE;
@@ -186,6 +187,12 @@ class NondeterministicTuringMachine {
   // Shows, after a run, the configuration it ended on, with its lines.
   template <typename Cell>
   void show_last(const Search<Cell>& search_i, const TracePrinter& printer_i, Outcome outcome_i);
+  // Shows, after a run, the configurations on the path to the one it ended on, and that
+  // one; `shown_i` is the last that the run showed itself, `start_io` a copy of its initial
+  // configuration. Lets the run's configurations go.
+  template <typename Cell>
+  void show_path(Search<Cell>& search_io, const TracePrinter& printer_i, Outcome outcome_i,
+                 std::uint64_t shown_i, ConfigurationQueue& start_io);
   // The figures, output words and tree of the run just ended.
   template <typename Cell>
   void finish_report(const Search<Cell>& search_i);

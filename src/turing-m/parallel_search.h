@@ -192,7 +192,10 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
   if (search_io.queue_.size() < std::max<std::size_t>(least, 2) || !observer_io.wave_ready()) {
     return false;
   }
-  TM_ASSERT(search_io.dropped_ == search_io.next_id_);
+  // Every block is a configuration of its own while waves run.
+  TM_ASSERT(search_io.dropped_ == search_io.next_id_ &&
+            search_io.dropped_ + search_io.queue_.size() == search_io.created_ &&
+            search_io.held_bytes_ == search_io.queue_.held_bytes());
   if (!tasks_) {
     tasks_.emplace(threads_);
     workers_.resize(tasks_->workers());
@@ -417,9 +420,13 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, const Part& part_
     s.taken_up_ += part_i.count_;
     s.next_id_ += part_i.count_;
     s.dropped_ += part_i.count_;
+    s.created_ += result_io.child_count_;
     s.queue_.append(std::move(result_io.children_));
     s.queue_.pop_front_many(part_i.count_, result_io.bytes_);
-    TM_ASSERT(s.created() == created + result_io.child_count_);
+    // Every block is a configuration of its own while waves run.
+    s.held_bytes_ = s.queue_.held_bytes();
+    TM_ASSERT(s.created() == created + result_io.child_count_ &&
+              s.dropped_ + s.queue_.size() == s.created_);
     return true;
   }
   std::size_t kept = 0;
@@ -472,7 +479,10 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, const Part& part_
   s.queue_.append(std::move(result_io.children_));
   if (kept > 0) s.queue_.pop_front_many(kept, kept_bytes);
   s.dropped_ += kept;
-  TM_ASSERT(s.dropped_ == s.next_id_ && s.created() == created);
+  s.created_ = created;
+  s.held_bytes_ = s.queue_.held_bytes();
+  TM_ASSERT(s.dropped_ == s.next_id_ && s.dropped_ + s.queue_.size() == s.created_ &&
+            (kept == 0 || kept == result_io.done_ || s.held_bytes_ == held));
   return kept == part_i.count_;
 }
 
@@ -522,7 +532,7 @@ bool Waves<Cell>::keep_merging(Search<Cell>& s, Observer& observer_io, const Par
     }
     if (text_i) write_text(result_io.text_ends_[kept]);
     ++s.next_id_;
-    while (s.queue_.size() > 1 && s.dropped_ < s.next_id_) s.pop_front();
+    s.pass_taken_up();
   }
   return kept == part_i.count_;
 }

@@ -17,6 +17,7 @@
 #include "interrupt/interrupt.h"
 #include "turing-m/compiled_machine.h"
 #include "turing-m/configuration_queue.h"
+#include "turing-m/cycle_watch.h"
 #include "turing-m/repeats.h"
 #include "turing-m/trace.h"
 
@@ -48,6 +49,8 @@ struct SearchLimits {
   bool merge_ = false;
   // Lone stretches that show none of their steps may be taken accelerated.
   bool accelerate_ = false;
+  // A signal stops the run; a run that follows one already stopped goes on to its end.
+  bool interruptible_ = true;
 };
 
 // One run's breadth-first search over a compiled machine: the queue of configurations not
@@ -79,6 +82,7 @@ class Search {
         transition_times_(machine_i.rules(), 0),
         heads_(machine_i.tapes_, 0) {
     TM_ASSERT(queue_.size() == 1);
+    held_bytes_ = queue_.held_bytes();
     if (limits_.merge_) {
       repeats_ = std::make_unique<Repeats>();
       repeats_->find_or_add<Cell>(front(), machine_.tapes_, 0);
@@ -90,22 +94,30 @@ class Search {
   template <typename Observer>
   Outcome run(Observer& observer_io);
   // Takes up configurations on several threads where it can (see Waves).
-  void set_waves(Waves<Cell>* waves_i) { waves_ = waves_i; }
+  // Waves read every block of the queue as a configuration: children are then made at once.
+  void set_waves(Waves<Cell>* waves_i) {
+    waves_ = waves_i;
+    children_made_when_taken_up_ = false;
+  }
 
   // Drops all but the configuration created last, which the figures need, after an
   // allocation failed. The queue is as it was before the allocation.
   void give_up_memory() {
-    while (queue_.size() > 1) pop_front();
+    while (queue_.size() > 1) queue_.pop_front(front_block().bytes_);
+    MachineStatus& last = front_block();
+    if (last.stands_for_children()) last.next_child_ = machine_.alternatives(last.children_rule_);
+    held_bytes_ = counted_bytes(last);
+    dropped_ = created_ - 1;
   }
 
   StopReason stop() const { return stop_; }
   void set_stop(StopReason stop_i) { stop_ = stop_i; }
-  std::uint64_t created() const { return dropped_ + queue_.size(); }
+  std::uint64_t created() const { return created_; }
   std::uint64_t taken_up() const { return taken_up_; }
   std::uint64_t time_used() const { return time_used_; }
-  std::size_t held_bytes() const {
-    return queue_.held_bytes() + (repeats_ ? repeats_->held_bytes() : 0);
-  }
+  // The bytes the configurations not yet taken up take, each counted as a block of its own
+  // (those a block stands for take less), and the set of a run that merges.
+  std::size_t held_bytes() const { return held_bytes_ + (repeats_ ? repeats_->held_bytes() : 0); }
   // The children not created because they repeated an earlier configuration.
   std::uint64_t merged() const { return repeats_ ? repeats_->merged() : 0; }
   const std::vector<std::uint64_t>& transition_times() const { return transition_times_; }
@@ -115,11 +127,20 @@ class Search {
   // The configuration the run ended on: the one taken up last, or the one at which a
   // bound stopped the run; a rejected run ends on the one created last. And its number.
   const MachineStatus& front() const {
-    return *reinterpret_cast<const MachineStatus*>(queue_.front());
+    const MachineStatus& block = front_block();
+    if (!block.stands_for_children()) return block;
+    if (front_made_for_ != dropped_) {
+      make_child(block, block.next_child_, front_made_);
+      front_made_for_ = dropped_;
+    }
+    return status_in(front_made_);
   }
   std::uint64_t front_number() const { return dropped_; }
   const MachineStatus& last_created() const {
-    return *reinterpret_cast<const MachineStatus*>(queue_.back());
+    const MachineStatus& block = *reinterpret_cast<const MachineStatus*>(queue_.back());
+    if (!block.stands_for_children()) return block;
+    make_child(block, machine_.alternatives(block.children_rule_), last_made_);
+    return status_in(last_made_);
   }
 
  private:
@@ -128,15 +149,73 @@ class Search {
   // Room for a cell on each side of a tape: enough for any one move of its head.
   static constexpr std::size_t CHILD__ROOM = 1;
 
-  bool lone() const { return queue_.size() == 1; }
-  MachineStatus& front_status() { return *reinterpret_cast<MachineStatus*>(queue_.front()); }
-  void pop_front() {
-    queue_.pop_front(front().bytes_);
-    ++dropped_;
+  // The front is the only configuration not yet done with.
+  bool lone() const { return created_ - dropped_ == 1; }
+  MachineStatus& front_block() const { return *reinterpret_cast<MachineStatus*>(queue_.front()); }
+  static MachineStatus& status_in(std::vector<std::uint64_t>& block_i) {
+    return *reinterpret_cast<MachineStatus*>(block_i.data());
+  }
+  // Makes in `block_o` child k_i of the configuration `parent_i` stands for.
+  void make_child(const MachineStatus& parent_i, std::uint32_t k_i,
+                  std::vector<std::uint64_t>& block_o) const;
+  // The block child k_i of a configuration kept for its children would have of its own.
+  std::size_t child_bytes(const MachineStatus& kept_i, std::uint32_t k_i) const {
+    return block_bytes(kept_i, CHILD__ROOM, machine_.branch_room(k_i));
+  }
+  // What the front block counts for in held_bytes(): itself, or the configuration it stands
+  // for now.
+  std::size_t counted_bytes(const MachineStatus& block_i) const {
+    return block_i.stands_for_children() ? child_bytes(block_i, block_i.next_child_)
+                                         : block_i.bytes_;
+  }
+  // Passes the configurations taken up, up to `next_id_`; the block that holds, or stands
+  // for, the one created last stays, for the figures of the run.
+  void pass_taken_up() {
+    while (dropped_ < next_id_) {
+      MachineStatus& block = front_block();
+      const bool more_children = block.stands_for_children() &&
+                                 block.next_child_ < machine_.alternatives(block.children_rule_);
+      if (!more_children && queue_.size() == 1) return;
+      held_bytes_ -= counted_bytes(block);
+      if (more_children) {
+        ++block.next_child_;
+      } else {
+        queue_.pop_front(block.bytes_);
+      }
+      ++dropped_;
+    }
+  }
+  // Passes the front when it is a child still to be made that would be a dead end: what
+  // nothing shows is counted, never made.
+  bool dead_end_not_made(const Stepper<Cell>& stepper_i) {
+    const MachineStatus& block = front_block();
+    if (!block.stands_for_children()) return false;
+    const std::uint32_t alternative =
+        machine_.first_alternative_[block.children_rule_] + block.next_child_ - 1;
+    const std::uint32_t state = machine_.next_states_[alternative];
+    if (stepper_i.halts(state)) return false;
+    stepper_i.peek_heads(block, alternative, heads_.data());
+    if (stepper_i.find(state, heads_.data()) != NO__RULE) return false;
+    enter_level();
+    ++taken_up_;
+    ++next_id_;
+    pass_taken_up();
+    return true;
+  }
+  // Gives the lone configuration, when a block stands for it, a block of its own, for
+  // steps in place.
+  void settle_lone(const Stepper<Cell>& stepper_i) {
+    const MachineStatus& parent = front_block();
+    if (!parent.stands_for_children()) return;
+    const std::uint32_t k = parent.next_child_;
+    held_bytes_ -= child_bytes(parent, k);
+    MachineStatus& child = push_copy(stepper_i, parent, CHILD__ROOM, machine_.branch_room(k));
+    stepper_i.apply(child, machine_.first_alternative_[parent.children_rule_] + k - 1, k);
+    queue_.pop_front(parent.bytes_);
   }
   // The bound the run has reached before its next take-up, if any.
   StopReason bound_reached() const {
-    if (interrupted()) return StopReason::interruption;
+    if (limits_.interruptible_ && interrupted()) return StopReason::interruption;
     if (created() >= limits_.configuration_limit_) return StopReason::configurations;
     if (held_bytes() >= limits_.held_bytes_limit_) return StopReason::memory;
     return StopReason::none;
@@ -181,6 +260,7 @@ class Search {
   // Appends such a copy to the queue.
   MachineStatus& push_copy(const Stepper<Cell>& stepper_i, const MachineStatus& parent_i,
                            std::size_t room_i, std::size_t branch_room_i) {
+    held_bytes_ += block_bytes(parent_i, room_i, branch_room_i);
     return push_copy(queue_, stepper_i, parent_i, room_i, branch_room_i);
   }
   // The same, to the back of `queue_io`; reads nothing of the search but the machine.
@@ -221,6 +301,22 @@ class Search {
     }
     return outcome_i;
   }
+  // The run of a deterministic machine that merges and shows none of its steps: a repeat
+  // can only be the start of a cycle, found in constant memory instead of the set, which
+  // keeps just the initial configuration.
+  Outcome run_finding_cycle();
+  // Where the cycle of length `length_i` that the run has entered begins, stepping again
+  // from `initial_i`; false when a signal stops the search for it.
+  bool find_cycle_start(const MachineStatus& initial_i, std::uint64_t length_i,
+                        std::uint64_t& start_o);
+  // Leaves the search as merging would: configuration `start_i + length_i - 1` taken up
+  // last, its child a repeat of `start_i`; false when a signal stops it first.
+  bool end_at_repeat(const MachineStatus& initial_i, std::uint64_t start_i, std::uint64_t length_i);
+  // Takes the configuration in `block_io` one step; false when it halts or no rule applies.
+  // Counts the rule applied in `counts_io` when given.
+  bool walk(const Stepper<Cell>& stepper_i, std::vector<std::uint64_t>& block_io,
+            std::uint64_t* counts_io);
+  void start_walk(const MachineStatus& status_i, std::vector<std::uint64_t>& block_o) const;
   // Expands the front along every alternative of rule `rule_i`.
   template <typename Observer>
   void expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i, Observer& observer_io);
@@ -238,8 +334,18 @@ class Search {
   // The configurations not yet taken up, after the last one taken up; the one created
   // last is kept even when taken up, for the run's output size and space used.
   ConfigurationQueue queue_;
-  // Configurations created before the front of the queue.
+  // Configurations created before the one the front of the queue holds or stands for.
   std::uint64_t dropped_ = 0;
+  std::uint64_t created_ = 1;
+  std::size_t held_bytes_ = 0;
+  // A configuration with a rule is kept once, standing for its children, which are made
+  // one at a time when taken up: a level takes the room of the one before it, not its own.
+  bool children_made_when_taken_up_ = true;
+  // The configurations made from a block that stands for them: the front, and the one
+  // created last.
+  mutable std::vector<std::uint64_t> front_made_;
+  mutable std::uint64_t front_made_for_ = UINT64_MAX;
+  mutable std::vector<std::uint64_t> last_made_;
   std::uint64_t next_id_ = 0;
   // The depth of the configuration taken up last, and the number of the first
   // configuration one level deeper.
@@ -264,7 +370,11 @@ template <typename Observer>
 Outcome Search<Cell>::run(Observer& observer_io) {
   const Stepper<Cell> stepper(machine_);
   std::uint32_t* const heads = heads_.data();
+  if constexpr (std::is_same_v<Observer, Silent>) {
+    if (repeats_ && !machine_.nondeterministic_) return run_finding_cycle();
+  }
   while (next_id_ < created()) {
+    if (observer_done(observer_io)) return Outcome::cut_short;
     if (waves_ != nullptr) {
       const bool all_taken_up = waves_->run(*this, observer_io);
       // A wave may end the run where the search would have: on a merging expansion that
@@ -278,10 +388,15 @@ Outcome Search<Cell>::run(Observer& observer_io) {
     if (progress_due()) report_progress();
     // Merging checks every child against the set: no step in place.
     if (lone() && stepper.dense_.entries_ != nullptr && !repeats_) {
+      settle_lone(stepper);
       step_alone(stepper, limits_.progress_ != nullptr ? PROGRESS__STEPS : UINT64_MAX, observer_io);
+      if (observer_done(observer_io)) continue;
       // A bound reached, or progress due, is seen to at the top of the loop; anything else
       // that stopped the steps is the general case below.
       if (created() >= limits_.configuration_limit_ || progress_due()) continue;
+    }
+    if constexpr (std::is_same_v<Observer, Silent>) {
+      if (dead_end_not_made(stepper)) continue;
     }
     enter_level();
     const MachineStatus& current = front();
@@ -309,7 +424,7 @@ Outcome Search<Cell>::run(Observer& observer_io) {
         expand(stepper, rule, observer_io);
       }
     }
-    while (queue_.size() > 1 && dropped_ < next_id_) pop_front();
+    pass_taken_up();
   }
   if (repeats_) pass_repeats(UINT64_MAX, observer_io);
   return ended(Outcome::rejected);
@@ -350,6 +465,8 @@ void Search<Cell>::merge_child(const MachineStatus& child_i, std::uint32_t rule_
   }
   std::byte* const placed = queue_.push_back(child_i.bytes_);
   std::memcpy(placed, &child_i, child_i.bytes_);
+  held_bytes_ += child_i.bytes_;
+  ++created_;
   repeats_->leads_to(number, true);
   observer_io.created(next_id_, rule_i, k_i, *reinterpret_cast<const MachineStatus*>(placed));
 }
@@ -366,7 +483,8 @@ void Search<Cell>::expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i,
   if (count == 1 && lone()) {
     // The parent is the only configuration and is not read again: its one child takes
     // its block, moving to a larger one only when it has no room left.
-    MachineStatus* status = &front_status();
+    settle_lone(stepper_i);
+    MachineStatus* status = &front_block();
     if (!stepper_i.has_room_for_one(*status, first)) {
       std::size_t cells = 0;
       for (std::size_t j = 0; j < machine_.tapes_; ++j) {
@@ -376,18 +494,36 @@ void Search<Cell>::expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i,
       // branch, at a constant cost per step.
       MachineStatus& moved = push_copy(stepper_i, *status, cells / 2 + 8,
                                        machine_.nondeterministic_ ? status->branch_bytes_ + 64 : 0);
+      held_bytes_ -= status->bytes_;
       queue_.pop_front(status->bytes_);
       status = &moved;
     }
     stepper_i.apply(*status, first, 1);
     ++dropped_;
+    ++created_;
     observer_io.created(parent, rule_i, 1, *status);
+  } else if (children_made_when_taken_up_ && count > 1) {
+    // The configuration is kept once, for all its children, which are made when taken up.
+    MachineStatus& kept = push_copy(stepper_i, front(), 0, 0);
+    kept.children_rule_ = rule_i;
+    kept.next_child_ = 1;
+    created_ += count;
+    // The bound counts each child as a block of its own, as when children are made at once.
+    held_bytes_ -= kept.bytes_;
+    for (std::uint32_t k = 1; k <= count; ++k) held_bytes_ += child_bytes(kept, k);
+    if constexpr (sees_children<Observer>()) {
+      for (std::uint32_t k = 1; k <= count; ++k) {
+        make_child(kept, k, child_block_);
+        observer_io.created(parent, rule_i, k, status_in(child_block_));
+      }
+    }
   } else {
     // Blocks already in the queue stay where they are while children are appended.
     const MachineStatus& current = front();
     for (std::uint32_t k = 1; k <= count; ++k) {
       MachineStatus& child = push_copy(stepper_i, current, CHILD__ROOM, machine_.branch_room(k));
       stepper_i.apply(child, first + k - 1, k);
+      ++created_;
       observer_io.created(parent, rule_i, k, child);
     }
   }
@@ -406,6 +542,7 @@ void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most
       const std::uint64_t first = next_id_, first_level = next_level_start_;
       const std::uint64_t first_depth = depth_, first_taken_up = taken_up_;
       const std::uint64_t first_dropped = dropped_, first_time = time_used_;
+      const std::uint64_t first_created = created_;
       TM_ASSERT(first_level == first || first_level == first + 1);
       const auto settle = [&](std::uint64_t steps_i) {
         if (steps_i == 0) return;
@@ -413,12 +550,13 @@ void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most
         next_level_start_ = first + steps_i;
         next_id_ = first + steps_i;
         dropped_ = first_dropped + steps_i;
+        created_ = first_created + steps_i;
         taken_up_ = first_taken_up + steps_i;
         time_used_ = std::max(first_time, depth_ + 1);
       };
       const bool progress = limits_.progress_ != nullptr;
       const std::uint64_t steps =
-          run_length_.run(stepper_i, front_status(), transition_times_.data(),
+          run_length_.run(stepper_i, front_block(), transition_times_.data(),
                           limits_.configuration_limit_ - created(),
                           progress ? PROGRESS__STEPS : UINT64_MAX, [&](std::uint64_t steps_i) {
                             settle(steps_i);
@@ -433,7 +571,7 @@ void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most
   // block, with what it reads held in locals (cell writes may alias any member), and a
   // dense rule table.
   const Stepper<Cell> stepper = stepper_i;
-  MachineStatus& status = front_status();
+  MachineStatus& status = front_block();
   std::uint32_t* const heads = heads_.data();
   std::uint64_t* const counts = transition_times_.data();
   const std::uint64_t limit = limits_.configuration_limit_;
@@ -446,7 +584,9 @@ void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most
   // what a step waits on.
   std::uint32_t state = status.state_;
   // Configuration `id` is the only one: id + 1 have been created.
-  while (id + 1 < limit && taken_up < last && !stepper.halts(state) && !interrupted()) {
+  const bool interruptible = limits_.interruptible_;
+  while (id + 1 < limit && taken_up < last && !stepper.halts(state) &&
+         !(interruptible && interrupted()) && !observer_done(observer_io)) {
     stepper.read_heads(status, heads);
     const std::uint32_t rule = stepper.dense_.find(state, heads);
     if (rule == NO__RULE) break;
@@ -470,6 +610,7 @@ void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most
   }
   time_used_ = std::max(time_used_, depth + (id > next_id_ ? 1 : 0));
   dropped_ += id - next_id_;
+  created_ += id - next_id_;
   next_id_ = id;
   next_level_start_ = next_level;
   depth_ = depth;
@@ -485,6 +626,8 @@ MachineStatus& Search<Cell>::copy_into(std::byte* block, std::size_t bytes,
   TM_ASSERT(bytes == block_bytes(parent_i, room_i, branch_room_i));
   MachineStatus& child = *new (block) MachineStatus(parent_i);
   child.bytes_ = std::uint32_t(bytes);
+  child.children_rule_ = MachineStatus::NO__CHILDREN;
+  child.next_child_ = 0;
   const std::size_t tapes = machine_.tapes_;
   TapeLayout* child_tapes = new (child.tapes()) TapeLayout[tapes];
   const TapeLayout* parent_tapes = parent_i.tapes();
@@ -503,6 +646,149 @@ MachineStatus& Search<Cell>::copy_into(std::byte* block, std::size_t bytes,
               reinterpret_cast<const std::byte*>(&parent_i) + stepper_i.branch_offset(parent_i),
               parent_i.branch_bytes_);
   return child;
+}
+
+template <typename Cell>
+void Search<Cell>::make_child(const MachineStatus& parent_i, std::uint32_t k_i,
+                              std::vector<std::uint64_t>& block_o) const {
+  TM_ASSERT(parent_i.stands_for_children());
+  const Stepper<Cell> stepper(machine_);
+  const std::size_t bytes = block_bytes(parent_i, CHILD__ROOM, machine_.branch_room(k_i));
+  block_o.resize(std::max(block_o.size(), bytes / sizeof(std::uint64_t)));
+  MachineStatus& child = copy_into(reinterpret_cast<std::byte*>(block_o.data()), bytes, stepper,
+                                   parent_i, CHILD__ROOM, machine_.branch_room(k_i));
+  stepper.apply(child, machine_.first_alternative_[parent_i.children_rule_] + k_i - 1, k_i);
+}
+
+template <typename Cell>
+Outcome Search<Cell>::run_finding_cycle() {
+  std::vector<std::uint64_t> initial;
+  start_walk(front(), initial);
+  const MachineStatus& first = status_in(initial);
+  // Without the set the loop steps in place, each configuration shown to the watch.
+  std::unique_ptr<Repeats> repeats = std::move(repeats_);
+  CycleWatch<Cell> watch(machine_.tapes_, first);
+  const Outcome outcome = run(watch);
+  repeats_ = std::move(repeats);
+  const std::uint64_t limit = limits_.configuration_limit_;
+  if (!watch.done() && stop_ == StopReason::configurations) {
+    // A cycle that merging would have found before the bound is found by the watch
+    // within three times the bound: go on, on a copy, to see.
+    std::vector<std::uint64_t> ahead;
+    start_walk(front(), ahead);
+    const Stepper<Cell> stepper(machine_);
+    const std::uint64_t most = limit > UINT64_MAX / 3 ? UINT64_MAX : 3 * limit;
+    for (std::uint64_t n = created(); n < most && !watch.done(); ++n) {
+      if ((n & 0xFFF) == 0 && interrupted()) break;
+      if (!walk(stepper, ahead, nullptr)) break;
+      watch.created(n, 0, 1, status_in(ahead));
+    }
+  }
+  if (!watch.done()) return outcome;
+  const std::uint64_t length = watch.cycle_length();
+  std::uint64_t start = 0;
+  if (!find_cycle_start(first, length, start)) return outcome;
+  // Merging stops at the bound unless the repeat comes first.
+  if (start + length >= limit) return outcome;
+  if (!end_at_repeat(first, start, length)) {
+    stop_ = StopReason::interruption;
+    return Outcome::cut_short;
+  }
+  return Outcome::rejected;
+}
+
+template <typename Cell>
+bool Search<Cell>::find_cycle_start(const MachineStatus& initial_i, std::uint64_t length_i,
+                                    std::uint64_t& start_o) {
+  const Stepper<Cell> stepper(machine_);
+  std::vector<std::uint64_t> behind, ahead;
+  start_walk(initial_i, behind);
+  start_walk(initial_i, ahead);
+  for (std::uint64_t i = 0; i < length_i; ++i) {
+    if ((i & 0xFFF) == 0 && interrupted()) return false;
+    const bool stepped = walk(stepper, ahead, nullptr);
+    TM_ASSERT(stepped);
+  }
+  // The first configuration equal to the one `length_i` steps later begins the cycle.
+  for (start_o = 0; !same_configuration<Cell>(status_in(behind), status_in(ahead), machine_.tapes_);
+       ++start_o) {
+    if ((start_o & 0xFFF) == 0 && interrupted()) return false;
+    const bool stepped = walk(stepper, behind, nullptr) && walk(stepper, ahead, nullptr);
+    TM_ASSERT(stepped);
+  }
+  return true;
+}
+
+template <typename Cell>
+bool Search<Cell>::end_at_repeat(const MachineStatus& initial_i, std::uint64_t start_i,
+                                 std::uint64_t length_i) {
+  const Stepper<Cell> stepper(machine_);
+  const std::uint64_t last = start_i + length_i - 1;
+  std::vector<std::uint64_t> walker;
+  start_walk(initial_i, walker);
+  std::vector<std::uint64_t> counts(transition_times_.size(), 0);
+  for (std::uint64_t i = 0; i < last; ++i) {
+    if ((i & 0xFFF) == 0 && interrupted()) return false;
+    const bool stepped = walk(stepper, walker, counts.data());
+    TM_ASSERT(stepped);
+  }
+  // The last configuration taken up applies its rule; its child is the repeat.
+  const MachineStatus& status = status_in(walker);
+  stepper.read_heads(status, heads_.data());
+  const std::uint32_t rule = stepper.find(status.state_, heads_.data());
+  TM_ASSERT(rule != NO__RULE);
+  ++counts[rule];
+  while (!queue_.empty()) queue_.pop_front(front_block().bytes_);
+  held_bytes_ = 0;
+  push_copy(stepper, status, CHILD__ROOM, 0);
+  created_ = last + 1;
+  dropped_ = last;
+  next_id_ = last + 1;
+  taken_up_ = last + 1;
+  depth_ = last;
+  next_level_start_ = last + 1;
+  transition_times_ = std::move(counts);
+  // Without merging the run would have gone round the cycle once more, up to the step
+  // back onto its own path: the time merging gives a cycle.
+  time_used_ = start_i + 2 * length_i - 1;
+  repeats_->add({last + 1, start_i, last + 1, rule, 1});
+  stop_ = StopReason::none;
+  return true;
+}
+
+template <typename Cell>
+void Search<Cell>::start_walk(const MachineStatus& status_i,
+                              std::vector<std::uint64_t>& block_o) const {
+  const std::size_t bytes = block_bytes(status_i, CHILD__ROOM, 0);
+  block_o.assign(bytes / sizeof(std::uint64_t), 0);
+  copy_into(reinterpret_cast<std::byte*>(block_o.data()), bytes, Stepper<Cell>(machine_), status_i,
+            CHILD__ROOM, 0);
+}
+
+template <typename Cell>
+bool Search<Cell>::walk(const Stepper<Cell>& stepper_i, std::vector<std::uint64_t>& block_io,
+                        std::uint64_t* counts_io) {
+  MachineStatus* status = &status_in(block_io);
+  if (stepper_i.halts(*status)) return false;
+  stepper_i.read_heads(*status, heads_.data());
+  const std::uint32_t rule = stepper_i.find(status->state_, heads_.data());
+  if (rule == NO__RULE) return false;
+  const std::uint32_t alternative = machine_.first_alternative_[rule];
+  if (!stepper_i.has_room_for_one(*status, alternative)) {
+    std::size_t cells = 0;
+    for (std::size_t j = 0; j < machine_.tapes_; ++j) {
+      cells = std::max<std::size_t>(cells, status->tapes()[j].size_);
+    }
+    const std::size_t room = cells / 2 + 8;
+    const std::size_t bytes = block_bytes(*status, room, 0);
+    std::vector<std::uint64_t> larger(bytes / sizeof(std::uint64_t), 0);
+    copy_into(reinterpret_cast<std::byte*>(larger.data()), bytes, stepper_i, *status, room, 0);
+    block_io.swap(larger);
+    status = &status_in(block_io);
+  }
+  if (counts_io != nullptr) ++counts_io[rule];
+  stepper_i.apply(*status, alternative, 1);
+  return true;
 }
 
 }  // namespace tesselite

@@ -104,6 +104,11 @@ void TracePrinter::show_applied_rules(Output& o, std::uint32_t rule_i) const {
   o << line_end;
 }
 
+void TracePrinter::show_applied_rule(Output& o, std::uint32_t rule_i, std::uint32_t k_i) const {
+  TM_ASSERT(k_i >= 1 && k_i <= compiled_.alternatives(rule_i));
+  o << applied_ << machine_.rule_line(rule_i, k_i, rule_line_) << line_end << line_end;
+}
+
 void TracePrinter::show_repeat(Output& o, const Repeat& repeat_i) const {
   // The rule as its applied line names it: "Rule#   4-2".
   const std::string_view line = machine_.rule_line(repeat_i.rule_, repeat_i.k_, rule_line_);

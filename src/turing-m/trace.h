@@ -29,10 +29,14 @@ class TracePrinter {
                           const MachineStatus& status_i) const;
   // The rule lines of every alternative of rule `rule_i`, or "No Applied Rule".
   void show_applied_rules(Output& o, std::uint32_t rule_i) const;
+  // The rule line of alternative `k_i` (from 1) of rule `rule_i` alone.
+  void show_applied_rule(Output& o, std::uint32_t rule_i, std::uint32_t k_i) const;
   void show_success(Output& o, const MachineStatus& status_i) const;
   void show_dead_end(Output& o, const MachineStatus& status_i, const std::uint32_t* heads_i) const;
   // The one line of a child merged into the configuration it repeats.
   void show_repeat(Output& o, const Repeat& repeat_i) const;
+  // The short run label.
+  const std::string& label() const { return label_; }
   // Makes the texts the printers make when first needed, for output in alignment
   // `align_i`: copies of the printer can then print on several threads at once.
   void prepare(Align align_i) const;
@@ -54,6 +58,18 @@ class TracePrinter {
   mutable std::string rule_line_;
 };
 
+// Whether an observer looks at the children it is told of (its SEES__CHILDREN): a run
+// that makes children only when it takes them up makes them at once for one that does, and
+// for one that does not say.
+template <typename Observer>
+constexpr bool sees_children() {
+  if constexpr (requires { Observer::SEES__CHILDREN; }) {
+    return Observer::SEES__CHILDREN;
+  } else {
+    return true;
+  }
+}
+
 // The observers a run is made with (see Search). Besides the calls of a step, an observer
 // tells whether the run may take up configurations on several threads now (wave_ready),
 // the printer whose text those threads make (wave_printer, or none) for an output in
@@ -61,6 +77,7 @@ class TracePrinter {
 // `next_i` (wave_text).
 // Silent sees nothing: a run whose trace shows none of its steps, or only the last.
 struct Silent {
+  static constexpr bool SEES__CHILDREN = false;
   bool wave_ready() const { return true; }
   const TracePrinter* wave_printer() const { return nullptr; }
   Align wave_align() const { return Align::right; }
@@ -78,6 +95,8 @@ struct Silent {
 template <typename Cell>
 class FullTrace {
  public:
+  // A child is shown when it is taken up.
+  static constexpr bool SEES__CHILDREN = false;
   FullTrace(const TracePrinter& printer_i, Output& o) : printer_(printer_i), o_(o) {}
 
   void taken_up(std::uint64_t number_i, const MachineStatus& status_i, const std::uint32_t*) {
@@ -110,6 +129,81 @@ class FullTrace {
   DecimalCounter number_;
 };
 
+// The path trace: the configurations from the initial one to the one the run ended on, in
+// order, each as the full trace writes it, followed by the alternative taken from it towards
+// the next one. The path is the branch of the configuration the run ended on, followed while
+// a run takes its configurations up again; a deterministic machine keeps no branch, and every
+// configuration it takes up is on its path.
+template <typename Cell>
+class PathTrace {
+ public:
+  // Told of every child, which it counts to know the number of the next one on the path.
+  static constexpr bool SEES__CHILDREN = true;
+  static constexpr std::uint64_t NONE = UINT64_MAX;
+
+  // Every configuration taken up is on the path.
+  PathTrace(const TracePrinter& printer_i, Output& o)
+      : printer_(printer_i), o_(o), whole_(true), branch_(nullptr, 0) {}
+  // The path is `branch_i`, `bytes_i` bytes of a branch as a configuration keeps it.
+  PathTrace(const TracePrinter& printer_i, Output& o, const std::uint8_t* branch_i,
+            std::size_t bytes_i)
+      : printer_(printer_i), o_(o), whole_(false), branch_(branch_i, bytes_i) {}
+
+  void taken_up(std::uint64_t number_i, const MachineStatus& status_i, const std::uint32_t*) {
+    if (!whole_ && number_i != next_) return;
+    printer_.show_configuration<Cell>(o_, number_i, decimal(number_i).view(), status_i);
+    shown_ = number_i;
+    on_path_ = true;
+    // 0 at the end of the path, where the trace shows whatever the configuration met.
+    alternative_ = whole_ || branch_.done() ? 0 : branch_.next();
+  }
+  void accepted(std::uint64_t, const MachineStatus& status_i) {
+    if (on_path_) printer_.show_success(o_, status_i);
+  }
+  void dead_end(std::uint64_t, const MachineStatus& status_i, const std::uint32_t* heads_i) {
+    if (!on_path_) return;
+    printer_.show_applied_rules(o_, TracePrinter::NO__RULE);
+    printer_.show_dead_end(o_, status_i, heads_i);
+    on_path_ = false;
+  }
+  void created(std::uint64_t, std::uint32_t, std::uint32_t k_i, const MachineStatus&) {
+    // Children are numbered in the order they are made, after the initial configuration.
+    ++created_;
+    if (on_path_ && k_i == alternative_) next_ = created_;
+  }
+  void expanded(std::uint64_t, std::uint32_t rule_i) {
+    if (!on_path_) return;
+    if (alternative_ == 0) {
+      printer_.show_applied_rules(o_, rule_i);
+    } else {
+      printer_.show_applied_rule(o_, rule_i, alternative_);
+    }
+    on_path_ = false;
+  }
+  // A merged child is on no path: it is not a configuration of the run.
+  void repeated(const Repeat&) {}
+
+  // The path is followed on one thread, configuration by configuration.
+  bool wave_ready() const { return false; }
+  const TracePrinter* wave_printer() const { return nullptr; }
+  Align wave_align() const { return Align::right; }
+  void wave_text(std::string_view, std::uint64_t) {}
+
+  // The number of the configuration shown last, or NONE.
+  std::uint64_t shown() const { return shown_; }
+
+ private:
+  const TracePrinter& printer_;
+  Output& o_;
+  const bool whole_;
+  BranchReader branch_;
+  std::uint64_t next_ = 0;  // the number of the next configuration on the path
+  std::uint64_t created_ = 0;
+  std::uint64_t shown_ = NONE;
+  bool on_path_ = false;
+  std::uint32_t alternative_ = 0;
+};
+
 // What happens to a configuration of a kept computation tree.
 enum class NodeFate : std::uint8_t { waiting, expanded, dead_end, accepted, stopped };
 
@@ -132,6 +226,7 @@ struct TreeNode {
 template <typename Cell>
 class TreeKeeper {
  public:
+  static constexpr bool SEES__CHILDREN = true;
   TreeKeeper(std::vector<TreeNode>& tree_o, std::size_t limit_i, std::size_t tapes_i)
       : tree_(tree_o), limit_(limit_i), tapes_(tapes_i) {}
 
@@ -192,6 +287,7 @@ class TreeKeeper {
 template <typename First, typename Second>
 class BothObservers {
  public:
+  static constexpr bool SEES__CHILDREN = sees_children<First>() || sees_children<Second>();
   BothObservers(First& first_i, Second& second_i) : first_(first_i), second_(second_i) {}
 
   void taken_up(std::uint64_t n, const MachineStatus& s, const std::uint32_t* heads) {

@@ -27,6 +27,13 @@ line=$(cd "$work" && env TESSELITE_MAX_CONFIGURATIONS=50000000 TESSELITE_MAX_MEM
   TESSELITE_TRACE=none TESSELITE_SUMMARY=runs.jsonl "$bin" metafile | grep -F -- '---> SETTINGS')
 [ "$line" = "$sample" ] || fail "the README's settings line is <$sample>, the program's <$line>"
 
+# The README's path of the guessing machine, lines as the program writes them.
+sample=$(awk '/accepting branch of the guessing machine/ { found = 1; next }
+  found && /^```$/ { if (block) exit; block = 1; next }
+  block { print }' README.md)
+path=$(cd examples && TESSELITE_TRACE=path TESSELITE_ROWS=4 "$bin" metafile)
+[ -n "$sample" ] && [[ $path == *"$sample"* ]] || fail "the README's path sample is not the program's: <$sample>"
+
 # The summary objects that the README shows of the examples, but for the time taken.
 if command -v jq >/dev/null; then
   summary_of() {  # summary_of METAFILE: the summary of the examples' METAFILE, times dropped

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Runs the program on examples/metafile and checks each busy beaver listed in the table
-# against its published figures: it halts (ACCEPTED), its "TM-Time used" is the number of
-# steps, and its final tape holds that many ones.
-# Usage: check_busy_beavers.sh BINARY EXAMPLES_DIR TABLE
+# Runs the program on a metafile of examples/ (examples/metafile by default) and checks each
+# busy beaver listed in the table against its published figures: it halts (ACCEPTED), its
+# "TM-Time used" is the number of steps, and its final tape holds that many ones. The trace
+# must show the halting configuration (mode full or last).
+# Usage: check_busy_beavers.sh BINARY EXAMPLES_DIR TABLE [METAFILE]
 set -u
 
 bin=$1
 examples_dir=$2
 table=$3
+metafile=${4:-metafile}
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 
-(cd "$examples_dir" && "$bin" metafile) >"$out" 2>&1
+(cd "$examples_dir" && "$bin" "$metafile") >"$out" 2>&1
 
 failed=0
 while read -r row steps ones; do

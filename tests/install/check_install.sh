@@ -30,7 +30,8 @@ import_page=$prefix/share/man/man1/tesselite-import.1$suffix
 docs=$prefix/share/doc/tesselite
 examples=$docs/examples
 for file in "$page" "$import_page" "$examples/README.md" "$examples/metafile" \
-  "$examples/runaway.meta" "$examples/broken.meta" "$docs/README.md" "$docs/copyright"; do
+  "$examples/runaway.meta" "$examples/broken.meta" "$examples/champions.meta" "$docs/README.md" \
+  "$docs/copyright"; do
   if [ ! -f "$file" ]; then
     echo "not installed: ${file#"$prefix"/}"
     failed=1
@@ -62,6 +63,14 @@ exported=$(cd "$examples" && "$prefix/bin/tesselite-import" --export metafile 2>
   awk '{print $1}')
 if [ "$exported" != $'1RB1LB_1LA1RZ\n1RB1RZ_1LB0RC_1LC1LA\n1RB1RZ_0RC1RB_1LC1LA\n1RB1LB_1LA0LC_1RZ1LD_1RD0RA' ]; then
   echo "the installed importer exports other machines: $exported"
+  failed=1
+fi
+
+# The champions are the published machines, in the standard text format.
+champions=$(cd "$examples" && "$prefix/bin/tesselite-import" --export champions.meta 2>/dev/null |
+  awk '{print $1}')
+if [ "$champions" != $'1RB1LC_1RC1RB_1RD0LE_1LA1LD_1RZ0LA\n1RB1RA_1LC1LB_0RF1LD_1RA0LE_1RZ1LF_0LA0LC' ]; then
+  echo "the installed champions are other machines: $champions"
   failed=1
 fi
 

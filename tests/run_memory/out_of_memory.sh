@@ -7,9 +7,10 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 
-# Machine 1: 1000 alternatives that keep a 20000-cell tape as it is: every expansion
-# adds 20 MB of configurations, far below the 2 GiB bound but above the address space
-# this test allows. Machine 2 accepts at once.
+# Machine 1: 1000 alternatives that keep a 20000-cell tape as it is: every configuration
+# taken up is kept for its children, 20 kB each, until they pass the address space this
+# test allows, with the bounds on memory (which counts each child at its size) and on
+# configurations far away. Machine 2 accepts at once.
 printf 'wide\n' >w.dsc
 printf 's\nh\nw\n' >w.sta
 printf 'b\n\na\n' >w.abt
@@ -24,7 +25,8 @@ printf 'a\n' >a.in
 printf 'w.dsc 1 w.sta w.abt w.rul w.in\na.dsc 1 a.sta a.abt a.rul a.in\n' >metafile
 
 set +e
-(ulimit -v 400000 && exec "$bin" metafile) >out.txt 2>err.txt
+(ulimit -v 400000 && TESSELITE_TRACE=none TESSELITE_MAX_MEMORY=1000G \
+  TESSELITE_MAX_CONFIGURATIONS=1000000000000 exec "$bin" metafile) >out.txt 2>err.txt
 status=$?
 set -e
 

@@ -28,7 +28,7 @@ done
 
 # A bad value's line goes to standard error too, alone.
 run bad TESSELITE_TRACE=some -- metafile
-grep -q -x -E '\[ settings    , +[0-9]+ \] FATAL ERROR : Illegal value of TESSELITE_TRACE <some> : must be full, last or none' bad.err ||
+grep -q -x -E '\[ settings    , +[0-9]+ \] FATAL ERROR : Illegal value of TESSELITE_TRACE <some> : must be full, last, none or path' bad.err ||
   fail "bad value: standard error holds <$(cat bad.err)>"
 [ "$(wc -l <bad.err)" -eq 1 ] || fail "bad value: more than one line on standard error"
 # A name that is no setting is a bad setting too, and the message names the closest one;
@@ -52,7 +52,7 @@ run plain -- -- steps.meta
 status_is plain 0
 lacks plain.out 'SETTINGS'
 run line TESSELITE_TRACE=last -- steps.meta
-has line.out $'\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace last, summary (none), summary words all, dot (none), dot max configurations 5000, progress auto, expect (none), merge off, accelerate on, threads 1'
+has line.out $'\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace last, summary (none), summary words all, dot (none), dot max configurations 5000, progress auto, expect (none), merge off, accelerate on, threads 1, jobs 1'
 
 # The configuration bound counts the initial configuration: a bound of 1 stops before
 # it, and the run of four configurations needs a bound of 5 to reach its halting one.
@@ -75,7 +75,7 @@ run memory_k TESSELITE_MAX_MEMORY=1K TESSELITE_MAX_CONFIGURATIONS=300 -- loop.me
 grep -q -F "$(limit_line 300)" memory_k.out || fail "1K holds a lone configuration"
 
 # Trace modes on accepted, rejected and undecided runs: the reports stay whole.
-for mode in full last none; do
+for mode in full last none path; do
   run "trace_$mode" TESSELITE_TRACE=$mode TESSELITE_MAX_CONFIGURATIONS=50 -- metafile
   out=trace_$mode.out
   status_is "trace_$mode" 0
@@ -96,6 +96,16 @@ count trace_none.out 'Applied Rule#' 0
 has trace_last.out $'\t----- < Run 1.1 > Configuration#3 -----'
 has trace_last.out $'\t----- < Run 3.1 > Configuration#49 -----'
 has trace_last.out $'\t< Run 2.1 > Branch : 2'
+# The path: the deterministic runs whole, with the configuration the bound stopped at; of
+# the two dead ends of run 2.1 the last, after the one alternative that leads to it.
+count trace_path.out 'Configuration' 56
+count trace_path.out 'Configuration#' 53
+count trace_path.out 'Applied Rule#' 53
+has trace_path.out $'\t< Run 2.1 > Applied Rule#   0-2 :   q0 [ a ] ---> q1 [ (b, N) ]'
+has trace_path.out $'\t----- < Run 2.1 > Configuration#2 -----'
+lacks trace_path.out '< Run 2.1 > Configuration#1 '
+lacks trace_path.out 'Applied Rule#   0-1'
+has trace_path.out $'\t----- < Run 3.1 > Configuration#49 -----'
 
 # The summary: one object per run and per refused set or row, read back with jq.
 if command -v jq >/dev/null; then
