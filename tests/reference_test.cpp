@@ -498,6 +498,98 @@ TEST_P(RandomMachines, MergeRepeatsAsTheReferenceAndKeepVerdictAndTime) {
   EXPECT_GT(fewer, 0);
 }
 
+// What a run writes after its trace: the warning of a bound, the verdict, the resource
+// report and the statistics.
+std::string after_trace(const std::string& text) {
+  const std::size_t processing = text.find("Processing #####");
+  const std::size_t warning = text.find("\n[ turing-m", processing);
+  const std::size_t verdict = text.find("\n   ---", processing);
+  return text.substr(std::min(warning, verdict));
+}
+
+// A deterministic run that merges and shows none of its steps finds its first repeat
+// without the set, by stepping again: it reports, and in mode last shows, what the run
+// that keeps every configuration in the set does.
+TEST_P(RandomMachines, FindTheFirstRepeatOfADeterministicRunWithoutTheSet) {
+  Generator generate(GetParam() + 2);
+  int cycles = 0;
+  int compared = 0;
+  for (int n = 0; n < MACHINES_PER_SEED; ++n) {
+    const MachineDefinition m = generate.machine();
+    const bool deterministic = std::all_of(
+        m.rules.begin(), m.rules.end(), [](const auto& rule) { return rule.second.size() == 1; });
+    if (!deterministic) continue;
+    for (int k = 0; k < INPUTS_PER_MACHINE; ++k) {
+      const FileData words = generate.input_words(m);
+      const std::size_t limit = generate.configuration_limit();
+      std::string text[3];
+      const TraceMode modes[3] = {TraceMode::full, TraceMode::none, TraceMode::last};
+      for (int t = 0; t < 3; ++t) {
+        // A new machine each time, for the same labels.
+        NondeterministicTuringMachine::machine_counter_s = 0;
+        const auto machine = build(m);
+        ASSERT_TRUE(machine->get_check_results()) << describe(m);
+        CapturedOutput captured;
+        RunOptions options{limit, NondeterministicTuringMachine::MAX__HELD_BYTES, modes[t]};
+        options.merge_ = true;
+        machine->set_run_options(options);
+        machine->process_input_words(words, "");
+        text[t] = captured.text();
+      }
+      ++compared;
+      cycles += text[0].find(" Repeat of ") != std::string::npos ? 1 : 0;
+      // The set keeps every configuration of a run with the full trace.
+      ASSERT_EQ(after_trace(text[1]), after_trace(text[0])) << describe(m) << "input words:\n"
+                                                            << describe(words) << "limit " << limit;
+      ASSERT_EQ(after_trace(text[2]).substr(after_trace(text[2]).find("\n   ---")),
+                after_trace(text[0]).substr(after_trace(text[0]).find("\n   ---")))
+          << describe(m) << "input words:\n"
+          << describe(words) << "limit " << limit;
+    }
+  }
+  EXPECT_GT(compared, 100);
+  EXPECT_GT(cycles, 3);
+}
+
+// A sweep over 5 cells: configuration 11 begins a cycle of 12, so the first repeat is the
+// child of configuration 22; the constant-memory watch first sees a repeat at configuration
+// 28. Bounds around both give the verdicts and figures of the run that keeps the set.
+TEST(FirstRepeat, IsFoundExactlyAroundTheConfigurationBound) {
+  MachineDefinition m;
+  m.initial_states = {"r"};
+  m.halting_states = {"h"};
+  m.internal_states = {"l"};
+  m.empty_symbols = {"B"};
+  m.input_symbols = {"a"};
+  m.rules[CurSituation("r", {"a"})].push_back(NextSituation("r", {{"a", "R"}}));
+  m.rules[CurSituation("r", {"B"})].push_back(NextSituation("l", {{"B", "L"}}));
+  m.rules[CurSituation("l", {"a"})].push_back(NextSituation("l", {{"a", "L"}}));
+  m.rules[CurSituation("l", {"B"})].push_back(NextSituation("r", {{"B", "R"}}));
+  FileData words;
+  FileRow word;
+  for (int i = 0; i < 5; ++i) word.push_back("a");
+  words.push_back(word);
+  int rejected = 0;
+  for (std::size_t limit = 2; limit <= 40; ++limit) {
+    std::string text[2];
+    const TraceMode modes[2] = {TraceMode::full, TraceMode::none};
+    for (int t = 0; t < 2; ++t) {
+      NondeterministicTuringMachine::machine_counter_s = 0;
+      const auto machine = build(m);
+      CapturedOutput captured;
+      RunOptions options{limit, NondeterministicTuringMachine::MAX__HELD_BYTES, modes[t]};
+      options.merge_ = true;
+      machine->set_run_options(options);
+      machine->process_input_words(words, "");
+      text[t] = captured.text();
+    }
+    ASSERT_EQ(after_trace(text[1]), after_trace(text[0])) << "limit " << limit;
+    rejected += text[1].find("REJECTED") != std::string::npos ? 1 : 0;
+  }
+  // Rejected from a bound of 24 on, when the repeat's parent is taken up before it.
+  EXPECT_EQ(rejected, 40 - 24 + 1);
+}
+
 // The path trace of a nondeterministic run, read back from its full trace
 
 // The lines of a trace, cut before every configuration: the initial one's header, and the

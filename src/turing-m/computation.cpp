@@ -207,8 +207,10 @@ void NondeterministicTuringMachine::show_last(const Search<Cell>& search_i,
   printer_i.show_configuration<Cell>(o, number, decimal(number).view(), status);
   if (outcome_i == Outcome::accepted) printer_i.show_success(o, status);
   if (outcome_i == Outcome::rejected) {
-    printer_i.show_applied_rules(o, NO__RULE);
-    printer_i.show_dead_end(o, status, heads.data());
+    // A run that merges may end on a configuration whose children all were repeats.
+    const std::uint32_t rule = Stepper<Cell>(compiled_).find(status.state_, heads.data());
+    printer_i.show_applied_rules(o, rule);
+    if (rule == NO__RULE) printer_i.show_dead_end(o, status, heads.data());
   }
 }
 

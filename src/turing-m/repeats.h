@@ -14,6 +14,28 @@
 
 namespace tesselite {
 
+// Whether two configurations are equal as the set of a run that merges sees them: the same
+// state, and per tape the same origin and head among the same cells. What was visited and
+// the branch are no part of it: they change no step.
+template <typename Cell>
+bool same_configuration(const MachineStatus& a_i, const MachineStatus& b_i, std::size_t tapes_i) {
+  if (a_i.state_ != b_i.state_) return false;
+  const TapeLayout* a = a_i.tapes();
+  const TapeLayout* b = b_i.tapes();
+  for (std::size_t j = 0; j < tapes_i; ++j) {
+    if (a[j].origin_ != b[j].origin_ || a[j].logical_position_ != b[j].logical_position_ ||
+        a[j].size_ != b[j].size_) {
+      return false;
+    }
+  }
+  for (std::size_t j = 0; j < tapes_i; ++j) {
+    if (std::memcmp(a_i.cells<Cell>(a[j]), b_i.cells<Cell>(b[j]), a[j].size_ * sizeof(Cell)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // A child that was not created because an equal configuration had been: where it would
 // stand in the queue (before the configuration numbered `before_`), the one it repeats, its
 // depth, and the rule and alternative that made it.

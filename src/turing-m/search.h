@@ -17,6 +17,7 @@
 #include "interrupt/interrupt.h"
 #include "turing-m/compiled_machine.h"
 #include "turing-m/configuration_queue.h"
+#include "turing-m/cycle_watch.h"
 #include "turing-m/repeats.h"
 #include "turing-m/trace.h"
 
@@ -272,6 +273,22 @@ class Search {
     }
     return outcome_i;
   }
+  // The run of a deterministic machine that merges and shows none of its steps: a repeat
+  // can only be the start of a cycle, found in constant memory instead of the set, which
+  // keeps just the initial configuration.
+  Outcome run_finding_cycle();
+  // Where the cycle of length `length_i` that the run has entered begins, stepping again
+  // from `initial_i`; false when a signal stops the search for it.
+  bool find_cycle_start(const MachineStatus& initial_i, std::uint64_t length_i,
+                        std::uint64_t& start_o);
+  // Leaves the search as merging would: configuration `start_i + length_i - 1` taken up
+  // last, its child a repeat of `start_i`; false when a signal stops it first.
+  bool end_at_repeat(const MachineStatus& initial_i, std::uint64_t start_i, std::uint64_t length_i);
+  // Takes the configuration in `block_io` one step; false when it halts or no rule applies.
+  // Counts the rule applied in `counts_io` when given.
+  bool walk(const Stepper<Cell>& stepper_i, std::vector<std::uint64_t>& block_io,
+            std::uint64_t* counts_io);
+  void start_walk(const MachineStatus& status_i, std::vector<std::uint64_t>& block_o) const;
   // Expands the front along every alternative of rule `rule_i`.
   template <typename Observer>
   void expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i, Observer& observer_io);
@@ -325,7 +342,11 @@ template <typename Observer>
 Outcome Search<Cell>::run(Observer& observer_io) {
   const Stepper<Cell> stepper(machine_);
   std::uint32_t* const heads = heads_.data();
+  if constexpr (std::is_same_v<Observer, Silent>) {
+    if (repeats_ && !machine_.nondeterministic_) return run_finding_cycle();
+  }
   while (next_id_ < created()) {
+    if (observer_done(observer_io)) return Outcome::cut_short;
     if (waves_ != nullptr && waves_->run(*this, observer_io)) continue;
     if (repeats_) pass_repeats(next_id_, observer_io);
     stop_ = bound_reached();
@@ -335,6 +356,7 @@ Outcome Search<Cell>::run(Observer& observer_io) {
     if (lone() && stepper.dense_.entries_ != nullptr && !repeats_) {
       settle_lone(stepper);
       step_alone(stepper, limits_.progress_ != nullptr ? PROGRESS__STEPS : UINT64_MAX, observer_io);
+      if (observer_done(observer_io)) continue;
       // A bound reached, or progress due, is seen to at the top of the loop; anything else
       // that stopped the steps is the general case below.
       if (created() >= limits_.configuration_limit_ || progress_due()) continue;
@@ -525,7 +547,7 @@ void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most
   // Configuration `id` is the only one: id + 1 have been created.
   const bool interruptible = limits_.interruptible_;
   while (id + 1 < limit && taken_up < last && !stepper.halts(state) &&
-         !(interruptible && interrupted())) {
+         !(interruptible && interrupted()) && !observer_done(observer_io)) {
     stepper.read_heads(status, heads);
     const std::uint32_t rule = stepper.dense_.find(state, heads);
     if (rule == NO__RULE) break;
@@ -597,6 +619,137 @@ void Search<Cell>::make_child(const MachineStatus& parent_i, std::uint32_t k_i,
   MachineStatus& child = copy_into(reinterpret_cast<std::byte*>(block_o.data()), bytes, stepper,
                                    parent_i, CHILD__ROOM, machine_.branch_room(k_i));
   stepper.apply(child, machine_.first_alternative_[parent_i.children_rule_] + k_i - 1, k_i);
+}
+
+template <typename Cell>
+Outcome Search<Cell>::run_finding_cycle() {
+  std::vector<std::uint64_t> initial;
+  start_walk(front(), initial);
+  const MachineStatus& first = status_in(initial);
+  // Without the set the loop steps in place, each configuration shown to the watch.
+  std::unique_ptr<Repeats> repeats = std::move(repeats_);
+  CycleWatch<Cell> watch(machine_.tapes_, first);
+  const Outcome outcome = run(watch);
+  repeats_ = std::move(repeats);
+  const std::uint64_t limit = limits_.configuration_limit_;
+  if (!watch.done() && stop_ == StopReason::configurations) {
+    // A cycle that merging would have found before the bound is found by the watch
+    // within three times the bound: go on, on a copy, to see.
+    std::vector<std::uint64_t> ahead;
+    start_walk(front(), ahead);
+    const Stepper<Cell> stepper(machine_);
+    const std::uint64_t most = limit > UINT64_MAX / 3 ? UINT64_MAX : 3 * limit;
+    for (std::uint64_t n = created(); n < most && !watch.done(); ++n) {
+      if ((n & 0xFFF) == 0 && interrupted()) break;
+      if (!walk(stepper, ahead, nullptr)) break;
+      watch.created(n, 0, 1, status_in(ahead));
+    }
+  }
+  if (!watch.done()) return outcome;
+  const std::uint64_t length = watch.cycle_length();
+  std::uint64_t start = 0;
+  if (!find_cycle_start(first, length, start)) return outcome;
+  // Merging stops at the bound unless the repeat comes first.
+  if (start + length >= limit) return outcome;
+  if (!end_at_repeat(first, start, length)) {
+    stop_ = StopReason::interruption;
+    return Outcome::cut_short;
+  }
+  return Outcome::rejected;
+}
+
+template <typename Cell>
+bool Search<Cell>::find_cycle_start(const MachineStatus& initial_i, std::uint64_t length_i,
+                                    std::uint64_t& start_o) {
+  const Stepper<Cell> stepper(machine_);
+  std::vector<std::uint64_t> behind, ahead;
+  start_walk(initial_i, behind);
+  start_walk(initial_i, ahead);
+  for (std::uint64_t i = 0; i < length_i; ++i) {
+    if ((i & 0xFFF) == 0 && interrupted()) return false;
+    const bool stepped = walk(stepper, ahead, nullptr);
+    TM_ASSERT(stepped);
+  }
+  // The first configuration equal to the one `length_i` steps later begins the cycle.
+  for (start_o = 0; !same_configuration<Cell>(status_in(behind), status_in(ahead), machine_.tapes_);
+       ++start_o) {
+    if ((start_o & 0xFFF) == 0 && interrupted()) return false;
+    const bool stepped = walk(stepper, behind, nullptr) && walk(stepper, ahead, nullptr);
+    TM_ASSERT(stepped);
+  }
+  return true;
+}
+
+template <typename Cell>
+bool Search<Cell>::end_at_repeat(const MachineStatus& initial_i, std::uint64_t start_i,
+                                 std::uint64_t length_i) {
+  const Stepper<Cell> stepper(machine_);
+  const std::uint64_t last = start_i + length_i - 1;
+  std::vector<std::uint64_t> walker;
+  start_walk(initial_i, walker);
+  std::vector<std::uint64_t> counts(transition_times_.size(), 0);
+  for (std::uint64_t i = 0; i < last; ++i) {
+    if ((i & 0xFFF) == 0 && interrupted()) return false;
+    const bool stepped = walk(stepper, walker, counts.data());
+    TM_ASSERT(stepped);
+  }
+  // The last configuration taken up applies its rule; its child is the repeat.
+  const MachineStatus& status = status_in(walker);
+  stepper.read_heads(status, heads_.data());
+  const std::uint32_t rule = stepper.find(status.state_, heads_.data());
+  TM_ASSERT(rule != NO__RULE);
+  ++counts[rule];
+  while (!queue_.empty()) queue_.pop_front(front_block().bytes_);
+  held_bytes_ = 0;
+  push_copy(stepper, status, CHILD__ROOM, 0);
+  created_ = last + 1;
+  dropped_ = last;
+  next_id_ = last + 1;
+  taken_up_ = last + 1;
+  depth_ = last;
+  next_level_start_ = last + 1;
+  transition_times_ = std::move(counts);
+  // Without merging the run would have gone round the cycle once more, up to the step
+  // back onto its own path: the time merging gives a cycle.
+  time_used_ = start_i + 2 * length_i - 1;
+  repeats_->add({last + 1, start_i, last + 1, rule, 1});
+  stop_ = StopReason::none;
+  return true;
+}
+
+template <typename Cell>
+void Search<Cell>::start_walk(const MachineStatus& status_i,
+                              std::vector<std::uint64_t>& block_o) const {
+  const std::size_t bytes = block_bytes(status_i, CHILD__ROOM, 0);
+  block_o.assign(bytes / sizeof(std::uint64_t), 0);
+  copy_into(reinterpret_cast<std::byte*>(block_o.data()), bytes, Stepper<Cell>(machine_), status_i,
+            CHILD__ROOM, 0);
+}
+
+template <typename Cell>
+bool Search<Cell>::walk(const Stepper<Cell>& stepper_i, std::vector<std::uint64_t>& block_io,
+                        std::uint64_t* counts_io) {
+  MachineStatus* status = &status_in(block_io);
+  if (stepper_i.halts(*status)) return false;
+  stepper_i.read_heads(*status, heads_.data());
+  const std::uint32_t rule = stepper_i.find(status->state_, heads_.data());
+  if (rule == NO__RULE) return false;
+  const std::uint32_t alternative = machine_.first_alternative_[rule];
+  if (!stepper_i.has_room_for_one(*status, alternative)) {
+    std::size_t cells = 0;
+    for (std::size_t j = 0; j < machine_.tapes_; ++j) {
+      cells = std::max<std::size_t>(cells, status->tapes()[j].size_);
+    }
+    const std::size_t room = cells / 2 + 8;
+    const std::size_t bytes = block_bytes(*status, room, 0);
+    std::vector<std::uint64_t> larger(bytes / sizeof(std::uint64_t), 0);
+    copy_into(reinterpret_cast<std::byte*>(larger.data()), bytes, stepper_i, *status, room, 0);
+    block_io.swap(larger);
+    status = &status_in(block_io);
+  }
+  if (counts_io != nullptr) ++counts_io[rule];
+  stepper_i.apply(*status, alternative, 1);
+  return true;
 }
 
 }  // namespace tesselite
