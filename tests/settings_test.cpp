@@ -126,11 +126,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Threads, GoodValueTest,
-    ::testing::Values(GoodValue{"threads_one", "TESSELITE_THREADS", "1", [](Settings&) {}},
-                      GoodValue{"threads_most", "TESSELITE_THREADS", "256",
-                                [](Settings& s) { s.threads = 256; }},
-                      GoodValue{"threads_auto", "TESSELITE_THREADS", "auto",
-                                [](Settings& s) { s.threads = THREADS__AUTO; }}));
+    ::testing::Values(
+        GoodValue{"threads_one", "TESSELITE_THREADS", "1", [](Settings&) {}},
+        GoodValue{"threads_most", "TESSELITE_THREADS", "256", [](Settings& s) { s.threads = 256; }},
+        GoodValue{"threads_auto", "TESSELITE_THREADS", "auto",
+                  [](Settings& s) { s.threads = THREADS__AUTO; }},
+        GoodValue{"jobs_one", "TESSELITE_JOBS", "1", [](Settings&) {}},
+        GoodValue{"jobs_most", "TESSELITE_JOBS", "256", [](Settings& s) { s.jobs = 256; }},
+        GoodValue{"jobs_auto", "TESSELITE_JOBS", "auto",
+                  [](Settings& s) { s.jobs = THREADS__AUTO; }}));
 
 // Configurations are counted in 64 bits: a bound may lie far above 2^32.
 INSTANTIATE_TEST_SUITE_P(
@@ -233,6 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "auto"},
         BadValue{"threads_empty", "TESSELITE_THREADS", "",
                  "Illegal value of TESSELITE_THREADS <> : must be a number from 1 to 256, or auto"},
+        BadValue{"jobs_zero", "TESSELITE_JOBS", "0",
+                 "Illegal value of TESSELITE_JOBS <0> : must be a number from 1 to 256, or auto"},
+        BadValue{"jobs_above_most", "TESSELITE_JOBS", "257",
+                 "Illegal value of TESSELITE_JOBS <257> : must be a number from 1 to 256, or auto"},
+        BadValue{"jobs_sign", "TESSELITE_JOBS", "+4",
+                 "Illegal value of TESSELITE_JOBS <+4> : must be a number from 1 to 256, or auto"},
         BadValue{"merge_yes", "TESSELITE_MERGE", "yes",
                  "Illegal value of TESSELITE_MERGE <yes> : must be off or on"},
         BadValue{"summary_empty", "TESSELITE_SUMMARY", "",
@@ -485,7 +495,7 @@ TEST(SettingsLine, ListsEverySettingInForce) {
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
             "full, summary (none), summary words all, dot (none), dot max configurations 5000, "
             "progress auto, expect "
-            "(none), merge off, accelerate on, threads 1");
+            "(none), merge off, accelerate on, threads 1, jobs 1");
   Settings all;
   all.max_configurations = 1;
   all.max_memory = 1024;
@@ -499,12 +509,13 @@ TEST(SettingsLine, ListsEverySettingInForce) {
   all.dot_max_configurations = 77;
   all.accelerate = false;
   all.threads = 3;
+  all.jobs = THREADS__AUTO;
   all.any_set = true;
   EXPECT_EQ(settings_line(all),
             "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, trace last, summary "
             "<runs.jsonl>, summary words none, dot <my dots\\x0a>, dot max configurations 77, "
             "progress always, expect "
-            "<grades.txt>, merge on, accelerate off, threads 3");
+            "<grades.txt>, merge on, accelerate off, threads 3, jobs auto");
   Settings silent;
   silent.trace = TraceMode::none;
   silent.progress = ProgressMode::never;
@@ -512,12 +523,13 @@ TEST(SettingsLine, ListsEverySettingInForce) {
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
             "none, summary (none), summary words all, dot (none), dot max configurations 5000, "
             "progress never, expect "
-            "(none), merge off, accelerate on, threads 1");
+            "(none), merge off, accelerate on, threads 1, jobs 1");
   Settings threaded;
   threaded.threads = 12;
-  EXPECT_TRUE(settings_line(threaded).ends_with(", accelerate on, threads 12"));
+  EXPECT_TRUE(settings_line(threaded).ends_with(", accelerate on, threads 12, jobs 1"));
   threaded.threads = THREADS__AUTO;
-  EXPECT_TRUE(settings_line(threaded).ends_with(", accelerate on, threads auto"));
+  threaded.jobs = 15;
+  EXPECT_TRUE(settings_line(threaded).ends_with(", accelerate on, threads auto, jobs 15"));
 }
 
 TEST(RunThreads, AutoIsTheCoresTheProcessMayUse) {
@@ -530,6 +542,9 @@ TEST(RunThreads, AutoIsTheCoresTheProcessMayUse) {
   CPU_ZERO(&cores);
   ASSERT_EQ(::sched_getaffinity(0, sizeof(cores), &cores), 0);
   EXPECT_EQ(run_threads(settings), unsigned(std::min(CPU_COUNT(&cores), 256)));
+  EXPECT_EQ(run_jobs(settings), 1u);
+  settings.jobs = THREADS__AUTO;
+  EXPECT_EQ(run_jobs(settings), run_threads(settings));
 }
 
 }  // namespace

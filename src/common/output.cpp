@@ -61,6 +61,12 @@ Output::Output()
 Output::Output(std::string* sink_o)
     : buffer_(std::make_unique_for_overwrite<char[]>(CAPACITY)), capture_(sink_o) {}
 
+Output::Output(Sink sink_i, bool line_buffered_i, std::function<void()> wait_for_turn_i)
+    : buffer_(std::make_unique_for_overwrite<char[]>(CAPACITY)),
+      line_buffered_(line_buffered_i),
+      sink_(std::move(sink_i)),
+      wait_for_turn_(std::move(wait_for_turn_i)) {}
+
 Output::~Output() {
   flush();
 }
@@ -116,8 +122,17 @@ void Output::flush() {
   size_ = 0;
 }
 
+void Output::settle() {
+  flush();
+  if (wait_for_turn_) wait_for_turn_();
+}
+
 void Output::write_out(const char* data, std::size_t size) {
   if (size == 0 || failed_) return;
+  if (sink_) {
+    sink_(std::string_view(data, size));
+    return;
+  }
   if (capture_ != nullptr) {
     capture_->append(data, size);
     return;
@@ -134,13 +149,38 @@ void Output::capture_into(std::string* sink) {
   align_ = Align::right;
 }
 
-Output& out() {
+namespace {
+
+// The output of a thread that runs a job; none for standard output.
+thread_local Output* thread_output = nullptr;
+
+}  // namespace
+
+Output& standard_output() {
   static Output the_output;
   return the_output;
 }
 
+Output& out() {
+  Output* const output = thread_output;
+  return output != nullptr ? *output : standard_output();
+}
+
+OutputRedirect::OutputRedirect(Output& output_i) : previous_(thread_output) {
+  thread_output = &output_i;
+}
+
+OutputRedirect::~OutputRedirect() {
+  release();
+}
+
+void OutputRedirect::release() {
+  thread_output = previous_;
+}
+
 void fail_on_write_error(std::string_view destination_i, int error_i) {
-  out().flush();
+  out().settle();
+  standard_output().flush();
   std::fprintf(stderr, "tesselite: write error on %.*s: %s\n", int(destination_i.size()),
                destination_i.data(), std::strerror(error_i));
   std::_Exit(1);
@@ -154,13 +194,14 @@ void assertion_failed(const char* condition, const char* file, int line) {
 
 namespace {
 
+// Of the row or set that the calling thread runs.
 std::string& first_fatal_text() {
-  static std::string text;
+  thread_local std::string text;
   return text;
 }
 
 bool& fatal_seen() {
-  static bool seen = false;
+  thread_local bool seen = false;
   return seen;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,9 +101,16 @@ class Output {
   // The buffer's size: text is written out in blocks of up to this many bytes.
   static constexpr std::size_t CAPACITY = std::size_t(1) << 20;
 
+  // Where the text of an output that is not standard output goes, block by block.
+  using Sink = std::function<void(std::string_view)>;
+
   Output();
   // Text gathered into `sink_o` alone, as a thread of a run formats its part of the trace.
   explicit Output(std::string* sink_o);
+  // Text sent through `sink_i`, line by line when `line_buffered_i`, as a job gathers the
+  // output of its row; `wait_for_turn_i`, when set, is called before the program ends at
+  // once, to write what this output holds in its place among the others.
+  Output(Sink sink_i, bool line_buffered_i, std::function<void()> wait_for_turn_i);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -152,6 +160,10 @@ class Output {
 
   // Writes everything gathered so far.
   void flush();
+  // Writes everything gathered so far, and, for an output of a job, waits until what it
+  // holds is written in its place, so that the program can end.
+  void settle();
+  bool is_line_buffered() const { return line_buffered_; }
 
   // Sends the output into `sink` instead of standard output, and resets the alignment
   // to its start state (for tests). A null sink restores standard output.
@@ -167,12 +179,32 @@ class Output {
   Align align_ = Align::right;
   bool line_buffered_ = false;
   std::string* capture_ = nullptr;
+  Sink sink_;
+  std::function<void()> wait_for_turn_;
   // Set once standard output has refused a write: nothing more is written to it.
   bool failed_ = false;
 };
 
-// The program's standard output.
+// The output of the calling thread: the program's standard output, or the output of the
+// row that the thread runs as a job.
 Output& out();
+
+// The program's standard output, whichever thread asks.
+Output& standard_output();
+
+// Makes `output_i` the calling thread's out() while it lives, or until release().
+class OutputRedirect {
+ public:
+  explicit OutputRedirect(Output& output_i);
+  ~OutputRedirect();
+  OutputRedirect(const OutputRedirect&) = delete;
+  // Gives the thread its earlier output back before the object goes.
+  void release();
+  OutputRedirect& operator=(const OutputRedirect&) = delete;
+
+ private:
+  Output* previous_;
+};
 
 // Ends the program at once with status 1 after a write to `destination_i` (a file name, or
 // "standard output") failed with errno `error_i`: writes what standard output is still owed

@@ -137,6 +137,7 @@ const Expectation* ExpectationBook::find(std::uint64_t row_i, std::uint64_t set_
 bool ExpectationBook::record(const Expectation& expectation_i, std::string_view verdict_i) {
   const std::size_t index = std::size_t(&expectation_i - expectations_.data());
   TM_ASSERT(index < expectations_.size() && "the expectation is one of the book's");
+  const std::lock_guard lock(recording_);
   TM_ASSERT(!ran_[index] && "a run is recorded once");
   ran_[index] = true;
   const bool met = verdict_i == expectation_i.verdict;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,8 @@ class ExpectationBook {
   const Expectation* find(std::uint64_t row_i, std::uint64_t set_i) const;
 
   // Records the outcome of a run that has an expectation: its verdict, or "INVALID" for
-  // input words that were refused. True when the expectation was met.
+  // input words that were refused. True when the expectation was met. Rows that run as
+  // jobs record side by side.
   bool record(const Expectation& expectation_i, std::string_view verdict_i);
 
   // The line that follows a run with an expectation, after its run label:
@@ -56,6 +58,8 @@ class ExpectationBook {
   std::vector<Expectation> expectations_;
   // Parallel to expectations_.
   std::vector<bool> ran_;
+  // Guards ran_ and the counts while jobs record.
+  std::mutex recording_;
   std::size_t met_ = 0;
   std::size_t not_met_ = 0;
 };

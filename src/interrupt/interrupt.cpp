@@ -4,7 +4,7 @@
 
 namespace tesselite {
 
-volatile std::sig_atomic_t interrupting_signal_s = 0;
+std::atomic<int> interrupting_signal_s = 0;
 
 namespace {
 
@@ -70,7 +70,18 @@ int interrupted_exit_status() {
   return 128 + interrupting_signal_s;
 }
 
+namespace {
+
+thread_local std::function<void()> exit_preparation;
+
+}  // namespace
+
+void set_exit_preparation(std::function<void()> prepare_i) {
+  exit_preparation = std::move(prepare_i);
+}
+
 void exit_after_interrupt() {
+  if (exit_preparation) exit_preparation();
   // The banner and the output are static objects: exit() destroys them, which writes the
   // FINISH banner and flushes.
   std::exit(interrupted_exit_status());

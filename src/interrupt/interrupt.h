@@ -1,17 +1,21 @@
 #pragma once
 
+#include <atomic>
 #include <csignal>
+#include <functional>
 #include <string>
 
 namespace tesselite {
 
 // The number of the first SIGINT, SIGTERM or SIGHUP received, or 0 while none has come.
-// Written by the signal handler only; tests and the fuzz target stand in for it.
-extern volatile std::sig_atomic_t interrupting_signal_s;
+// Written by the signal handler only; tests and the fuzz target stand in for it. Atomic, so
+// that every thread of the program sees it; lock-free, so that a handler may write it.
+extern std::atomic<int> interrupting_signal_s;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // A plain load, cheap enough to ask once per configuration of a run.
 inline bool interrupted() {
-  return interrupting_signal_s != 0;
+  return interrupting_signal_s.load(std::memory_order_relaxed) != 0;
 }
 
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP, except for a signal that the program
@@ -29,6 +33,11 @@ int interrupted_exit_status();
 // Ends the program as its main flow would have: the FINISH banner, then all output
 // flushed, with interrupted_exit_status(). REQUIRES: interrupted().
 [[noreturn]] void exit_after_interrupt();
+
+// What exit_after_interrupt does first on the calling thread, while it is set: a thread that
+// runs a row as a job writes that row's output in its place and waits until the other jobs
+// have stopped. An empty function sets none.
+void set_exit_preparation(std::function<void()> prepare_i);
 
 // Makes the program, when it exits after a signal, die by that signal once the objects
 // destroyed at exit have written their part: the signal's default action is restored and

@@ -126,4 +126,24 @@ void ProgressLine::write_all(std::string_view text_i) const {
   }
 }
 
+void SharedProgressLine::start(std::string_view label_i) {
+  const std::lock_guard lock(mutex_);
+  shown_ = std::this_thread::get_id();
+  line_.start(label_i);
+}
+
+void SharedProgressLine::update(std::uint64_t created_i, std::uint64_t taken_up_i,
+                                std::uint64_t depth_i, std::uint64_t held_bytes_i) {
+  const std::lock_guard lock(mutex_);
+  if (shown_ == std::this_thread::get_id())
+    line_.update(created_i, taken_up_i, depth_i, held_bytes_i);
+}
+
+void SharedProgressLine::finish() {
+  const std::lock_guard lock(mutex_);
+  if (shown_ != std::this_thread::get_id()) return;
+  shown_ = {};
+  line_.finish();
+}
+
 }  // namespace tesselite

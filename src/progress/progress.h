@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "common/run_limits.h"
 
@@ -74,6 +76,27 @@ class ProgressLine {
   std::size_t max_width_ = 0;
   // Reused by every redraw.
   std::string line_;
+};
+
+// A progress line that the runs of rows run as jobs share, each on a thread of its own: it
+// shows the run that started last, and only that run's end erases it.
+class SharedProgressLine {
+ public:
+  explicit SharedProgressLine(ProgressLine& line_i) : line_(line_i) {}
+  SharedProgressLine(const SharedProgressLine&) = delete;
+  SharedProgressLine& operator=(const SharedProgressLine&) = delete;
+
+  bool is_on() const { return line_.is_on(); }
+  void start(std::string_view label_i);
+  void update(std::uint64_t created_i, std::uint64_t taken_up_i, std::uint64_t depth_i,
+              std::uint64_t held_bytes_i);
+  void finish();
+
+ private:
+  ProgressLine& line_;
+  std::mutex mutex_;
+  // The thread whose run the line shows; none between runs.
+  std::thread::id shown_{};
 };
 
 }  // namespace tesselite

@@ -12,6 +12,7 @@
 #include "interrupt/interrupt.h"
 #include "memory_reserve/memory_reserve.h"
 #include "run/metafile.h"
+#include "run/row_jobs.h"
 #include "run/row_precheck.h"
 #include "run/run.h"
 #include "settings/settings.h"
@@ -43,22 +44,12 @@ void run_metafile_rows(const RunSetup& setup_i, const RowSelection& rows_i) {
                         ">, which has " + to_text(metafile_data_s.size()) + " rows");
   }
   const std::uint64_t last_row = rows_i.last_selected(metafile_data_s.size());
-  MachineForecast forecast;
-  for (std::size_t i = 0; i < last_row && !interrupted(); ++i) {
-    const FileRow& row = metafile_data_s[i];
-    if (!rows_i.selects(i + 1)) {
-      if (forecast.would_be_built(row)) ++NondeterministicTuringMachine::machine_counter_s;
-      // Every row leaves right alignment in force, ending with a message line or the
-      // statistics table; the next row's listings pad as they would after it.
-      out().set_align(Align::right);
-      continue;
-    }
-    const std::vector<std::string> input_words_files(row.begin() + METAFILE__FIRST_INPUT_WORDS,
-                                                     row.end());
-    run_machine(i + 1, row[METAFILE__TAPES], std::string(row[METAFILE__DESCR]),
-                std::string(row[METAFILE__STATES]), std::string(row[METAFILE__ALPHABET]),
-                std::string(row[METAFILE__TRANSITIONS]), input_words_files, setup_i);
+  if (setup_i.jobs > 1) {
+    run_rows_as_jobs(setup_i, rows_i, last_row, setup_i.jobs);
+    return;
   }
+  MachineForecast forecast;
+  run_row_range(0, last_row, setup_i, rows_i, forecast);
 }
 
 // The metafile and every file its rows name.
@@ -97,6 +88,7 @@ RunSetup run_setup(const Settings& settings_i) {
   setup.dot_folder = settings_i.dot_folder;
   setup.dot_max_configurations = std::size_t(settings_i.dot_max_configurations);
   setup.threads = run_threads(settings_i);
+  setup.jobs = run_jobs(settings_i);
   return setup;
 }
 
@@ -203,7 +195,10 @@ int run_program_steps(int argc, const char* const* argv) {
   }
 
   // An output must not replace a file that is still to be read.
-  if (!outputs_spare_inputs(settings, input_files(metafile_name))) return EXIT__BAD_SETTING;
+  const bool writes_files = !settings.summary_file.empty() || !settings.dot_folder.empty();
+  if (writes_files && !outputs_spare_inputs(settings, input_files(metafile_name))) {
+    return EXIT__BAD_SETTING;
+  }
   o << line_end;
   RunSetup setup = run_setup(settings);
   SummaryWriter summary;
@@ -218,7 +213,8 @@ int run_program_steps(int argc, const char* const* argv) {
   ProgressLine progress = ProgressLine::on_standard_error(settings.progress);
   // A reader of the progress line that goes away must not end the program.
   if (progress.is_on()) std::signal(SIGPIPE, SIG_IGN);
-  setup.progress = &progress;
+  SharedProgressLine shared_progress(progress);
+  setup.progress = &shared_progress;
   setup.expectations = book;
   FileCache file_cache;
   setup.file_cache = &file_cache;

@@ -407,7 +407,7 @@ bool Run::invoke_machine() {
                      setup_.dot_folder.empty() ? 0 : setup_.dot_max_configurations};
   options.threads_ = setup_.threads;
   if (setup_.progress != nullptr && setup_.progress->is_on()) {
-    ProgressLine& line = *setup_.progress;
+    SharedProgressLine& line = *setup_.progress;
     options.progress_ = [&line, started = false](const RunProgress& p) mutable {
       if (!started) line.start(p.label_);
       started = true;

@@ -45,10 +45,11 @@ struct RunSetup {
   std::string dot_folder;            // empty: no pictures
   // Runs that created at most this many configurations get a picture of their tree.
   std::size_t dot_max_configurations = DEFAULT__DOT_MAX_CONFIGURATIONS;
-  ProgressLine* progress = nullptr;         // none: no progress line
+  SharedProgressLine* progress = nullptr;   // none: no progress line
   ExpectationBook* expectations = nullptr;  // none: no expectations
   bool merge = false;                       // merge repeated configurations
   unsigned threads = 1;                     // that take up the configurations of a run
+  unsigned jobs = 1;                        // that run rows side by side
   FileCache* file_cache = nullptr;          // none: every file is read anew
 };
 

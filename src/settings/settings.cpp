@@ -44,12 +44,13 @@ constexpr const char* VARIABLE__ROWS = "TESSELITE_ROWS";
 constexpr const char* VARIABLE__SHARD = "TESSELITE_SHARD";
 constexpr const char* VARIABLE__ACCELERATE = "TESSELITE_ACCELERATE";
 constexpr const char* VARIABLE__THREADS = "TESSELITE_THREADS";
+constexpr const char* VARIABLE__JOBS = "TESSELITE_JOBS";
 
 // The one list of the program's settings, in the order they are read, reported and shown.
 // Every reader's name must stand here (VariableReader asserts it), and any other
 // TESSELITE_ name in the environment is refused as unknown, so a setting added here is
 // known at once. Names that work in progress adds with their readers: a bound on a
-// definition's memory and TESSELITE_JOBS.
+// definition's memory.
 // clang-format off: one name a line, so that settings added side by side merge line by line.
 constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__MAX_CONFIGURATIONS,
@@ -66,6 +67,7 @@ constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__SHARD,
     VARIABLE__ACCELERATE,
     VARIABLE__THREADS,
+    VARIABLE__JOBS,
 };
 // clang-format on
 
@@ -96,6 +98,7 @@ constexpr std::string_view ACCEPTED__ROWS =
 constexpr std::string_view ACCEPTED__SHARD = "K/N with 1 <= K <= N <= 4294967295, such as 2/8";
 constexpr std::string_view ACCEPTED__THREADS = "a number from 1 to 256, or auto";
 constexpr std::string_view THREADS__AUTO_WORD = "auto";
+constexpr std::string_view ACCEPTED__JOBS = ACCEPTED__THREADS;
 
 // A word that a variable accepts and the choice it stands for.
 template <typename Choice>
@@ -486,6 +489,7 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
   if (!reader.read(VARIABLE__THREADS, ACCEPTED__THREADS, parse_threads, settings.threads)) {
     return false;
   }
+  if (!reader.read(VARIABLE__JOBS, ACCEPTED__JOBS, parse_threads, settings.jobs)) return false;
   settings_o = settings;
   return true;
 }
@@ -529,10 +533,9 @@ bool check_outputs_spare_inputs(const Settings& settings_i, std::vector<std::str
   TM_ASSERT(!inputs_i.empty() && "the metafile comes first");
   if (!settings_i.expect_file.empty()) inputs_i.push_back(settings_i.expect_file);
   for (const std::string& input : inputs_i) {
-    const std::string reason = " (it is the input file <" + shown(input) + ">)";
     if (!settings_i.summary_file.empty() && same_file(settings_i.summary_file, input)) {
-      failure_o =
-          illegal_value(VARIABLE__SUMMARY, settings_i.summary_file, ACCEPTED__SUMMARY) + reason;
+      failure_o = illegal_value(VARIABLE__SUMMARY, settings_i.summary_file, ACCEPTED__SUMMARY) +
+                  " (it is the input file <" + shown(input) + ">)";
       return false;
     }
     if (!settings_i.dot_folder.empty() &&
@@ -563,6 +566,15 @@ bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string
   return false;
 }
 
+namespace {
+
+// A count of threads as the settings line shows it.
+std::string count_or_auto(unsigned count_i) {
+  return count_i == THREADS__AUTO ? std::string(THREADS__AUTO_WORD) : to_text(count_i);
+}
+
+}  // namespace
+
 std::string settings_line(const Settings& settings_i) {
   const auto name_or_none = [](const std::string& name_i) {
     return name_i.empty() ? std::string("(none)") : "<" + shown(name_i) + ">";
@@ -578,20 +590,32 @@ std::string settings_line(const Settings& settings_i) {
          name_or_none(settings_i.expect_file) + ", merge " +
          std::string(word_of(settings_i.merge, SWITCH__WORDS)) + ", accelerate " +
          std::string(word_of(settings_i.accelerate, SWITCH__WORDS)) + ", threads " +
-         (settings_i.threads == THREADS__AUTO ? std::string(THREADS__AUTO_WORD)
-                                              : to_text(settings_i.threads));
+         count_or_auto(settings_i.threads) + ", jobs " + count_or_auto(settings_i.jobs);
 }
 
 std::string rows_line(const Settings& settings_i) {
   return "\t---> ROWS : " + settings_i.rows.text();
 }
 
-unsigned run_threads(const Settings& settings_i) {
-  if (settings_i.threads != THREADS__AUTO) return settings_i.threads;
+namespace {
+
+// A count of threads, THREADS__AUTO made the cores the process may use.
+unsigned thread_count(unsigned count_i) {
+  if (count_i != THREADS__AUTO) return count_i;
   cpu_set_t cores;
   CPU_ZERO(&cores);
   if (::sched_getaffinity(0, sizeof(cores), &cores) != 0) return 1;
   return unsigned(std::clamp(CPU_COUNT(&cores), 1, int(THREADS__MOST)));
+}
+
+}  // namespace
+
+unsigned run_threads(const Settings& settings_i) {
+  return thread_count(settings_i.threads);
+}
+
+unsigned run_jobs(const Settings& settings_i) {
+  return thread_count(settings_i.jobs);
 }
 
 }  // namespace tesselite

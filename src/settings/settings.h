@@ -48,6 +48,9 @@ struct Settings {
   bool accelerate = true;
   // The threads of a run, or THREADS__AUTO: as many as the cores the process may use.
   unsigned threads = 1;
+  // The rows, and the input-words sets of a row, run side by side, or THREADS__AUTO: as many
+  // as the cores the process may use.
+  unsigned jobs = 1;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -57,6 +60,8 @@ inline constexpr unsigned THREADS__MOST = 256;
 
 // The threads of a run the settings ask for, `auto` made a number.
 unsigned run_threads(const Settings& settings_i);
+// The jobs the settings ask for, `auto` made a number.
+unsigned run_jobs(const Settings& settings_i);
 
 // The value of an environment variable, or nothing when it is unset.
 using VariableLookup = std::function<std::optional<std::string>(const std::string& name)>;
@@ -108,7 +113,7 @@ bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string
 // The line that records the settings in force, defaults included, without its line end:
 // "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace full,
 // summary <runs.jsonl>, summary words all, dot (none), dot max configurations 5000, progress auto,
-// expect (none), merge off, accelerate on, threads 1".
+// expect (none), merge off, accelerate on, threads 1, jobs 1".
 std::string settings_line(const Settings& settings_i);
 
 // The line that records which rows run, without its line end: "\t---> ROWS : 3,5-9, shard 2/4".

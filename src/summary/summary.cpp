@@ -107,6 +107,20 @@ bool SummaryWriter::open(const std::string& file_name_i, SummaryWords words_i,
   return true;
 }
 
+void SummaryWriter::open_into(std::function<void(std::string_view)> sink_i, SummaryWords words_i) {
+  TM_ASSERT(!is_open());
+  sink_ = std::move(sink_i);
+  words_ = words_i;
+  buffer_ = std::make_unique<char[]>(BUFFER__BYTES);
+  used_ = 0;
+}
+
+void SummaryWriter::write_lines(std::string_view text_i) {
+  TM_ASSERT(is_open());
+  write_buffer();
+  write_out(text_i);
+}
+
 void SummaryWriter::write(const RunSummary& run_i) {
   TM_ASSERT(is_open());
   TM_ASSERT(is_verdict(run_i.verdict));
@@ -351,6 +365,10 @@ void SummaryWriter::write_buffer() {
 }
 
 void SummaryWriter::write_out(std::string_view text_i) {
+  if (sink_) {
+    if (!text_i.empty()) sink_(text_i);
+    return;
+  }
   while (!text_i.empty()) {
     const ssize_t written = ::write(fd_, text_i.data(), text_i.size());
     if (written < 0) {

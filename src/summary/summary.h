@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -109,7 +110,15 @@ class SummaryWriter {
   // Opens `file_name_i` for writing, creating it or emptying it, never through a symbolic
   // link in its place. False, with the system's reason in reason_o, when it cannot.
   bool open(const std::string& file_name_i, SummaryWords words_i, std::string& reason_o);
-  bool is_open() const { return fd_ >= 0; }
+  // Sends the lines through `sink_i` instead of a file, as a row run as a job gathers its
+  // lines for the summary of the whole run.
+  void open_into(std::function<void(std::string_view)> sink_i, SummaryWords words_i);
+  bool is_open() const { return fd_ >= 0 || sink_; }
+  SummaryWords words() const { return words_; }
+
+  // Writes `text_i`, whole lines that another writer made, after the lines of this one.
+  // REQUIRES: is_open().
+  void write_lines(std::string_view text_i);
 
   // REQUIRES: is_open(); run_i.verdict and run_i.stopped_by hold one of their values.
   void write(const RunSummary& run_i);
@@ -143,6 +152,7 @@ class SummaryWriter {
   void write_out(std::string_view text_i);
 
   int fd_ = -1;
+  std::function<void(std::string_view)> sink_;
   std::string file_name_;
   SummaryWords words_ = SummaryWords::all;
   // BUFFER__BYTES bytes that gather text, used_ of them so far; reused from line to line.

@@ -19,7 +19,7 @@ constexpr std::uint32_t MACHINE__BELIEVABLE_TAPES = 100;
 
 }  // namespace
 
-std::uint32_t NondeterministicTuringMachine::machine_counter_s = 0;
+thread_local std::uint32_t NondeterministicTuringMachine::machine_counter_s = 0;
 
 NondeterministicTuringMachine::NondeterministicTuringMachine(
     std::uint32_t number_of_tapes_i, FileData descr_i, std::vector<symbol_t> initial_states_i,

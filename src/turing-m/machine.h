@@ -152,8 +152,9 @@ class NondeterministicTuringMachine {
     return state_lines_[state_id_i];
   }
 
-  // Machines constructed in this process.
-  static std::uint32_t machine_counter_s;
+  // Machines constructed on this thread, whose serial numbers they took. A thread that runs
+  // rows as jobs sets it before each row to the machines built by the rows before it.
+  static thread_local std::uint32_t machine_counter_s;
 
  private:
   static constexpr std::uint32_t NO__RULE = CompiledMachine::NO__RULE;

@@ -185,6 +185,23 @@ class Search {
       ++dropped_;
     }
   }
+  // Passes the front when it is a child still to be made that would be a dead end: what
+  // nothing shows is counted, never made.
+  bool dead_end_not_made(const Stepper<Cell>& stepper_i) {
+    const MachineStatus& block = front_block();
+    if (!block.stands_for_children()) return false;
+    const std::uint32_t alternative =
+        machine_.first_alternative_[block.children_rule_] + block.next_child_ - 1;
+    const std::uint32_t state = machine_.next_states_[alternative];
+    if (stepper_i.halts(state)) return false;
+    stepper_i.peek_heads(block, alternative, heads_.data());
+    if (stepper_i.find(state, heads_.data()) != NO__RULE) return false;
+    enter_level();
+    ++taken_up_;
+    ++next_id_;
+    pass_taken_up();
+    return true;
+  }
   // Gives the lone configuration, when a block stands for it, a block of its own, for
   // steps in place.
   void settle_lone(const Stepper<Cell>& stepper_i) {
@@ -360,6 +377,9 @@ Outcome Search<Cell>::run(Observer& observer_io) {
       // A bound reached, or progress due, is seen to at the top of the loop; anything else
       // that stopped the steps is the general case below.
       if (created() >= limits_.configuration_limit_ || progress_due()) continue;
+    }
+    if constexpr (std::is_same_v<Observer, Silent>) {
+      if (dead_end_not_made(stepper)) continue;
     }
     enter_level();
     const MachineStatus& current = front();

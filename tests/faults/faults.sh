@@ -170,6 +170,31 @@ case $fault_case in
         <(actual_interrupted_tail) || fail "$signal: the output ends otherwise"
     done
     ;;
+  signal_during_jobs)
+    # Three rows that never halt run as three jobs; a signal stops the three runs, each with
+    # its warning and reports, written in row order, and no further row starts.
+    for k in 1 2 3 4 5; do cat stay.meta; done > stay5.meta
+    TESSELITE_JOBS=3 TESSELITE_TRACE=none TESSELITE_ACCELERATE=off \
+      TESSELITE_MAX_CONFIGURATIONS=18446744073709551615 "$binary" stay5.meta > out 2> stderr &
+    run_pid=$!
+    sleep 0.5
+    kill -s TERM "$run_pid"
+    wait "$run_pid"
+    expect_status $? 143
+    [ -s stderr ] && fail "standard error: $(cat stderr)"
+    [ "$(grep -c -F 'WARNING     : Computation interrupted : SIGTERM' out)" = 3 ] ||
+      fail "not three runs interrupted"
+    diff -u --label expected --label actual \
+      <(for k in 1 2 3; do
+          echo "   --- < DTM #$k, Input #1 >  Result : Input word(s) UNDECIDED ---"
+          echo "     ########## Nondeterministic Turing Machine# $k :  END  ##########"
+        done) \
+      <(grep -E 'Result : Input word|Turing Machine# [0-9]+ :  END' out) ||
+      fail "the rows end otherwise"
+    diff -u --label expected --label actual "$here/../e2e/fragments/finish" \
+      <(tail -n "$(wc -l < "$here/../e2e/fragments/finish")" out | mask_banner) ||
+      fail "the output ends otherwise"
+    ;;
   second_signal_during_run)
     # Both signals wait while the program is stopped; the second one ends it at once,
     # before it has written its reports or the FINISH banner. (Without job control, so
@@ -200,6 +225,23 @@ case $fault_case in
     diff -u --label expected --label actual \
       <(printf '\t--- File /dev/zero\n\t-----------------------\n'; cat "$here/../e2e/fragments/finish") \
       <(sed -n '/^\t--- File \/dev\/zero$/,$p' out | mask_banner) || fail "the output ends otherwise"
+    ;;
+  signal_while_reading_jobs)
+    # Row 2 reads /dev/zero for ever; with one job or three, the signal ends the program
+    # there, after row 1, what row 2 listed so far and the FINISH banner.
+    { cat finite.meta; printf 'walk.dsc 1 /dev/zero walk.abt finite.rul one.in\n'
+      cat finite.meta finite.meta finite.meta; } > zero5.meta
+    for jobs in 1 3; do
+      TESSELITE_JOBS=$jobs "$binary" zero5.meta > "out$jobs" 2> stderr &
+      run_pid=$!
+      sleep 0.5
+      kill -s TERM "$run_pid"
+      wait "$run_pid"
+      expect_status $? 143
+      [ -s stderr ] && fail "$jobs jobs: standard error: $(cat stderr)"
+    done
+    diff -u <(mask_banner < out1) <(mask_banner < out3 | sed 's/, jobs 3$/, jobs 1/') ||
+      fail "three jobs wrote otherwise"
     ;;
   read_out_of_memory)
     if [ "$sanitized" -eq 1 ]; then

@@ -1,0 +1,150 @@
+#include "run/row_jobs.h"
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/output.h"
+#include "interrupt/interrupt.h"
+#include "jobs/ordered_jobs.h"
+#include "run/metafile.h"
+#include "run/row_precheck.h"
+
+namespace tesselite {
+
+namespace {
+
+// The streams of a row's text, in the order of OrderedJobs' destinations.
+constexpr std::size_t STREAM__OUTPUT = 0;
+constexpr std::size_t STREAM__SUMMARY = 1;
+
+// Left to the thread that the program's main flow runs on, which is the one that stops
+// between rows.
+const std::vector<int> INTERRUPTING__SIGNALS = {SIGINT, SIGTERM, SIGHUP};
+
+// What a job keeps from row to row: the output and summary writer of the rows in hand, the
+// files it has read, the answers for rows that are not run, which files are regular.
+struct JobThread {
+  OrderedJobs* jobs = nullptr;
+  std::size_t task = 0;
+  Output output{[this](std::string_view text_i) { jobs->write(task, STREAM__OUTPUT, text_i); },
+                standard_output().is_line_buffered(), [this] { jobs->wait_for_turn(task); }};
+  SummaryWriter summary;
+  FileCache file_cache;
+  MachineForecast forecast;
+  std::unordered_map<std::string, bool> regular_;
+
+  // Whether every file that decides whether the row's machine is built is a regular file,
+  // or missing: then reading it to foretell does what reading it to load does. A pipe or a
+  // device could give other data, or none, the second time.
+  bool can_foretell(const FileRow& row_i) {
+    for (std::size_t j = METAFILE__STATES; j < row_i.size(); ++j) {
+      if (j == METAFILE__TAPES) continue;
+      const auto [entry, added] = regular_.try_emplace(std::string(row_i[j]), true);
+      if (added) {
+        struct stat identity {};
+        entry->second = ::stat(entry->first.c_str(), &identity) != 0 || S_ISREG(identity.st_mode);
+      }
+      if (!entry->second) return false;
+    }
+    return true;
+  }
+};
+
+// Rows `first_i + 1` to `end_i` run as a job, one after another as on one thread: their
+// output and summary lines gathered for their turn, their machines numbered after the
+// machines of the rows before them. Those are foretold, so that the next rows can start at
+// once; when a row's files cannot be, the rows after wait until these are done.
+void run_rows_as_job(OrderedJobs& jobs_io, std::size_t task_i, std::size_t first_i,
+                     std::size_t end_i, const RunSetup& setup_i, const RowSelection& rows_i,
+                     Align first_align_i) {
+  thread_local JobThread job;
+  job.jobs = &jobs_io;
+  job.task = task_i;
+  // A signal while a large file is read ends the program there, as with one job: these rows'
+  // output goes out after the rows before them, and the later rows' never.
+  std::optional<OutputRedirect> redirect;
+  set_exit_preparation([&jobs_io, task_i, &redirect] {
+    job.output.flush();
+    jobs_io.wait_for_turn(task_i);
+    jobs_io.stop_others(task_i);
+    if (redirect) redirect->release();
+  });
+  bool foretold = true;
+  std::uint64_t built = 0;
+  for (std::size_t i = first_i; i < end_i && foretold; ++i) {
+    const FileRow& row = metafile_data_s[i];
+    foretold = job.can_foretell(row);
+    if (foretold && job.forecast.would_be_built(row)) ++built;
+  }
+  const std::uint64_t built_before =
+      foretold ? jobs_io.publish_counted(task_i, built) : jobs_io.count_before(task_i);
+  NondeterministicTuringMachine::machine_counter_s = std::uint32_t(built_before);
+  // The first row follows the metafile's echo; every row leaves right alignment in force.
+  job.output.set_align(first_i == 0 ? first_align_i : Align::right);
+  redirect.emplace(job.output);
+  RunSetup setup = setup_i;
+  if (setup_i.summary != nullptr) {
+    if (!job.summary.is_open()) {
+      job.summary.open_into(
+          [](std::string_view text_i) { job.jobs->write(job.task, STREAM__SUMMARY, text_i); },
+          setup_i.summary->words());
+    }
+    setup.summary = &job.summary;
+  }
+  setup.file_cache = &job.file_cache;
+  run_row_range(first_i, end_i, setup, rows_i, job.forecast);
+  if (!foretold) {
+    jobs_io.publish(task_i, NondeterministicTuringMachine::machine_counter_s - built_before);
+  }
+  set_exit_preparation({});
+  job.output.flush();
+}
+
+}  // namespace
+
+void run_row_range(std::size_t first_i, std::size_t end_i, const RunSetup& setup_i,
+                   const RowSelection& rows_i, MachineForecast& forecast_io) {
+  for (std::size_t i = first_i; i < end_i && !interrupted(); ++i) {
+    const FileRow& row = metafile_data_s[i];
+    if (!rows_i.selects(i + 1)) {
+      if (forecast_io.would_be_built(row)) ++NondeterministicTuringMachine::machine_counter_s;
+      // Every row leaves right alignment in force, ending with a message line or the
+      // statistics table; the next row's listings pad as they would after it.
+      out().set_align(Align::right);
+      continue;
+    }
+    const std::vector<std::string> input_words_files(row.begin() + METAFILE__FIRST_INPUT_WORDS,
+                                                     row.end());
+    run_machine(i + 1, row[METAFILE__TAPES], std::string(row[METAFILE__DESCR]),
+                std::string(row[METAFILE__STATES]), std::string(row[METAFILE__ALPHABET]),
+                std::string(row[METAFILE__TRANSITIONS]), input_words_files, setup_i);
+  }
+}
+
+void run_rows_as_jobs(const RunSetup& setup_i, const RowSelection& rows_i, std::uint64_t last_row_i,
+                      unsigned jobs_i) {
+  Output& standard = standard_output();
+  std::vector<OrderedJobs::Destination> destinations = {
+      [&standard](std::string_view text_i) { standard << text_i; }};
+  if (setup_i.summary != nullptr) {
+    SummaryWriter& summary = *setup_i.summary;
+    destinations.push_back([&summary](std::string_view text_i) { summary.write_lines(text_i); });
+  }
+  OrderedJobs jobs(jobs_i, std::move(destinations));
+  const Align first_align = standard.align();
+  jobs.run(
+      std::size_t(last_row_i),
+      [&](std::size_t task_i, std::size_t first_i, std::size_t end_i) {
+        run_rows_as_job(jobs, task_i, first_i, end_i, setup_i, rows_i, first_align);
+      },
+      [] { return !interrupted(); }, INTERRUPTING__SIGNALS);
+  // As after the last row run one after another.
+  if (last_row_i > 0) standard.set_align(Align::right);
+}
+
+}  // namespace tesselite

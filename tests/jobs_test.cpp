@@ -1,0 +1,171 @@
+// A metafile run as jobs writes byte for byte the output and the summary of the run on one
+// job: random metafiles of random machines, with rows whose files are missing or unsound,
+// several input-words sets a row, some rows left out, expectations, every trace mode.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "random_machines.h"
+#include "run/command_line.h"
+#include "temp_folder.h"
+#include "turing-m/machine.h"
+
+namespace tesselite {
+namespace {
+
+std::string lines_of(const std::vector<std::vector<std::string>>& rows) {
+  std::string text;
+  for (const std::vector<std::string>& row : rows) text += joined(row) + "\n";
+  return text;
+}
+
+std::string transitions_file(const MachineDefinition& m) {
+  std::string text;
+  for (const auto& [lhs, alternatives] : m.rules) {
+    for (const NextSituation& rhs : alternatives) {
+      text += lhs.get_state();
+      for (std::size_t j = 0; j < lhs.get_total_symbols(); ++j) text += " " + lhs.get_cur_symbol(j);
+      text += " " + rhs.get_state();
+      for (std::size_t j = 0; j < rhs.get_total_symbols(); ++j) {
+        text += " " + rhs.get_next_symbol(j) + " " + rhs.get_shift(j);
+      }
+      text += "\n";
+    }
+  }
+  return text;
+}
+
+// A metafile of random rows in `folder_i`, some of them with a fault, and an expectations
+// file for some of their sets; returns the metafile's path.
+std::string write_batch(const TempFolder& folder_i, std::uint32_t seed_i, std::size_t rows_i) {
+  Generator generator(seed_i);
+  std::mt19937 random(seed_i);
+  const auto chance = [&random](int percent) {
+    return std::uniform_int_distribution<int>(1, 100)(random) <= percent;
+  };
+  std::string metafile;
+  std::string expectations;
+  for (std::size_t r = 1; r <= rows_i; ++r) {
+    const MachineDefinition m = generator.machine();
+    const std::string name = "m" + std::to_string(r);
+    const std::string states = folder_i.write(
+        name + ".sta", lines_of({m.initial_states, m.halting_states, m.internal_states}));
+    const std::string alphabet = folder_i.write(
+        name + ".abt", lines_of({m.empty_symbols, m.internal_symbols, m.input_symbols}));
+    const std::string rules = folder_i.write(name + ".rul", transitions_file(m));
+    const std::string description = folder_i.write(name + ".dsc", "Machine " + name + "\n");
+    std::string row = description + " " + std::to_string(m.tapes) + " ";
+    // A row of a missing file, of an unsound file, or of a wrong number of tapes.
+    if (chance(8)) {
+      row += folder_i.path().string() + "/missing.sta";
+    } else if (chance(8)) {
+      row += folder_i.write(name + ".bad", "q0\n");
+    } else {
+      row += states;
+    }
+    row += " " + alphabet + " " + rules;
+    const std::size_t sets = std::size_t(std::uniform_int_distribution<int>(1, 3)(random));
+    for (std::size_t s = 1; s <= sets; ++s) {
+      FileData words = generator.input_words(m);
+      // A word of a symbol that no alphabet has.
+      if (chance(10)) words.front().push_back("zz");
+      std::string text;
+      for (const FileRow& word : words) text += joined(word.strings()) + "\n";
+      row += " " + folder_i.write(name + "." + std::to_string(s) + ".in", text);
+      if (chance(20)) {
+        expectations += std::to_string(r) + " " + std::to_string(s) + " " +
+                        (chance(50) ? "ACCEPTED" : "REJECTED") + "\n";
+      }
+    }
+    metafile += row + "\n";
+  }
+  folder_i.write("expected", expectations);
+  return folder_i.write("metafile", metafile);
+}
+
+struct Outcome {
+  std::string output;
+  std::string summary;
+  int status = 0;
+};
+
+std::string read_file(const std::string& path_i) {
+  std::ifstream file(path_i, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The program run on `metafile_i` in-process with `settings_i` and TESSELITE_JOBS=`jobs_i`.
+// What varies from run to run is masked: the jobs on the settings line, the wall seconds of
+// the summary.
+Outcome run_batch(const std::string& metafile_i, const std::vector<std::string>& settings_i,
+                  unsigned jobs_i, const std::string& summary_i) {
+  for (const std::string& setting : settings_i) putenv(const_cast<char*>(setting.c_str()));
+  const std::string jobs = "TESSELITE_JOBS=" + std::to_string(jobs_i);
+  putenv(const_cast<char*>(jobs.c_str()));
+  NondeterministicTuringMachine::machine_counter_s = 0;
+  Outcome outcome;
+  {
+    CapturedOutput captured;
+    const char* const argv[] = {"tesselite", metafile_i.c_str()};
+    outcome.status = run_program(2, argv);
+    outcome.output = captured.text();
+  }
+  unsetenv("TESSELITE_JOBS");
+  for (const std::string& setting : settings_i)
+    unsetenv(setting.substr(0, setting.find('=')).c_str());
+  outcome.output = std::regex_replace(outcome.output, std::regex(", jobs [0-9]+\n"), ", jobs N\n");
+  outcome.summary = std::regex_replace(read_file(summary_i), std::regex("\"wall_seconds\":[^,}]*"),
+                                       "\"wall_seconds\":S");
+  return outcome;
+}
+
+class RandomBatchesAsJobs : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(RandomBatchesAsJobs, WriteWhatOneJobWrites) {
+  const std::uint32_t seed = GetParam();
+  TempFolder folder;
+  const std::string metafile = write_batch(folder, seed, 40);
+  const std::string summary = (folder.path() / "runs.jsonl").string();
+  const std::string summary_setting = "TESSELITE_SUMMARY=" + summary;
+  const std::string expect_setting = "TESSELITE_EXPECT=" + (folder.path() / "expected").string();
+  const std::vector<std::vector<std::string>> cases = {
+      {summary_setting, "TESSELITE_MAX_CONFIGURATIONS=300"},
+      {summary_setting, "TESSELITE_TRACE=last", "TESSELITE_MAX_CONFIGURATIONS=2000",
+       expect_setting},
+      {summary_setting, "TESSELITE_TRACE=none", "TESSELITE_MAX_CONFIGURATIONS=20000",
+       "TESSELITE_ROWS=2,5-17,30-38"},
+      {summary_setting, "TESSELITE_TRACE=none", "TESSELITE_MAX_CONFIGURATIONS=20000",
+       "TESSELITE_SHARD=2/3", "TESSELITE_SUMMARY_WORDS=none", expect_setting},
+  };
+  for (const std::vector<std::string>& settings : cases) {
+    SCOPED_TRACE(joined(settings));
+    const Outcome one = run_batch(metafile, settings, 1, summary);
+    // Runs that decide, and rows that fail.
+    ASSERT_NE(one.output.find("Result : Input word(s) "), std::string::npos);
+    ASSERT_NE(one.output.find("---> Invalid Data !!!"), std::string::npos);
+    for (unsigned jobs : {3u, 16u}) {
+      SCOPED_TRACE("jobs " + std::to_string(jobs));
+      const Outcome many = run_batch(metafile, settings, jobs, summary);
+      EXPECT_EQ(many.status, one.status);
+      EXPECT_TRUE(many.output == one.output) << "the outputs differ";
+      EXPECT_EQ(many.summary, one.summary);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, RandomBatchesAsJobs, ::testing::Values(5u, 77u, 2024u));
+
+}  // namespace
+}  // namespace tesselite
