@@ -52,9 +52,11 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
     set_initial_configuration(input_words, init_pos);
     // The first configuration holds the words now; the edited copy goes before the search.
     input_words = FileData();
+    // Before the run is announced, so that a signal while they are made ends the program
+    // before a run that would have nothing to report.
+    make_trace_texts();
     const std::string label = run_label(false);
     o << line_end << line_end << "\t##### " << label << "Processing #####" << line_end;
-    make_trace_texts();
     // Cells are as wide as the alphabet needs; each width has its own search.
     outcome = compiled_.cell_bytes_ == 1   ? run_search<std::uint8_t>(label)
               : compiled_.cell_bytes_ == 2 ? run_search<std::uint16_t>(label)
