@@ -536,7 +536,10 @@ template <typename Observer>
 void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most_i,
                               Observer& observer_io) {
   if constexpr (std::is_same_v<Observer, Silent>) {
-    if (limits_.accelerate_) {
+    // After a stretch short of gain, steps are taken one at a time for a while.
+    if (limits_.accelerate_ && taken_up_ < run_length_.resume_at()) {
+      most_i = std::min(most_i, run_length_.resume_at() - taken_up_);
+    } else if (limits_.accelerate_) {
       // Nothing of the steps is shown: the stretch is taken accelerated, its figures set
       // as stepping one at a time sets them, and progress reported from within.
       const std::uint64_t first = next_id_, first_level = next_level_start_;
@@ -555,14 +558,14 @@ void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most
         time_used_ = std::max(first_time, depth_ + 1);
       };
       const bool progress = limits_.progress_ != nullptr;
-      const std::uint64_t steps =
-          run_length_.run(stepper_i, front_block(), transition_times_.data(),
-                          limits_.configuration_limit_ - created(),
-                          progress ? PROGRESS__STEPS : UINT64_MAX, [&](std::uint64_t steps_i) {
-                            settle(steps_i);
-                            if (progress_due()) report_progress();
-                            return true;
-                          });
+      const std::uint64_t steps = run_length_.run(
+          stepper_i, front_block(), transition_times_.data(),
+          limits_.configuration_limit_ - created(), progress ? PROGRESS__STEPS : UINT64_MAX,
+          first_taken_up, [&](std::uint64_t steps_i) {
+            settle(steps_i);
+            if (progress_due()) report_progress();
+            return true;
+          });
       settle(steps);
       return;
     }
