@@ -488,43 +488,53 @@ EOF
       exit 77
     fi
     # Every allocation of the main flow in turn fails, over two rows with pictures and a
-    # summary: each time the program ends with the FINISH banner, never by an abort. Memory
+    # summary, then over three with the path trace: each time the program ends with the FINISH banner, never by an abort. Memory
     # that fails in a row ends that row (status 0, the next row runs); memory that fails for
     # the metafile makes it one that cannot be read (status 0), and for the settings or the
     # metafile's checks ends the program (status 1).
+    export TESSELITE_DOT=pictures TESSELITE_SUMMARY=runs.jsonl
+    # Fails each allocation in turn over rows.meta.
+    fail_every_allocation() {
+      FAULT_ALLOCATION_COUNT=count "$allocation_failures" rows.meta > out 2> stderr
+      expect_status $? 0
+      total=$(cat count)
+      [ "$total" -gt 100 ] || fail "only $total allocations counted"
+      # One run for each allocation, a few at a time; each prints a line when it went wrong.
+      check_one() {
+        n=$1
+        mkdir "run$n" && cd "run$n" && cp ../*.* . || exit 2
+        FAULT_ALLOCATION_FAILURE=$n "$allocation_failures" rows.meta > out 2> stderr
+        status=$?
+        problem=
+        if [ $status -ne 0 ] && [ $status -ne 1 ]; then
+          problem="exit status $status"
+        elif [ -s stderr ] && ! grep -q -x -F "$(sed -n '/Program stopped/p' out)" stderr; then
+          problem="standard error: $(head -c 200 stderr)"
+        elif ! grep -q -F '# FINISH' out; then
+          problem="no FINISH banner"
+        elif [ $status -eq 0 ] && ! grep -q -F 'Nondeterministic Turing Machine# 2 :  END' out &&
+          ! grep -q -F 'FATAL ERROR : Unable to select data from metafile' out; then
+          problem="the second row did not end"
+        elif [ $status -eq 1 ] && ! grep -q -F 'Program stopped : the system ran out of memory' out; then
+          problem="status 1 without the out-of-memory message"
+        fi
+        [ -n "$problem" ] && echo "allocation $n: $problem"
+        cd .. && rm -rf "run$n"
+      }
+      export -f check_one
+      export allocation_failures
+      seq 1 "$total" | xargs -P 4 -I N bash -c 'check_one N' > problems
+      [ -s problems ] && fail "$(wc -l < problems) failures, the first: $(head -n 5 problems)"
+    }
     printf 'walk.dsc 1 walk.sta walk.abt finite.rul one.in\n' > rows.meta
     printf 'walk.dsc 1 walk.sta walk.abt finite.rul one.in\n' >> rows.meta
-    export TESSELITE_DOT=pictures TESSELITE_SUMMARY=runs.jsonl
-    FAULT_ALLOCATION_COUNT=count "$allocation_failures" rows.meta > out 2> stderr
-    expect_status $? 0
-    total=$(cat count)
-    [ "$total" -gt 100 ] || fail "only $total allocations counted"
-    # One run for each allocation, a few at a time; each prints a line when it went wrong.
-    check_one() {
-      n=$1
-      mkdir "run$n" && cd "run$n" && cp ../*.* . || exit 2
-      FAULT_ALLOCATION_FAILURE=$n "$allocation_failures" rows.meta > out 2> stderr
-      status=$?
-      problem=
-      if [ $status -ne 0 ] && [ $status -ne 1 ]; then
-        problem="exit status $status"
-      elif [ -s stderr ] && ! grep -q -x -F "$(sed -n '/Program stopped/p' out)" stderr; then
-        problem="standard error: $(head -c 200 stderr)"
-      elif ! grep -q -F '# FINISH' out; then
-        problem="no FINISH banner"
-      elif [ $status -eq 0 ] && ! grep -q -F 'Nondeterministic Turing Machine# 2 :  END' out &&
-        ! grep -q -F 'FATAL ERROR : Unable to select data from metafile' out; then
-        problem="the second row did not end"
-      elif [ $status -eq 1 ] && ! grep -q -F 'Program stopped : the system ran out of memory' out; then
-        problem="status 1 without the out-of-memory message"
-      fi
-      [ -n "$problem" ] && echo "allocation $n: $problem"
-      cd .. && rm -rf "run$n"
-    }
-    export -f check_one
-    export allocation_failures
-    seq 1 "$total" | xargs -P 4 -I N bash -c 'check_one N' > problems
-    [ -s problems ] && fail "$(wc -l < problems) failures, the first: $(head -n 5 problems)"
+    fail_every_allocation
+    # The path of a nondeterministic run, which guesses at once that the word ends, is
+    # shown by a second run: its memory fails too.
+    printf 'walk 1 walk 1 R\nwalk 1 stop 1 N\nwalk b stop b N\n' > guess.rul
+    printf 'walk.dsc 1 walk.sta walk.abt guess.rul one.in\n' >> rows.meta
+    export TESSELITE_TRACE=path
+    fail_every_allocation
     ;;
   build_out_of_memory)
     if [ "$sanitized" -eq 1 ]; then
