@@ -181,6 +181,26 @@ TEST(Accelerated, EveryBoundStopsWhereSteppingOneAtATimeStops) {
   EXPECT_EQ(machines, 3 * 3 * 2);
 }
 
+// Two tapes swept to and fro over alternating symbols, a step each crossing: the run goes
+// over to steps one at a time and back, and writes what stepping one at a time writes
+// wherever a bound stops it.
+TEST(Accelerated, ShortCrossingsOnSeveralTapesAreSteppedOneAtATime) {
+  Definition d;
+  d.tapes = 2;
+  d.internal = "q1";
+  d.internal_symbols = "";
+  d.input_symbols = "a b";
+  d.rules = {"q0 a a -> q0 a R a R", "q0 b b -> q0 b R b R", "q0 B B -> q1 B L B L",
+             "q1 a a -> q1 a L a L", "q1 b b -> q1 b L b L", "q1 B B -> q0 B R B R"};
+  std::string word;
+  for (int i = 0; i < 100; ++i) word += i % 2 == 0 ? "a " : "b ";
+  for (const std::uint64_t bound : {4097, 4098, 8200, 12289, 30000, 70001}) {
+    const RunCase run{bound, Machine::MAX__HELD_BYTES, TraceMode::last};
+    EXPECT_EQ(output_of(d, {word, word}, run, true), output_of(d, {word, word}, run, false))
+        << bound;
+  }
+}
+
 // The progress line is fed from within an accelerated stretch, and a signal that comes
 // meanwhile stops the run there, which then reports as usual.
 TEST(Accelerated, ProgressAndSignalsReachALongStretch) {

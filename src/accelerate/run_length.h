@@ -19,39 +19,67 @@
 
 namespace tesselite {
 
-// One run of equal cells of a tape.
+// One run of equal cells of a tape: no tape holds 2^32 cells, since its region's capacity is
+// a 32-bit count, and two words a run keep a tape of alternating cells small.
 struct CellRun {
   std::uint32_t symbol_;
-  std::uint64_t count_;
+  std::uint32_t count_;
 };
 
 // The cells on one side of a head as runs, the nearest at the back; the farthest run is
 // runs_[far_], so that the far end shrinks without moving the others.
 class RunStack {
  public:
-  bool empty() const { return far_ == runs_.size(); }
-  std::size_t runs() const { return runs_.size() - far_; }
-  const CellRun& near() const { return runs_.back(); }
+  bool empty() const { return far_ == top_; }
+  std::size_t runs() const { return top_ - far_; }
+  const CellRun& near() const { return runs_[top_ - 1]; }
   // REQUIRES: count_i > 0.
-  void push(std::uint32_t symbol_i, std::uint64_t count_i) {
-    if (!empty() && runs_.back().symbol_ == symbol_i) {
-      runs_.back().count_ += count_i;
+  [[gnu::always_inline]] void push(std::uint32_t symbol_i, std::uint64_t count_i) {
+    if (!empty() && runs_[top_ - 1].symbol_ == symbol_i) {
+      runs_[top_ - 1].count_ += std::uint32_t(count_i);
     } else {
-      runs_.push_back({symbol_i, count_i});
+      if (top_ == runs_.size()) grow();
+      runs_[top_++] = {symbol_i, std::uint32_t(count_i)};
     }
   }
   // Takes `count_i` > 0 cells, the nearest first, cells past the far end being `blank_i`;
   // returns the symbol of the last one taken.
-  std::uint32_t take(std::uint64_t count_i, std::uint32_t blank_i) {
+  [[gnu::always_inline]] std::uint32_t take(std::uint64_t count_i, std::uint32_t blank_i) {
+    if (!empty() && runs_[top_ - 1].count_ > count_i) {
+      runs_[top_ - 1].count_ -= std::uint32_t(count_i);
+      return runs_[top_ - 1].symbol_;
+    }
+    return take_runs(count_i, blank_i);
+  }
+  // Drops up to `most_i` cells at the far end while they are blank; returns how many.
+  [[gnu::always_inline]] std::uint64_t drop_far_blanks(std::uint64_t most_i,
+                                                       const std::uint8_t* is_blank_i) {
+    if (empty() || is_blank_i[runs_[far_].symbol_] == 0) return 0;
+    return drop_blank_runs(most_i, is_blank_i);
+  }
+  void clear() {
+    top_ = 0;
+    far_ = 0;
+  }
+  // The runs from the far end to the nearest.
+  const CellRun* begin() const { return runs_.data() + far_; }
+  const CellRun* end() const { return runs_.data() + top_; }
+
+ private:
+  // Dropped runs are let go once they are this many and half of the vector: a tape that
+  // drifts one way keeps its memory in proportion to what it holds.
+  static constexpr std::size_t COMPACT__RUNS = 64;
+
+  std::uint32_t take_runs(std::uint64_t count_i, std::uint32_t blank_i) {
     while (!empty()) {
-      CellRun& run = runs_.back();
+      CellRun& run = runs_[top_ - 1];
       if (run.count_ > count_i) {
-        run.count_ -= count_i;
+        run.count_ -= std::uint32_t(count_i);
         return run.symbol_;
       }
       count_i -= run.count_;
       const std::uint32_t symbol = run.symbol_;
-      runs_.pop_back();
+      --top_;
       if (count_i == 0) {
         if (empty()) clear();
         return symbol;
@@ -60,39 +88,31 @@ class RunStack {
     clear();
     return blank_i;
   }
-  // Drops up to `most_i` cells at the far end while they are blank; returns how many.
-  std::uint64_t drop_far_blanks(std::uint64_t most_i, const std::uint8_t* is_blank_i) {
+  std::uint64_t drop_blank_runs(std::uint64_t most_i, const std::uint8_t* is_blank_i) {
     std::uint64_t dropped = 0;
     while (dropped < most_i && !empty() && is_blank_i[runs_[far_].symbol_] != 0) {
       CellRun& run = runs_[far_];
-      const std::uint64_t d = std::min(run.count_, most_i - dropped);
-      run.count_ -= d;
+      const std::uint64_t d = std::min<std::uint64_t>(run.count_, most_i - dropped);
+      run.count_ -= std::uint32_t(d);
       dropped += d;
       if (run.count_ == 0) ++far_;
     }
     if (empty()) {
       clear();
-    } else if (far_ >= COMPACT__RUNS && 2 * far_ >= runs_.size()) {
-      runs_.erase(runs_.begin(), runs_.begin() + std::ptrdiff_t(far_));
+    } else if (far_ >= COMPACT__RUNS && 2 * far_ >= top_) {
+      std::copy(runs_.begin() + std::ptrdiff_t(far_), runs_.begin() + std::ptrdiff_t(top_),
+                runs_.begin());
+      top_ -= far_;
       far_ = 0;
     }
     return dropped;
   }
-  void clear() {
-    runs_.clear();
-    far_ = 0;
-  }
-  // The runs from the far end to the nearest.
-  const CellRun* begin() const { return runs_.data() + far_; }
-  const CellRun* end() const { return runs_.data() + runs_.size(); }
+  void grow() { runs_.resize(std::max<std::size_t>(COMPACT__RUNS, 2 * runs_.size())); }
 
- private:
-  // Dropped runs are let go once they are this many and half of the vector: a tape that
-  // drifts one way keeps its memory in proportion to what it holds.
-  static constexpr std::size_t COMPACT__RUNS = 64;
-
+  // The runs are runs_[far_] to runs_[top_ - 1]; the vector's size is their room.
   std::vector<CellRun> runs_;
   std::size_t far_ = 0;
+  std::size_t top_ = 0;
 };
 
 // One tape of a configuration as runs: the cells left and right of the head, the head's
@@ -146,7 +166,7 @@ class RunLengthTape {
 
   std::uint32_t head() const { return head_; }
   // The cells from the head on along `shift_i` that hold the head's symbol.
-  std::uint64_t run_ahead(Shift shift_i, std::uint32_t blank_i) const {
+  [[gnu::always_inline]] std::uint64_t run_ahead(Shift shift_i, std::uint32_t blank_i) const {
     if (shift_i == Shift::none) return UNBOUNDED;
     const RunStack& ahead = shift_i == Shift::right ? right_ : left_;
     std::uint64_t cells = 1;
@@ -161,7 +181,7 @@ class RunLengthTape {
   }
   // The steps along `shift_i` that find room in the region: a step stops where the tape's
   // end on its side touches the region's.
-  std::uint64_t room_ahead(Shift shift_i) const {
+  [[gnu::always_inline]] std::uint64_t room_ahead(Shift shift_i) const {
     if (shift_i == Shift::right) {
       return zero_ + rightmost_ + 1 >= capacity_ ? 0
                                                  : std::uint64_t(capacity_ - zero_ - 1 - position_);
@@ -175,8 +195,8 @@ class RunLengthTape {
   // REQUIRES: steps_i <= room_ahead(shift_i); the cells crossed all hold the head's symbol
   // (steps_i <= run_ahead), or steps_i == 1; for Shift::none, steps_i == 1 or the symbol
   // written is the head's.
-  void cross(Shift shift_i, std::uint32_t symbol_i, std::uint64_t steps_i,
-             const BlankCells<std::uint32_t>& blanks_i) {
+  [[gnu::always_inline]] void cross(Shift shift_i, std::uint32_t symbol_i, std::uint64_t steps_i,
+                                    const BlankCells<std::uint32_t>& blanks_i) {
     const std::int64_t from = position_;
     const std::int64_t steps = std::int64_t(steps_i);
     if (shift_i == Shift::none) {
@@ -234,20 +254,73 @@ class RunLengthStepper {
   // than one alternative, or needs more room than the block has; also stops when
   // interrupted, or when `check_i(steps)`, asked every `check_every_i` steps or more,
   // returns false. Returns the steps taken.
+  // `taken_up_i`: the configurations taken up before the stretch. A stretch whose crossings
+  // on several tapes turn out short stops early, and it, like a stretch whose steps were few
+  // beside the cells its tapes hold, is followed by steps one at a time until resume_at().
   template <typename Cell, typename Check>
   std::uint64_t run(const Stepper<Cell>& stepper_i, MachineStatus& status_io,
                     std::uint64_t* counts_io, std::uint64_t most_i, std::uint64_t check_every_i,
-                    Check&& check_i);
+                    std::uint64_t taken_up_i, Check&& check_i);
+  // Before this many configurations are taken up, stepping one at a time costs less.
+  std::uint64_t resume_at() const { return resume_at_; }
 
  private:
+  // Every this many crossings, a stretch on several tapes that took fewer than twice as
+  // many steps is short of gain: the runs' upkeep costs more than the steps it saves (on one
+  // tape, a crossing costs no more than a step one at a time).
+  static constexpr std::uint64_t GAIN__CROSSINGS = 4096;
+  // The steps then taken one at a time: at least four per cell converted to runs and back,
+  // and doubled for each such stretch in a row, up to the largest.
+  static constexpr std::uint64_t FIRST__PAUSE = 4096;
+  static constexpr std::uint64_t LARGEST__PAUSE = std::uint64_t(1) << 24;
+
+  // The bounds of a stretch and what it carries from step to step.
+  struct Stretch {
+    std::uint64_t most_;
+    std::uint64_t check_every_;
+    std::uint8_t* branch_;
+    std::uint64_t branch_room_;
+    std::uint32_t state_;
+    bool short_of_gain_ = false;
+  };
+  // The steps of `run`; returns how many. ONE_TAPE: the machine has one tape and a dense
+  // rule table, so that a step's rule is one look-up and every tape loop a single pass.
+  template <bool ONE_TAPE, typename Cell, typename Check>
+  std::uint64_t cross_tapes(const Stepper<Cell>& s, MachineStatus& status_io,
+                            std::uint64_t* counts_io, const BlankCells<std::uint32_t>& blanks,
+                            Stretch& stretch_io, Check& check_i);
+
+  // What a one-tape step does in a state reading a symbol, by the dense table's index: made
+  // on first use, for the stretches of one run, whose machine does not change.
+  struct Action {
+    enum Kind : std::uint8_t { unknown, step, stop };
+    std::uint32_t rule_ = 0;
+    std::uint32_t next_state_ = 0;
+    TapeWrite write_{};
+    Kind kind_ = unknown;
+  };
+  static Action action_of(std::uint32_t rule_i, bool halts_i,
+                          const std::uint32_t* first_alternative_i,
+                          const std::uint32_t* next_states_i, const TapeWrite* writes_i) {
+    if (halts_i || rule_i == CompiledMachine::NO__RULE) return {0, 0, {}, Action::stop};
+    const std::uint32_t alternative = first_alternative_i[rule_i];
+    if (first_alternative_i[rule_i + 1] - alternative != 1) return {0, 0, {}, Action::stop};
+    return {rule_i, next_states_i[alternative], writes_i[alternative], Action::step};
+  }
+
   std::vector<RunLengthTape> tapes_;
   std::vector<std::uint32_t> heads_;
+  std::vector<Action> actions_;
+  const std::uint32_t* actions_of_ = nullptr;
+  std::uint64_t resume_at_ = 0;
+  std::uint64_t pause_ = FIRST__PAUSE;
 };
 
 template <typename Cell, typename Check>
 std::uint64_t RunLengthStepper::run(const Stepper<Cell>& stepper_i, MachineStatus& status_io,
                                     std::uint64_t* counts_io, std::uint64_t most_i,
-                                    std::uint64_t check_every_i, Check&& check_i) {
+                                    std::uint64_t check_every_i, std::uint64_t taken_up_i,
+                                    Check&& check_i) {
   const Stepper<Cell>& s = stepper_i;
   const std::size_t tape_count = s.tapes_;
   // A stretch that cannot take its first step costs no conversion.
@@ -275,19 +348,81 @@ std::uint64_t RunLengthStepper::run(const Stepper<Cell>& stepper_i, MachineStatu
     branch = reinterpret_cast<std::uint8_t*>(&status_io) + s.branch_offset(status_io);
     branch_room = status_io.bytes_ - s.branch_offset(status_io) - status_io.branch_bytes_;
   }
+  Stretch stretch{most_i, check_every_i, branch, branch_room, state};
+  if (actions_of_ != s.dense_.entries_) {
+    actions_.clear();
+    actions_of_ = s.dense_.entries_;
+  }
+  const std::uint64_t done =
+      tape_count == 1 && s.dense_.entries_ != nullptr
+          ? cross_tapes<true>(s, status_io, counts_io, blanks, stretch, check_i)
+          : cross_tapes<false>(s, status_io, counts_io, blanks, stretch, check_i);
+  state = stretch.state_;
+  std::uint64_t cells = 0;
+  for (std::size_t j = 0; j < tape_count; ++j) cells += layouts[j].size_;
+  if (stretch.short_of_gain_ || done < cells / 4) {
+    resume_at_ = taken_up_i + done + std::max(pause_, 4 * cells);
+    pause_ = std::min(2 * pause_, LARGEST__PAUSE);
+  }
+  status_io.state_ = state;
+  for (std::size_t j = 0; j < tape_count; ++j) {
+    tapes_[j].store(layouts[j], status_io.region<Cell>(layouts[j]));
+  }
+  return done;
+}
+
+template <bool ONE_TAPE, typename Cell, typename Check>
+std::uint64_t RunLengthStepper::cross_tapes(const Stepper<Cell>& s, MachineStatus& status_io,
+                                            std::uint64_t* counts_io,
+                                            const BlankCells<std::uint32_t>& blanks,
+                                            Stretch& stretch_io, Check& check_i) {
+  const std::size_t tape_count = ONE_TAPE ? 1 : s.tapes_;
+  // What the steps read, in locals: the runs' stores may alias the machine's tables.
+  RunLengthTape* const tapes = tapes_.data();
+  std::uint32_t* const heads = heads_.data();
+  const std::uint32_t* const entries = s.dense_.entries_;
+  const std::size_t stride = s.dense_.stride_;
+  const std::uint32_t* const first_alternative = s.first_alternative_;
+  const std::uint32_t* const next_states = s.next_states_;
+  const TapeWrite* const writes = s.writes_;
+  const std::uint8_t* const halting = s.halting_;
+  const std::uint64_t check_every = stretch_io.check_every_;
+  const std::uint64_t most_i = stretch_io.most_;
+  std::uint8_t* const branch = stretch_io.branch_;
+  std::uint64_t branch_room = stretch_io.branch_room_;
+  std::uint32_t state = stretch_io.state_;
   std::uint64_t done = 0;
-  std::uint64_t next_check = check_every_i;
-  while (done < most_i && !s.halts(state) && !interrupted()) {
-    for (std::size_t j = 0; j < tape_count; ++j) heads_[j] = tapes_[j].head();
-    const std::uint32_t rule = s.find(state, heads_.data());
-    if (rule == CompiledMachine::NO__RULE) break;
-    const std::uint32_t alternative = s.first_alternative_[rule];
-    if (s.first_alternative_[rule + 1] - alternative != 1) break;
-    const TapeWrite* write = s.writes(alternative);
-    const std::uint32_t next_state = s.next_states_[alternative];
+  std::uint64_t next_check = check_every;
+  std::uint64_t crossings = 0, done_at_gain_check = 0;
+  while (done < most_i && !interrupted()) {
+    std::uint32_t rule, next_state;
+    const TapeWrite* write;
+    if constexpr (ONE_TAPE) {
+      // One load decides the step.
+      const std::size_t index = std::size_t(state) * stride + tapes[0].head();
+      if (index >= actions_.size()) actions_.resize(index + stride);
+      Action& action = actions_[index];
+      if (action.kind_ == Action::unknown) {
+        action =
+            action_of(entries[index], halting[state] != 0, first_alternative, next_states, writes);
+      }
+      if (action.kind_ == Action::stop) break;
+      rule = action.rule_;
+      next_state = action.next_state_;
+      write = &action.write_;
+    } else {
+      if (halting[state] != 0) break;
+      for (std::size_t j = 0; j < tape_count; ++j) heads[j] = tapes[j].head();
+      rule = s.find(state, heads);
+      if (rule == CompiledMachine::NO__RULE) break;
+      const std::uint32_t alternative = first_alternative[rule];
+      if (first_alternative[rule + 1] - alternative != 1) break;
+      write = writes + std::size_t(alternative) * tape_count;
+      next_state = next_states[alternative];
+    }
     std::uint64_t steps = std::min(most_i - done, branch_room);
     for (std::size_t j = 0; j < tape_count && steps > 0; ++j) {
-      const RunLengthTape& t = tapes_[j];
+      const RunLengthTape& t = tapes[j];
       steps = std::min(steps, t.room_ahead(write[j].shift_));
       // A step that changes the state, or what a head reads next, is taken alone.
       if (next_state != state ||
@@ -299,7 +434,7 @@ std::uint64_t RunLengthStepper::run(const Stepper<Cell>& stepper_i, MachineStatu
     }
     if (steps == 0) break;
     for (std::size_t j = 0; j < tape_count; ++j) {
-      tapes_[j].cross(write[j].shift_, write[j].symbol_id_, steps, blanks);
+      tapes[j].cross(write[j].shift_, write[j].symbol_id_, steps, blanks);
     }
     if (branch != nullptr) {
       std::memset(branch + status_io.branch_bytes_, 1, steps);
@@ -309,15 +444,20 @@ std::uint64_t RunLengthStepper::run(const Stepper<Cell>& stepper_i, MachineStatu
     counts_io[rule] += steps;
     done += steps;
     state = next_state;
+    if (!ONE_TAPE && ++crossings % GAIN__CROSSINGS == 0) {
+      if (done - done_at_gain_check < 2 * GAIN__CROSSINGS) {
+        stretch_io.short_of_gain_ = true;
+        break;
+      }
+      pause_ = FIRST__PAUSE;
+      done_at_gain_check = done;
+    }
     if (done >= next_check) {
       if (!check_i(done)) break;
-      next_check = done + check_every_i < done ? UINT64_MAX : done + check_every_i;
+      next_check = done + check_every < done ? UINT64_MAX : done + check_every;
     }
   }
-  status_io.state_ = state;
-  for (std::size_t j = 0; j < tape_count; ++j) {
-    tapes_[j].store(layouts[j], status_io.region<Cell>(layouts[j]));
-  }
+  stretch_io.state_ = state;
   return done;
 }
 

@@ -33,6 +33,8 @@ class FileRow {
 
   std::size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }
+  // The bytes of all its fields.
+  std::size_t bytes() const { return text_.size(); }
   std::string_view operator[](std::size_t i) const {
     return std::string_view(text_).substr(begin_of(i), ends_[i] - begin_of(i));
   }

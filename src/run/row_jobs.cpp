@@ -141,7 +141,7 @@ void run_rows_as_job(OrderedJobs& jobs_io, std::size_t task_i, std::size_t first
   for (std::size_t i = first_i; i < end_i && foretold; ++i) {
     const FileRow& row = metafile_data_s[i];
     foretold = job.can_foretell(row);
-    if (foretold && job.forecast.would_be_built(row)) ++built;
+    if (foretold && job.forecast.would_be_built(row, setup_i.definition_bytes_limit)) ++built;
   }
   const std::uint64_t built_before =
       foretold ? jobs_io.publish_counted(task_i, built) : jobs_io.count_before(task_i);
@@ -183,7 +183,9 @@ void run_row_range(std::size_t first_i, std::size_t end_i, const RunSetup& setup
   for (std::size_t i = first_i; i < end_i && !interrupted(); ++i) {
     const FileRow& row = metafile_data_s[i];
     if (!rows_i.selects(i + 1)) {
-      if (forecast_io.would_be_built(row)) ++NondeterministicTuringMachine::machine_counter_s;
+      if (forecast_io.would_be_built(row, setup_i.definition_bytes_limit)) {
+        ++NondeterministicTuringMachine::machine_counter_s;
+      }
       // Every row leaves right alignment in force, ending with a message line or the
       // statistics table; the next row's listings pad as they would after it.
       out().set_align(Align::right);

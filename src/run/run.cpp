@@ -70,6 +70,18 @@ void write_lines(std::initializer_list<std::string_view> lines) {
 
 void show_fields(const FileRow& row) {
   out().write_fields(row);
+  exit_if_interrupted();
+}
+
+// The fields of a row as strings of their own, as the machine keeps its names.
+std::vector<symbol_t> names_of(const FileRow& row) {
+  std::vector<symbol_t> names;
+  names.reserve(row.size());
+  for (std::string_view name : row) {
+    exit_if_interrupted();
+    names.emplace_back(name);
+  }
+  return names;
 }
 
 // Help after a rejected file: its structure and sample, framed by line ends.
@@ -87,6 +99,7 @@ void show_file_help(ShowStructure structure, ShowSample sample) {
 struct DataFile {
   std::string_view kind;         // as in "Unable to read states file"
   std::string_view capitalized;  // as in "States file <...> is empty"
+  FieldCost cost;                // what its rows take of the definition's budget
   // Checks the rows of `data_i`, named `file_i` ("States file <...>") in the messages;
   // writes the message of the first fault.
   std::function<bool(const std::string& file_i, const FileData& data_i)> rows_are_sound;
@@ -97,12 +110,13 @@ struct DataFile {
 // Reads a data file and checks its shape; on failure writes the message and the file
 // kind's help, and leaves `data_o` empty.
 bool load_data_file(const DataFile& file_i, const std::string& filename_i, FileCache* cache_io,
-                    FileData& data_o) {
+                    DefinitionBudget& budget_io, FileData& data_o) {
   TM_ASSERT(!filename_i.empty() && "metafile fields are never empty");
   const std::string name = "<" + filename_i + ">";
   const std::string file = std::string(file_i.capitalized) + " file " + name;
   bool ok = false;
-  if (!read_file(filename_i, data_o, MAX__LINE_BYTES, cache_io)) {
+  const DefinitionCharge charge{&budget_io, file_i.cost};
+  if (!read_file(filename_i, data_o, MAX__LINE_BYTES, cache_io, &charge)) {
     TM_ASSERT(data_o.empty());
     REPORT_AFTER_BLANK_LINE(fatal, "Unable to read " + std::string(file_i.kind) + " file " + name);
   } else if (data_o.empty()) {
@@ -225,6 +239,7 @@ Run::Run(std::size_t machine_no_i, std::string_view number_of_tapes_i,
          const std::vector<std::string>& input_words_files_names_i, const RunSetup& setup_i)
     : machine_no_(machine_no_i),
       setup_(setup_i),
+      definition_budget_(setup_i.definition_bytes_limit),
       files_{descr_file_name_i, states_file_name_i, alphabet_file_name_i, transitions_file_name_i,
              input_words_files_names_i} {
   const std::string title = title_line(machine_no_);
@@ -265,7 +280,8 @@ bool Run::set_number_of_tapes(std::string_view number_of_tapes_i) {
 bool Run::load_descr_file(const std::string& filename_i) {
   descr_file_name_ = filename_i;
   TM_ASSERT(!descr_file_name_.empty());
-  if (!read_file(descr_file_name_, descr_file_data_, MAX__LINE_BYTES, setup_.file_cache)) {
+  const DefinitionCharge charge{&definition_budget_, DESCRIPTION__FIELD_COST};
+  if (!read_file(descr_file_name_, descr_file_data_, MAX__LINE_BYTES, setup_.file_cache, &charge)) {
     TM_ASSERT(descr_file_data_.empty());
     REPORT(warning, "Unable to read descr file <" + descr_file_name_ + ">");
   } else if (descr_file_data_.empty()) {
@@ -281,10 +297,16 @@ bool Run::load_states_file(const std::string& filename_i) {
   const auto rows_are_sound = [](const std::string& file_i, const FileData& data_i) {
     return three_rows_are_sound(file_i, data_i, STATES_FILE__ROWS_NEED_FIELDS);
   };
-  const DataFile states_file = {"states", "States", rows_are_sound, show_states_file_structure,
+  const DataFile states_file = {"states",
+                                "States",
+                                STATES__FIELD_COST,
+                                rows_are_sound,
+                                show_states_file_structure,
                                 show_states_file_sample};
-  if (!load_data_file(states_file, states_file_name_, setup_.file_cache, states_file_data_))
+  if (!load_data_file(states_file, states_file_name_, setup_.file_cache, definition_budget_,
+                      states_file_data_)) {
     return false;
+  }
   show_states_file_data();
   return true;
 }
@@ -294,10 +316,16 @@ bool Run::load_alphabet_file(const std::string& filename_i) {
   const auto rows_are_sound = [](const std::string& file_i, const FileData& data_i) {
     return three_rows_are_sound(file_i, data_i, ALPHABET_FILE__ROWS_NEED_FIELDS);
   };
-  const DataFile alphabet_file = {"alphabet", "Alphabet", rows_are_sound,
-                                  show_alphabet_file_structure, show_alphabet_file_sample};
-  if (!load_data_file(alphabet_file, alphabet_file_name_, setup_.file_cache, alphabet_file_data_))
+  const DataFile alphabet_file = {"alphabet",
+                                  "Alphabet",
+                                  ALPHABET__FIELD_COST,
+                                  rows_are_sound,
+                                  show_alphabet_file_structure,
+                                  show_alphabet_file_sample};
+  if (!load_data_file(alphabet_file, alphabet_file_name_, setup_.file_cache, definition_budget_,
+                      alphabet_file_data_)) {
     return false;
+  }
   show_alphabet_file_data();
   return true;
 }
@@ -309,10 +337,10 @@ bool Run::load_transitions_file(const std::string& filename_i) {
     return transitions_rows_are_sound(file_i, data_i, n);
   };
   const auto show_structure = [n] { show_transitions_file_structure_for_tapes(n); };
-  const DataFile transitions_file = {"transitions", "Transitions", rows_are_sound, show_structure,
-                                     show_transitions_file_sample};
+  const DataFile transitions_file = {"transitions",  "Transitions",  TRANSITIONS__FIELD_COST,
+                                     rows_are_sound, show_structure, show_transitions_file_sample};
   if (!load_data_file(transitions_file, transitions_file_name_, setup_.file_cache,
-                      transitions_file_data_)) {
+                      definition_budget_, transitions_file_data_)) {
     return false;
   }
   show_transitions_file_data();
@@ -333,6 +361,7 @@ bool Run::build_transitions() {
   // Reused from row to row: the row's fields seen as views.
   std::vector<std::string_view> field_views;
   for (FileRow& row : transitions_file_data_) {
+    exit_if_interrupted();
     TM_ASSERT(row.size() == TRANSITIONS_FILE__TOTAL_FIELDS(number_of_tapes_));
     field_views.assign(row.begin(), row.end());
     const std::span<const std::string_view> fields(field_views);
@@ -387,10 +416,10 @@ bool Run::invoke_machine() {
   // The machine takes over the description, which the run has echoed and needs no more; it
   // keeps the states and symbols as strings of its own.
   NondeterministicTuringMachine turing_machine(
-      number_of_tapes_, std::move(descr_file_data_), states_file_data_[0].strings(),
-      states_file_data_[1].strings(), states_file_data_[2].strings(),
-      alphabet_file_data_[0].strings(), alphabet_file_data_[1].strings(),
-      alphabet_file_data_[2].strings(), std::move(transitions_table_), "");
+      number_of_tapes_, std::move(descr_file_data_), names_of(states_file_data_[0]),
+      names_of(states_file_data_[1]), names_of(states_file_data_[2]),
+      names_of(alphabet_file_data_[0]), names_of(alphabet_file_data_[1]),
+      names_of(alphabet_file_data_[2]), std::move(transitions_table_), "");
   const bool check_results = turing_machine.get_check_results();
   if (!check_results) {
     REPORT_AFTER_BLANK_LINE(fatal, "Invalid Nondeterministic Turing Machine definition");

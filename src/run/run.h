@@ -15,6 +15,7 @@
 #include "expect/expect.h"
 #include "progress/progress.h"
 #include "rules/rules.h"
+#include "run/definition_budget.h"
 #include "run/file_cache.h"
 #include "summary/summary.h"
 #include "turing-m/machine.h"
@@ -49,6 +50,8 @@ using SetRange =
 struct RunSetup {
   std::uint64_t configuration_limit = NondeterministicTuringMachine::MAX__CONFIGURATIONS;
   std::size_t held_bytes_limit = NondeterministicTuringMachine::MAX__HELD_BYTES;
+  // Bytes a row's definition may take while it is read and built.
+  std::uint64_t definition_bytes_limit = DEFAULT__MAX_DEFINITION_BYTES;
   TraceMode trace = TraceMode::full;
   bool accelerate = true;
   SummaryWriter* summary = nullptr;  // none: no summary
@@ -119,6 +122,8 @@ class Run {
   bool data_is_valid_ = false;
   std::size_t machine_no_;
   const RunSetup& setup_;
+  // What the definition's files may still take; each is charged as it is read.
+  DefinitionBudget definition_budget_;
   RowFiles files_;
   std::string descr_file_name_;
   std::string states_file_name_;

@@ -152,6 +152,28 @@ struct Stepper {
     const TapeLayout* tapes = status_i.tapes();
     for (std::size_t j = 0; j < tapes_; ++j) heads_o[j] = status_i.head_symbol<Cell>(tapes[j]);
   }
+  // The symbols under the heads of the configuration alternative `alternative_i` makes of
+  // `parent_i`, without making it: a head that stays reads what it wrote, one that moves
+  // the cell beside, or a new blank past an end.
+  void peek_heads(const MachineStatus& parent_i, std::uint32_t alternative_i,
+                  std::uint32_t* heads_o) const {
+    const TapeWrite* write = writes(alternative_i);
+    const TapeLayout* tapes = parent_i.tapes();
+    for (std::size_t j = 0; j < tapes_; ++j) {
+      const TapeLayout& t = tapes[j];
+      if (write[j].shift_ == Shift::none) {
+        heads_o[j] = write[j].symbol_id_;
+        continue;
+      }
+      const std::size_t head = t.head_index();
+      const bool inside = write[j].shift_ == Shift::right
+                              ? head + 1 < std::size_t(t.begin_) + t.size_
+                              : head > t.begin_;
+      const std::size_t next = write[j].shift_ == Shift::right ? head + 1 : head - 1;
+      heads_o[j] = inside ? std::uint32_t(parent_i.cells<Cell>(t)[next - t.begin_])
+                          : std::uint32_t(blanks_.blank_);
+    }
+  }
   bool halts(const MachineStatus& status_i) const { return halts(status_i.state_); }
   bool halts(std::uint32_t state_i) const { return halting_[state_i] != 0; }
   std::uint32_t find(std::uint32_t state_i, const std::uint32_t* heads_i) const {

@@ -4,6 +4,7 @@
 #include "common/check.h"
 #include "common/message.h"
 #include "common/output.h"
+#include "interrupt/interrupt.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -73,6 +74,7 @@ bool NondeterministicTuringMachine::check_input_words(FileData& input_words_io,
     }
     const Tape& tape = init_tapes_[i];
     for (std::size_t j = 0; j < word.size(); ++j) {
+      exit_if_interrupted();
       if (!tape.is_input_symbol(word[j]) && !tape.is_empty_symbol(word[j])) {
         REPORT_AFTER_BLANK_LINE(fatal, "Tape#" + to_text(i) + ", symbol#" + to_text(j) + " : \"" +
                                            std::string(word[j]) + "\" is NOT an input symbol");
@@ -98,7 +100,10 @@ void NondeterministicTuringMachine::show_input_words(const FileData& input_words
     if (word.all_fields_of_size(max_symbol_size_)) {
       o.write_fields(word);
     } else {
-      for (std::string_view symbol : word) o << field(symbol, max_symbol_size_) << ' ';
+      for (std::string_view symbol : word) {
+        exit_if_interrupted();
+        o << field(symbol, max_symbol_size_) << ' ';
+      }
     }
     o << ";  Head pos = " << init_pos_i[i] << line_end;
   }

@@ -185,6 +185,23 @@ class Search {
       ++dropped_;
     }
   }
+  // Passes the front when it is a child still to be made that would be a dead end: what
+  // nothing shows is counted, never made.
+  bool dead_end_not_made(const Stepper<Cell>& stepper_i) {
+    const MachineStatus& block = front_block();
+    if (!block.stands_for_children()) return false;
+    const std::uint32_t alternative =
+        machine_.first_alternative_[block.children_rule_] + block.next_child_ - 1;
+    const std::uint32_t state = machine_.next_states_[alternative];
+    if (stepper_i.halts(state)) return false;
+    stepper_i.peek_heads(block, alternative, heads_.data());
+    if (stepper_i.find(state, heads_.data()) != NO__RULE) return false;
+    enter_level();
+    ++taken_up_;
+    ++next_id_;
+    pass_taken_up();
+    return true;
+  }
   // Gives the lone configuration, when a block stands for it, a block of its own, for
   // steps in place.
   void settle_lone(const Stepper<Cell>& stepper_i) {
@@ -256,6 +273,17 @@ class Search {
   // Expands the front, merging every child that repeats an earlier configuration.
   template <typename Observer>
   void expand_merging(const Stepper<Cell>& stepper_i, std::uint32_t rule_i, Observer& observer_io);
+  // Counts an expansion of the front along rule `rule_i`.
+  void count_expansion(std::uint32_t rule_i) {
+    TM_ASSERT(rule_i < transition_times_.size());
+    ++transition_times_[rule_i];
+    time_used_ = std::max(time_used_, depth_ + 1);
+  }
+  // Puts `child_i`, made from the front along alternative k_i of rule `rule_i`, at the back
+  // of the queue, or merges it into the earlier configuration it repeats.
+  template <typename Observer>
+  void merge_child(const MachineStatus& child_i, std::uint32_t rule_i, std::uint32_t k_i,
+                   Observer& observer_io);
   // Gives the repeats that stand before configuration `number_i` their place.
   template <typename Observer>
   void pass_repeats(std::uint64_t number_i, Observer& observer_io) {
@@ -347,7 +375,13 @@ Outcome Search<Cell>::run(Observer& observer_io) {
   }
   while (next_id_ < created()) {
     if (observer_done(observer_io)) return Outcome::cut_short;
-    if (waves_ != nullptr && waves_->run(*this, observer_io)) continue;
+    if (waves_ != nullptr) {
+      const bool all_taken_up = waves_->run(*this, observer_io);
+      // A wave may end the run where the search would have: on a merging expansion that
+      // would pass the memory bound.
+      if (stop_ != StopReason::none) return ended(Outcome::cut_short);
+      if (all_taken_up) continue;
+    }
     if (repeats_) pass_repeats(next_id_, observer_io);
     stop_ = bound_reached();
     if (stop_ != StopReason::none) return ended(Outcome::cut_short);
@@ -360,6 +394,9 @@ Outcome Search<Cell>::run(Observer& observer_io) {
       // A bound reached, or progress due, is seen to at the top of the loop; anything else
       // that stopped the steps is the general case below.
       if (created() >= limits_.configuration_limit_ || progress_due()) continue;
+    }
+    if constexpr (std::is_same_v<Observer, Silent>) {
+      if (dead_end_not_made(stepper)) continue;
     }
     enter_level();
     const MachineStatus& current = front();
@@ -397,12 +434,9 @@ template <typename Cell>
 template <typename Observer>
 void Search<Cell>::expand_merging(const Stepper<Cell>& stepper_i, std::uint32_t rule_i,
                                   Observer& observer_io) {
-  TM_ASSERT(rule_i < transition_times_.size());
-  ++transition_times_[rule_i];
+  count_expansion(rule_i);
   const std::uint32_t first = machine_.first_alternative_[rule_i];
   const std::uint32_t count = machine_.alternatives(rule_i);
-  time_used_ = std::max(time_used_, depth_ + 1);
-  const std::uint64_t parent = next_id_;
   const MachineStatus& current = front();
   for (std::uint32_t k = 1; k <= count; ++k) {
     // Each child is made aside, and goes into the queue only when it is new.
@@ -412,34 +446,39 @@ void Search<Cell>::expand_merging(const Stepper<Cell>& stepper_i, std::uint32_t 
     MachineStatus& child =
         copy_into(block, bytes, stepper_i, current, CHILD__ROOM, machine_.branch_room(k));
     stepper_i.apply(child, first + k - 1, k);
-    const std::uint64_t number = created();
-    const std::uint64_t target = repeats_->find_or_add<Cell>(child, machine_.tapes_, number);
-    if (target != ConfigurationSet::ABSENT) {
-      repeats_->add({number, target, depth_ + 1, rule_i, k});
-      repeats_->leads_to(target, false);
-      continue;
-    }
-    std::byte* const placed = queue_.push_back(bytes);
-    std::memcpy(placed, block, bytes);
-    held_bytes_ += bytes;
-    ++created_;
-    repeats_->leads_to(number, true);
-    observer_io.created(parent, rule_i, k, *reinterpret_cast<const MachineStatus*>(placed));
+    merge_child(child, rule_i, k, observer_io);
   }
   ++next_id_;
-  observer_io.expanded(parent, rule_i);
+  observer_io.expanded(next_id_ - 1, rule_i);
+}
+
+template <typename Cell>
+template <typename Observer>
+void Search<Cell>::merge_child(const MachineStatus& child_i, std::uint32_t rule_i,
+                               std::uint32_t k_i, Observer& observer_io) {
+  const std::uint64_t number = created();
+  const std::uint64_t target = repeats_->find_or_add<Cell>(child_i, machine_.tapes_, number);
+  if (target != ConfigurationSet::ABSENT) {
+    repeats_->add({number, target, depth_ + 1, rule_i, k_i});
+    repeats_->leads_to(target, false);
+    return;
+  }
+  std::byte* const placed = queue_.push_back(child_i.bytes_);
+  std::memcpy(placed, &child_i, child_i.bytes_);
+  held_bytes_ += child_i.bytes_;
+  ++created_;
+  repeats_->leads_to(number, true);
+  observer_io.created(next_id_, rule_i, k_i, *reinterpret_cast<const MachineStatus*>(placed));
 }
 
 template <typename Cell>
 template <typename Observer>
 void Search<Cell>::expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i,
                           Observer& observer_io) {
-  TM_ASSERT(rule_i < transition_times_.size());
-  ++transition_times_[rule_i];
+  count_expansion(rule_i);
   const std::uint32_t first = machine_.first_alternative_[rule_i];
   const std::uint32_t count = machine_.alternatives(rule_i);
   TM_ASSERT(count > 0);
-  time_used_ = std::max(time_used_, depth_ + 1);
   const std::uint64_t parent = next_id_;
   if (count == 1 && lone()) {
     // The parent is the only configuration and is not read again: its one child takes
@@ -497,7 +536,10 @@ template <typename Observer>
 void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most_i,
                               Observer& observer_io) {
   if constexpr (std::is_same_v<Observer, Silent>) {
-    if (limits_.accelerate_) {
+    // After a stretch short of gain, steps are taken one at a time for a while.
+    if (limits_.accelerate_ && taken_up_ < run_length_.resume_at()) {
+      most_i = std::min(most_i, run_length_.resume_at() - taken_up_);
+    } else if (limits_.accelerate_) {
       // Nothing of the steps is shown: the stretch is taken accelerated, its figures set
       // as stepping one at a time sets them, and progress reported from within.
       const std::uint64_t first = next_id_, first_level = next_level_start_;
@@ -516,14 +558,14 @@ void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most
         time_used_ = std::max(first_time, depth_ + 1);
       };
       const bool progress = limits_.progress_ != nullptr;
-      const std::uint64_t steps =
-          run_length_.run(stepper_i, front_block(), transition_times_.data(),
-                          limits_.configuration_limit_ - created(),
-                          progress ? PROGRESS__STEPS : UINT64_MAX, [&](std::uint64_t steps_i) {
-                            settle(steps_i);
-                            if (progress_due()) report_progress();
-                            return true;
-                          });
+      const std::uint64_t steps = run_length_.run(
+          stepper_i, front_block(), transition_times_.data(),
+          limits_.configuration_limit_ - created(), progress ? PROGRESS__STEPS : UINT64_MAX,
+          first_taken_up, [&](std::uint64_t steps_i) {
+            settle(steps_i);
+            if (progress_due()) report_progress();
+            return true;
+          });
       settle(steps);
       return;
     }
