@@ -60,6 +60,9 @@ class OrderedJobs {
   // publish, then count_before.
   std::uint64_t publish_counted(std::size_t task_i, std::uint64_t count_i);
 
+  // The jobs that run no task now: they have ended, or wait.
+  unsigned idle_jobs();
+
   // For a task that ends the program at once: after wait_for_turn, waits until every other
   // job has stopped, idle or waiting; from then on their texts are dropped and they wait
   // for ever.
