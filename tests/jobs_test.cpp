@@ -160,14 +160,16 @@ TEST_P(RandomBatchesAsJobs, WriteWhatOneJobWrites) {
   const std::string summary = (folder.path() / "runs.jsonl").string();
   const std::string summary_setting = "TESSELITE_SUMMARY=" + summary;
   const std::string expect_setting = "TESSELITE_EXPECT=" + (folder.path() / "expected").string();
-  expect_as_one_job(metafile, summary,
-                    {{summary_setting, "TESSELITE_MAX_CONFIGURATIONS=300"},
-                     {summary_setting, "TESSELITE_TRACE=last", "TESSELITE_MAX_CONFIGURATIONS=2000",
-                      expect_setting},
-                     {summary_setting, "TESSELITE_TRACE=none", "TESSELITE_MAX_CONFIGURATIONS=20000",
-                      "TESSELITE_ROWS=2,5-17,30-38"},
-                     {summary_setting, "TESSELITE_TRACE=none", "TESSELITE_MAX_CONFIGURATIONS=20000",
-                      "TESSELITE_SHARD=2/3", "TESSELITE_SUMMARY_WORDS=none", expect_setting}});
+  expect_as_one_job(
+      metafile, summary,
+      {{summary_setting, "TESSELITE_MAX_CONFIGURATIONS=300"},
+       {summary_setting, "TESSELITE_TRACE=last", "TESSELITE_MAX_CONFIGURATIONS=2000",
+        expect_setting},
+       {summary_setting, "TESSELITE_TRACE=none", "TESSELITE_MAX_CONFIGURATIONS=20000",
+        "TESSELITE_ROWS=2,5-17,30-38"},
+       {summary_setting, "TESSELITE_TRACE=none", "TESSELITE_MAX_CONFIGURATIONS=20000",
+        "TESSELITE_SHARD=2/3", "TESSELITE_SUMMARY_WORDS=none", expect_setting},
+       {summary_setting, "TESSELITE_MAX_CONFIGURATIONS=1000", "TESSELITE_THREADS=3"}});
 }
 
 // Jobs that have no row left take the sets of the rows still running.

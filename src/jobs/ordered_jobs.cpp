@@ -66,7 +66,15 @@ void OrderedJobs::work(const Task& task_i, const std::function<bool()>& go_on_i)
     const std::size_t first = next_item_;
     next_item_ += items;
     slots_.emplace_back();
-    slots_.back().texts.resize(destinations_.size());
+    std::vector<std::string>& texts = slots_.back().texts;
+    texts.resize(destinations_.size());
+    // Room that earlier tasks' texts had, so that the next ones are copied without
+    // growing a new string each time.
+    for (std::string& text : texts) {
+      if (spare_texts_.empty()) break;
+      text = std::move(spare_texts_.back());
+      spare_texts_.pop_back();
+    }
     ++running_;
     lock.unlock();
     task_i(task, first, first + items);
@@ -144,17 +152,27 @@ void OrderedJobs::write_out_in_turn(std::unique_lock<std::mutex>& lock_i) {
       lock_i.unlock();
       for (std::size_t s = 0; s < texts.size(); ++s) {
         if (!texts[s].empty()) destinations_[s](texts[s]);
-        std::string().swap(texts[s]);
+        texts[s].clear();
       }
       lock_i.lock();
       continue;
     }
     if (!slot.done) break;
+    for (std::string& text : slot.texts) keep_spare(text);
     slots_.pop_front();
     ++in_turn_;
   }
+  for (std::string& text : texts) keep_spare(text);
   writing_in_turn = outer;
   flushing_ = false;
+}
+
+void OrderedJobs::keep_spare(std::string& text_io) {
+  if (text_io.capacity() > 0 && spare_texts_.size() < MOST__SPARE_TEXTS &&
+      text_io.capacity() <= MOST__SPARE_TEXT_BYTES) {
+    text_io.clear();
+    spare_texts_.push_back(std::move(text_io));
+  }
 }
 
 void OrderedJobs::publish(std::size_t task_i, std::uint64_t count_i) {

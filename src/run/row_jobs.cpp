@@ -203,7 +203,7 @@ void run_rows_as_jobs(const RunSetup& setup_i, const RowSelection& rows_i, std::
                       unsigned jobs_i) {
   Output& standard = standard_output();
   std::vector<OrderedJobs::Destination> destinations = {
-      [&standard](std::string_view text_i) { standard << text_i; }};
+      [&standard](std::string_view text_i) { standard.write_through(text_i); }};
   if (setup_i.summary != nullptr) {
     SummaryWriter& summary = *setup_i.summary;
     destinations.push_back([&summary](std::string_view text_i) { summary.write_lines(text_i); });
