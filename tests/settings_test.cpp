@@ -51,6 +51,7 @@ TEST(ReadSettings, NoVariableLeavesTheDefaultsAndNothingSet) {
   EXPECT_FALSE(settings.any_set);
   EXPECT_EQ(settings.max_configurations, 10000000u);
   EXPECT_EQ(settings.max_memory, 2147483648u);
+  EXPECT_EQ(settings.max_definition_memory, 2147483648u);
 }
 
 struct GoodValue {
@@ -79,50 +80,54 @@ constexpr std::uint64_t GIB = KIB * KIB * KIB;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GoodValueTest,
-    ::testing::Values(GoodValue{"configurations_least", "TESSELITE_MAX_CONFIGURATIONS", "1",
-                                [](Settings& s) { s.max_configurations = 1; }},
-                      GoodValue{"configurations_most", "TESSELITE_MAX_CONFIGURATIONS", "4294967295",
-                                [](Settings& s) { s.max_configurations = 4294967295u; }},
-                      GoodValue{"configurations_leading_zeros", "TESSELITE_MAX_CONFIGURATIONS",
-                                "0050", [](Settings& s) { s.max_configurations = 50; }},
-                      GoodValue{"configurations_default", "TESSELITE_MAX_CONFIGURATIONS",
-                                "10000000", [](Settings&) {}},
-                      GoodValue{"memory_one_byte", "TESSELITE_MAX_MEMORY", "1",
-                                [](Settings& s) { s.max_memory = 1; }},
-                      GoodValue{"memory_kibibyte", "TESSELITE_MAX_MEMORY", "1K",
-                                [](Settings& s) { s.max_memory = KIB; }},
-                      GoodValue{"memory_mebibytes", "TESSELITE_MAX_MEMORY", "3M",
-                                [](Settings& s) { s.max_memory = 3 * KIB * KIB; }},
-                      GoodValue{"memory_default_in_gibibytes", "TESSELITE_MAX_MEMORY", "2G",
-                                [](Settings&) {}},
-                      GoodValue{"memory_most_gibibytes", "TESSELITE_MAX_MEMORY", "17179869183G",
-                                [](Settings& s) { s.max_memory = 17179869183u * GIB; }},
-                      GoodValue{"memory_most_bytes", "TESSELITE_MAX_MEMORY", "18446744073709551615",
-                                [](Settings& s) { s.max_memory = UINT64_MAX; }},
-                      GoodValue{"trace_full", "TESSELITE_TRACE", "full", [](Settings&) {}},
-                      GoodValue{"trace_last", "TESSELITE_TRACE", "last",
-                                [](Settings& s) { s.trace = TraceMode::last; }},
-                      GoodValue{"trace_none", "TESSELITE_TRACE", "none",
-                                [](Settings& s) { s.trace = TraceMode::none; }},
-                      GoodValue{"trace_path", "TESSELITE_TRACE", "path",
-                                [](Settings& s) { s.trace = TraceMode::path; }},
-                      GoodValue{"summary", "TESSELITE_SUMMARY", "runs/out.jsonl",
-                                [](Settings& s) { s.summary_file = "runs/out.jsonl"; }},
-                      GoodValue{"summary_with_blank", "TESSELITE_SUMMARY", " a b",
-                                [](Settings& s) { s.summary_file = " a b"; }},
-                      GoodValue{"dot", "TESSELITE_DOT", "pictures",
-                                [](Settings& s) { s.dot_folder = "pictures"; }},
-                      GoodValue{"dot_tree_least", "TESSELITE_DOT_MAX_CONFIGURATIONS", "1",
-                                [](Settings& s) { s.dot_max_configurations = 1; }},
-                      GoodValue{"dot_tree_most", "TESSELITE_DOT_MAX_CONFIGURATIONS", "4294967295",
-                                [](Settings& s) { s.dot_max_configurations = 4294967295u; }},
-                      GoodValue{"expect", "TESSELITE_EXPECT", "grades.txt",
-                                [](Settings& s) { s.expect_file = "grades.txt"; }},
-                      GoodValue{"progress_auto", "TESSELITE_PROGRESS", "auto", [](Settings&) {}},
-                      GoodValue{"progress_always", "TESSELITE_PROGRESS", "always",
-                                [](Settings& s) { s.progress = ProgressMode::always; }},
-                      GoodValue{"progress_never", "TESSELITE_PROGRESS", "never",
-                                [](Settings& s) { s.progress = ProgressMode::never; }}));
+    ::testing::Values(
+        GoodValue{"configurations_least", "TESSELITE_MAX_CONFIGURATIONS", "1",
+                  [](Settings& s) { s.max_configurations = 1; }},
+        GoodValue{"configurations_most", "TESSELITE_MAX_CONFIGURATIONS", "4294967295",
+                  [](Settings& s) { s.max_configurations = 4294967295u; }},
+        GoodValue{"configurations_leading_zeros", "TESSELITE_MAX_CONFIGURATIONS", "0050",
+                  [](Settings& s) { s.max_configurations = 50; }},
+        GoodValue{"configurations_default", "TESSELITE_MAX_CONFIGURATIONS", "10000000",
+                  [](Settings&) {}},
+        GoodValue{"memory_one_byte", "TESSELITE_MAX_MEMORY", "1",
+                  [](Settings& s) { s.max_memory = 1; }},
+        GoodValue{"memory_kibibyte", "TESSELITE_MAX_MEMORY", "1K",
+                  [](Settings& s) { s.max_memory = KIB; }},
+        GoodValue{"memory_mebibytes", "TESSELITE_MAX_MEMORY", "3M",
+                  [](Settings& s) { s.max_memory = 3 * KIB * KIB; }},
+        GoodValue{"memory_default_in_gibibytes", "TESSELITE_MAX_MEMORY", "2G", [](Settings&) {}},
+        GoodValue{"memory_most_gibibytes", "TESSELITE_MAX_MEMORY", "17179869183G",
+                  [](Settings& s) { s.max_memory = 17179869183u * GIB; }},
+        GoodValue{"memory_most_bytes", "TESSELITE_MAX_MEMORY", "18446744073709551615",
+                  [](Settings& s) { s.max_memory = UINT64_MAX; }},
+        GoodValue{"definition_memory_mebibytes", "TESSELITE_MAX_DEFINITION_MEMORY", "64M",
+                  [](Settings& s) { s.max_definition_memory = 64 * KIB * KIB; }},
+        GoodValue{"definition_memory_default", "TESSELITE_MAX_DEFINITION_MEMORY", "2147483648",
+                  [](Settings&) {}},
+        GoodValue{"trace_full", "TESSELITE_TRACE", "full", [](Settings&) {}},
+        GoodValue{"trace_last", "TESSELITE_TRACE", "last",
+                  [](Settings& s) { s.trace = TraceMode::last; }},
+        GoodValue{"trace_none", "TESSELITE_TRACE", "none",
+                  [](Settings& s) { s.trace = TraceMode::none; }},
+        GoodValue{"trace_path", "TESSELITE_TRACE", "path",
+                  [](Settings& s) { s.trace = TraceMode::path; }},
+        GoodValue{"summary", "TESSELITE_SUMMARY", "runs/out.jsonl",
+                  [](Settings& s) { s.summary_file = "runs/out.jsonl"; }},
+        GoodValue{"summary_with_blank", "TESSELITE_SUMMARY", " a b",
+                  [](Settings& s) { s.summary_file = " a b"; }},
+        GoodValue{"dot", "TESSELITE_DOT", "pictures",
+                  [](Settings& s) { s.dot_folder = "pictures"; }},
+        GoodValue{"dot_tree_least", "TESSELITE_DOT_MAX_CONFIGURATIONS", "1",
+                  [](Settings& s) { s.dot_max_configurations = 1; }},
+        GoodValue{"dot_tree_most", "TESSELITE_DOT_MAX_CONFIGURATIONS", "4294967295",
+                  [](Settings& s) { s.dot_max_configurations = 4294967295u; }},
+        GoodValue{"expect", "TESSELITE_EXPECT", "grades.txt",
+                  [](Settings& s) { s.expect_file = "grades.txt"; }},
+        GoodValue{"progress_auto", "TESSELITE_PROGRESS", "auto", [](Settings&) {}},
+        GoodValue{"progress_always", "TESSELITE_PROGRESS", "always",
+                  [](Settings& s) { s.progress = ProgressMode::always; }},
+        GoodValue{"progress_never", "TESSELITE_PROGRESS", "never",
+                  [](Settings& s) { s.progress = ProgressMode::never; }}));
 
 INSTANTIATE_TEST_SUITE_P(
     Threads, GoodValueTest,
@@ -213,6 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Others, BadValueTest,
     ::testing::Values(
+        BadValue{"definition_memory_zero", "TESSELITE_MAX_DEFINITION_MEMORY", "0",
+                 "Illegal value of TESSELITE_MAX_DEFINITION_MEMORY <0" + MEMORY_ACCEPT},
+        BadValue{"definition_memory_fraction", "TESSELITE_MAX_DEFINITION_MEMORY", "0.5G",
+                 "Illegal value of TESSELITE_MAX_DEFINITION_MEMORY <0.5G" + MEMORY_ACCEPT},
         BadValue{"trace_upper_case", "TESSELITE_TRACE", "FULL",
                  "Illegal value of TESSELITE_TRACE <FULL> : must be full, last, none or path"},
         BadValue{"trace_empty", "TESSELITE_TRACE", "",
@@ -492,13 +501,15 @@ TEST(LoadSettings, WritesTheOneMessageLineOfAFailure) {
 
 TEST(SettingsLine, ListsEverySettingInForce) {
   EXPECT_EQ(settings_line(Settings()),
-            "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
+            "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, max "
+            "definition memory 2147483648 bytes, trace "
             "full, summary (none), summary words all, dot (none), dot max configurations 5000, "
             "progress auto, expect "
             "(none), merge off, accelerate on, threads 1, jobs 1");
   Settings all;
   all.max_configurations = 1;
   all.max_memory = 1024;
+  all.max_definition_memory = 2048;
   all.trace = TraceMode::last;
   all.summary_file = "runs.jsonl";
   all.summary_words = SummaryWords::none;
@@ -512,7 +523,8 @@ TEST(SettingsLine, ListsEverySettingInForce) {
   all.jobs = THREADS__AUTO;
   all.any_set = true;
   EXPECT_EQ(settings_line(all),
-            "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, trace last, summary "
+            "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, max definition memory "
+            "2048 bytes, trace last, summary "
             "<runs.jsonl>, summary words none, dot <my dots\\x0a>, dot max configurations 77, "
             "progress always, expect "
             "<grades.txt>, merge on, accelerate off, threads 3, jobs auto");
@@ -520,7 +532,8 @@ TEST(SettingsLine, ListsEverySettingInForce) {
   silent.trace = TraceMode::none;
   silent.progress = ProgressMode::never;
   EXPECT_EQ(settings_line(silent),
-            "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace "
+            "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, max "
+            "definition memory 2147483648 bytes, trace "
             "none, summary (none), summary words all, dot (none), dot max configurations 5000, "
             "progress never, expect "
             "(none), merge off, accelerate on, threads 1, jobs 1");

@@ -118,7 +118,8 @@ TEST_P(RandomMachinesOnThreads, WriteAndReportWhatOneThreadDoes) {
       const Record one = run(m, words, options, interrupt_after);
 
       options.threads_ = unsigned(between(2, 5));
-      options.wave_shape_ = {std::size_t(between(2, 40)), std::size_t(between(1, 9))};
+      const std::size_t least = std::size_t(between(2, 40)), task = std::size_t(between(1, 9));
+      options.wave_shape_ = {least, task, least, task};
       const Record several = run(m, words, options, interrupt_after);
 
       const bool same = one.text == several.text && one.progress == several.progress &&

@@ -100,6 +100,8 @@ class Output {
  public:
   // The buffer's size: text is written out in blocks of up to this many bytes.
   static constexpr std::size_t CAPACITY = std::size_t(1) << 20;
+  // A text at least this long costs more to copy into the buffer than to write on its own.
+  static constexpr std::size_t WRITE_THROUGH__LEAST = std::size_t(64) << 10;
 
   // Where the text of an output that is not standard output goes, block by block.
   using Sink = std::function<void(std::string_view)>;
@@ -138,7 +140,8 @@ class Output {
   }
   Output& operator<<(const Field& f);
   // The fields of a row, each followed by a blank, as the listings show a row.
-  void write_fields(const FileRow& row_i);
+  // `between_blocks_i`, when given, is called after each block written out.
+  void write_fields(const FileRow& row_i, void (*between_blocks_i)() = nullptr);
   Output& operator<<(LineEnd) {
     *this << '\n';
     if (line_buffered_) flush();
@@ -160,6 +163,15 @@ class Output {
 
   // Writes everything gathered so far.
   void flush();
+  // Writes `text` after what is gathered; a long text goes out as it is, without a copy.
+  void write_through(std::string_view text) {
+    if (text.size() < WRITE_THROUGH__LEAST || line_buffered_) {
+      *this << text;
+    } else {
+      flush();
+      write_out(text.data(), text.size());
+    }
+  }
   // Writes everything gathered so far, and, for an output of a job, waits until what it
   // holds is written in its place, so that the program can end.
   void settle();

@@ -18,6 +18,10 @@ inline constexpr std::uint64_t DEFAULT__MAX_CONFIGURATIONS = 10000000;
 // memory (2 GiB): long tapes, many tapes or long branches in a wide search would
 // otherwise exhaust memory before the configuration limit is reached.
 inline constexpr std::uint64_t DEFAULT__MAX_HELD_BYTES = std::uint64_t(1) << 31;
+// A row's definition (its description, states, alphabet and rules) may take about this much
+// memory (2 GiB) while it is read, built and kept: a file of a hundred million states would
+// otherwise exhaust memory before its machine is built.
+inline constexpr std::uint64_t DEFAULT__MAX_DEFINITION_BYTES = std::uint64_t(1) << 31;
 
 // A run that created at most this many configurations gets a picture of its computation
 // tree, when pictures are asked for: larger trees are beyond reading, and near this size dot

@@ -10,6 +10,9 @@ namespace {
 
 constexpr int INTERRUPTING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
+// Null: exit.
+void (*end_after_interrupt)(int status_i) = nullptr;
+
 extern "C" void note_interrupting_signal(int signal_i) {
   if (interrupting_signal_s != 0) {
     // The user insists: the signal is blocked while this runs, and ends the program
@@ -80,8 +83,13 @@ void set_exit_preparation(std::function<void()> prepare_i) {
   exit_preparation = std::move(prepare_i);
 }
 
+void set_exit_after_interrupt(void (*end_i)(int status_i)) {
+  end_after_interrupt = end_i;
+}
+
 void exit_after_interrupt() {
   if (exit_preparation) exit_preparation();
+  if (end_after_interrupt != nullptr) end_after_interrupt(interrupted_exit_status());
   // The banner and the output are static objects: exit() destroys them, which writes the
   // FINISH banner and flushes.
   std::exit(interrupted_exit_status());

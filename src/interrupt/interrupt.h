@@ -26,6 +26,11 @@ void install_interrupt_handlers();
 // "SIGINT", "SIGTERM" or "SIGHUP"; "signal N" for any other number.
 std::string signal_name(int signal_i);
 
+// Ends the program as exit_after_interrupt() does once a signal has come. For every item of
+// the long loops that read, build, check and print a machine before it runs, so that a
+// signal is heeded at once there too; a run heeds it itself, and writes its reports first.
+inline void exit_if_interrupted();
+
 // 128 + the number of the interrupting signal, as a shell reports a program it ended.
 // REQUIRES: interrupted().
 int interrupted_exit_status();
@@ -39,11 +44,20 @@ int interrupted_exit_status();
 // have stopped. An empty function sets none.
 void set_exit_preparation(std::function<void()> prepare_i);
 
+// Makes exit_after_interrupt() call `end_i` with the exit status instead of exiting: for the
+// fuzz target, which runs the program inside its own process and stands in for the signals.
+// `end_i` must not return (it throws, to leave the program's frames); null restores exit.
+void set_exit_after_interrupt(void (*end_i)(int status_i));
+
 // Makes the program, when it exits after a signal, die by that signal once the objects
 // destroyed at exit have written their part: the signal's default action is restored and
 // the signal raised again, so that the parent sees it (a shell then stops its loop, and
 // still reports 128 + the number). Call it before the objects that must write first are
 // constructed: exit destroys them before it runs what is registered earlier.
 void die_by_interrupting_signal_at_exit();
+
+inline void exit_if_interrupted() {
+  if (interrupted()) exit_after_interrupt();
+}
 
 }  // namespace tesselite

@@ -82,6 +82,7 @@ RunSetup run_setup(const Settings& settings_i) {
   RunSetup setup;
   setup.configuration_limit = settings_i.max_configurations;
   setup.held_bytes_limit = std::size_t(settings_i.max_memory);
+  setup.definition_bytes_limit = settings_i.max_definition_memory;
   setup.trace = settings_i.trace;
   setup.merge = settings_i.merge;
   setup.accelerate = settings_i.accelerate;

@@ -70,13 +70,45 @@ ssize_t read_block(int fd, char* block_o) {
 void list_row(const FileRow& row_i, std::size_t number_i) {
   Output& o = out();
   o << "\t  Row#" << field(decimal(number_i).view(), 3) << " ---> ";
-  o.write_fields(row_i);
+  o.write_fields(row_i, exit_if_interrupted);
   o << line_end;
 }
 
-void add_row(std::string_view line, FileData& rows_io) {
-  const FileRow& row = rows_io.emplace_back(FileRow::of_line(line, FIELD_SEPARATORS.is));
-  list_row(row, rows_io.size());
+// What the rows of one file take of a definition's budget, when they are charged to one:
+// all of it is given back unless the file is kept.
+class RowCharges {
+ public:
+  explicit RowCharges(const DefinitionCharge* charge_i) : charge_(charge_i) {}
+  ~RowCharges() {
+    if (charge_ != nullptr) charge_->budget->give_back(taken_);
+  }
+  RowCharges(const RowCharges&) = delete;
+  RowCharges& operator=(const RowCharges&) = delete;
+
+  // False when the row would take more than is left.
+  bool take(const FileRow& row_i) {
+    if (charge_ == nullptr) return true;
+    const std::uint64_t cost = DefinitionBudget::cost(charge_->cost, row_i.size(), row_i.bytes());
+    if (!charge_->budget->take(cost)) return false;
+    taken_ += cost;
+    return true;
+  }
+  void keep() { taken_ = 0; }
+
+ private:
+  const DefinitionCharge* charge_;
+  std::uint64_t taken_ = 0;
+};
+
+// Adds and lists a row, once it is charged; false when it is not added.
+bool add_row(std::string_view line, RowCharges& charges_io, FileData& rows_io) {
+  // A line of millions of fields takes a while.
+  FileRow row = FileRow::of_line(line, FIELD_SEPARATORS.is, exit_if_interrupted);
+  if (!charges_io.take(row)) return false;
+  const FileRow& added = rows_io.emplace_back(std::move(row));
+  list_row(added, rows_io.size());
+  exit_if_interrupted();
+  return true;
 }
 
 void list_file_head(const std::string& filename_i) {
@@ -87,19 +119,21 @@ void list_file_head(const std::string& filename_i) {
   o << HYPHENS_LINE << line_end;
 }
 
-// How reading a file ended; for a line too long, the rows read whole before it; for a
-// read error, the system's error number.
+// How reading a file ended; for a line too long or a definition too large, the rows read
+// whole before it; for a read error, the system's error number.
 struct ReadResult {
-  enum Outcome { read, line_too_long, out_of_memory, read_error } outcome;
+  enum Outcome { read, line_too_long, too_large, out_of_memory, read_error } outcome;
   std::size_t rows;
   int error = 0;
 };
 
-// Reads and lists the rows of `fd`; on success they replace `file_data_o`. A read error
-// (a failing disk, a folder) makes the file unreadable: it is never taken for its end.
-// Whatever was read is released before returning.
-ReadResult read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_o) {
+// Reads and lists the rows of `fd`, charging each to `charge_i` when there is one; on
+// success they replace `file_data_o`. A read error (a failing disk, a folder) makes the file
+// unreadable: it is never taken for its end. Whatever was read is released before returning.
+ReadResult read_rows(int fd, std::size_t max_line_bytes_i, const DefinitionCharge* charge_i,
+                     FileData& file_data_o) {
   try {
+    RowCharges charges(charge_i);
     FileData rows;
     // The line is reused from row to row, keeping its capacity.
     std::string line;
@@ -117,14 +151,17 @@ ReadResult read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_o
         }
         line.append(piece);
         if (newline == std::string_view::npos) break;
-        add_row(line, rows);
+        if (!add_row(line, charges, rows)) return {ReadResult::too_large, rows.size()};
         line.clear();
         rest.remove_prefix(newline + 1);
       }
       if (std::size_t(got) == READ__BLOCK_BYTES && interrupted()) exit_after_interrupt();
     }
     // The last line needs no newline; a newline at the very end starts no row.
-    if (!line.empty()) add_row(line, rows);
+    if (!line.empty() && !add_row(line, charges, rows)) {
+      return {ReadResult::too_large, rows.size()};
+    }
+    charges.keep();
     file_data_o = std::move(rows);
     return {ReadResult::read, file_data_o.size()};
   } catch (const std::bad_alloc&) {
@@ -134,12 +171,13 @@ ReadResult read_rows(int fd, std::size_t max_line_bytes_i, FileData& file_data_o
 
 // Reads `fd` as read_rows does, giving `visit_i` the number of fields of each row instead of
 // keeping them; false at a read error, a line too long or the first visit that returns false.
-bool scan_rows(int fd, const std::function<bool(std::size_t)>& visit_i,
-               std::size_t max_line_bytes_i) {
+bool scan_rows(int fd, const RowVisit& visit_i, std::size_t max_line_bytes_i) {
   const auto block = std::make_unique_for_overwrite<char[]>(READ__BLOCK_BYTES);
-  // The line in hand: its bytes, its fields, and whether its last byte is part of a field.
+  // The line in hand: its bytes, its fields and their bytes, and whether its last byte is
+  // part of a field.
   std::size_t line_bytes = 0;
   std::size_t fields = 0;
+  std::size_t field_bytes = 0;
   bool in_field = false;
   for (;;) {
     const ssize_t got = read_block(fd, block.get());
@@ -147,32 +185,52 @@ bool scan_rows(int fd, const std::function<bool(std::size_t)>& visit_i,
     if (got == 0) break;
     for (const char c : std::string_view(block.get(), std::size_t(got))) {
       if (c == '\n') {
-        if (!visit_i(fields)) return false;
+        if (!visit_i(fields, field_bytes)) return false;
         line_bytes = 0;
         fields = 0;
+        field_bytes = 0;
         in_field = false;
       } else {
         if (++line_bytes > max_line_bytes_i) return false;
         const bool separator = FIELD_SEPARATORS.is[(unsigned char)c];
         if (!separator && !in_field) ++fields;
+        field_bytes += !separator;
         in_field = !separator;
       }
     }
     if (std::size_t(got) == READ__BLOCK_BYTES && interrupted()) exit_after_interrupt();
   }
   // The last line needs no newline; a newline at the very end starts no row.
-  return line_bytes == 0 || visit_i(fields);
+  return line_bytes == 0 || visit_i(fields, field_bytes);
+}
+
+// The message line of a file that passes its definition's bound.
+void report_too_large(const std::string& filename_i, const DefinitionCharge& charge_i) {
+  REPORT_AFTER_BLANK_LINE(open_failure, "Unable to read file <" + filename_i + "> : limit of " +
+                                            to_text(charge_i.budget->limit()) +
+                                            " bytes held by the definition reached (" +
+                                            std::string(DEFINITION_LIMIT__SETTING) + ")");
 }
 
 }  // namespace
 
 bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t max_line_bytes_i,
-               FileCache* cache_io) {
+               FileCache* cache_io, const DefinitionCharge* charge_i) {
   Output& o = out();
   if (cache_io != nullptr) {
     if (const FileData* rows = cache_io->find(filename_i)) {
       list_file_head(filename_i);
-      for (std::size_t k = 0; k < rows->size(); ++k) list_row((*rows)[k], k + 1);
+      // Rows kept from an earlier read are charged as if read again.
+      RowCharges charges(charge_i);
+      for (std::size_t k = 0; k < rows->size(); ++k) {
+        if (!charges.take((*rows)[k])) {
+          o << HYPHENS_LINE << line_end;
+          report_too_large(filename_i, *charge_i);
+          return false;
+        }
+        list_row((*rows)[k], k + 1);
+      }
+      charges.keep();
       o << HYPHENS_LINE << line_end;
       o << line_end;
       file_data_o = *rows;
@@ -194,12 +252,16 @@ bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t
 
   list_file_head(filename_i);
 
-  const ReadResult result = read_rows(fd, max_line_bytes_i, file_data_o);
+  const ReadResult result = read_rows(fd, max_line_bytes_i, charge_i, file_data_o);
   o << HYPHENS_LINE << line_end;
   if (result.outcome == ReadResult::line_too_long) {
     REPORT_AFTER_BLANK_LINE(open_failure, "Unable to read file <" + filename_i + "> : Row#" +
                                               to_text(result.rows + 1) + " is longer than " +
                                               to_text(max_line_bytes_i) + " bytes");
+    return false;
+  }
+  if (result.outcome == ReadResult::too_large) {
+    report_too_large(filename_i, *charge_i);
     return false;
   }
   if (result.outcome == ReadResult::out_of_memory) {
@@ -217,7 +279,7 @@ bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t
   return true;
 }
 
-bool scan_file(const std::string& filename_i, const std::function<bool(std::size_t)>& visit_i,
+bool scan_file(const std::string& filename_i, const RowVisit& visit_i,
                std::size_t max_line_bytes_i) {
   const int fd = open_file(filename_i);
   if (fd < 0) return false;

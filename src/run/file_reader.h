@@ -6,6 +6,7 @@
 
 #include "common/line_limit.h"
 #include "common/types.h"
+#include "run/definition_budget.h"
 #include "run/file_cache.h"
 
 namespace tesselite {
@@ -15,14 +16,20 @@ namespace tesselite {
 // file cannot be opened (an empty name, or one with a NUL byte, is such a file), or cannot
 // be read whole: a read error (the file is then never taken as ending there; a folder is
 // such a file), a line longer than `max_line_bytes_i`, or not enough memory for it. With a
-// cache, a small file read before and unchanged since is listed from it instead.
+// cache, a small file read before and unchanged since is listed from it instead. With a
+// charge, the file is one of a row's definition: its rows are charged to the row's budget as
+// they are read, a file that takes more than is left cannot be read either, and what it took
+// is given back when it is not read whole.
 bool read_file(const std::string& filename_i, FileData& file_data_o,
-               std::size_t max_line_bytes_i = MAX__LINE_BYTES, FileCache* cache_io = nullptr);
+               std::size_t max_line_bytes_i = MAX__LINE_BYTES, FileCache* cache_io = nullptr,
+               const DefinitionCharge* charge_i = nullptr);
 
 // Reads a file as read_file does, without listing it or keeping its fields: `visit_i` gets
-// the number of fields of each row, in order, and the reading stops at the first visit that
-// returns false. True when read_file would read the file and every visit returned true.
-bool scan_file(const std::string& filename_i, const std::function<bool(std::size_t)>& visit_i,
+// the number of fields of each row and the bytes of those fields, in order, and the reading
+// stops at the first visit that returns false. True when read_file would read the file and
+// every visit returned true.
+using RowVisit = std::function<bool(std::size_t fields_i, std::size_t bytes_i)>;
+bool scan_file(const std::string& filename_i, const RowVisit& visit_i,
                std::size_t max_line_bytes_i = MAX__LINE_BYTES);
 
 }  // namespace tesselite

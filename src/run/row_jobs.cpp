@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -25,6 +27,66 @@ constexpr std::size_t STREAM__SUMMARY = 1;
 // Left to the thread that the program's main flow runs on, which is the one that stops
 // between rows.
 const std::vector<int> INTERRUPTING__SIGNALS = {SIGINT, SIGTERM, SIGHUP};
+
+// Sets `first_i` to `end_i - 1` of the row in hand run as a job of `sets_io`.
+struct SetJob {
+  OrderedJobs* jobs = nullptr;
+  std::size_t task = 0;
+  Output* row_output = nullptr;
+  Output output{[this](std::string_view text_i) { jobs->write(task, STREAM__OUTPUT, text_i); },
+                standard_output().is_line_buffered(),
+                [this] {
+                  jobs->wait_for_turn(task);
+                  row_output->settle();
+                }};
+  SummaryWriter summary;
+  std::unique_ptr<NondeterministicTuringMachine> machine;
+};
+
+// Runs the `sets_i` input-words sets of the row that the calling thread runs, with
+// `row_setup_i`, on `jobs_i` new threads: each set's output and summary lines go to the row's
+// in set order.
+void run_sets_as_jobs(unsigned jobs_i, std::size_t sets_i, const SetRange& run_i,
+                      const RunSetup& row_setup_i) {
+  Output& row_output = out();
+  SummaryWriter* const row_summary = row_setup_i.summary;
+  std::vector<OrderedJobs::Destination> destinations = {
+      [&row_output](std::string_view text_i) { row_output << text_i; }};
+  if (row_summary != nullptr) {
+    destinations.push_back(
+        [row_summary](std::string_view text_i) { row_summary->write_lines(text_i); });
+  }
+  OrderedJobs jobs(jobs_i, std::move(destinations));
+  // The first set follows the definition; every set leaves right alignment in force.
+  const Align first_align = row_output.align();
+  jobs.run(
+      sets_i,
+      [&](std::size_t task_i, std::size_t first_i, std::size_t end_i) {
+        // Each thread keeps its machine from task to task.
+        thread_local SetJob job;
+        job.jobs = &jobs;
+        job.task = task_i;
+        job.row_output = &row_output;
+        job.output.set_align(first_i == 0 ? first_align : Align::right);
+        const OutputRedirect redirect(job.output);
+        RunSetup setup = row_setup_i;
+        setup.share_sets = {};
+        if (row_summary != nullptr) {
+          if (!job.summary.is_open()) {
+            job.summary.open_into(
+                [owner = &job](std::string_view text_i) {
+                  owner->jobs->write(owner->task, STREAM__SUMMARY, text_i);
+                },
+                row_summary->words());
+          }
+          setup.summary = &job.summary;
+        }
+        run_i(first_i, end_i, setup, job.machine);
+        job.output.flush();
+      },
+      [] { return !interrupted(); }, INTERRUPTING__SIGNALS);
+  row_output.set_align(Align::right);
+}
 
 // What a job keeps from row to row: the output and summary writer of the rows in hand, the
 // files it has read, the answers for rows that are not run, which files are regular.
@@ -79,7 +141,7 @@ void run_rows_as_job(OrderedJobs& jobs_io, std::size_t task_i, std::size_t first
   for (std::size_t i = first_i; i < end_i && foretold; ++i) {
     const FileRow& row = metafile_data_s[i];
     foretold = job.can_foretell(row);
-    if (foretold && job.forecast.would_be_built(row)) ++built;
+    if (foretold && job.forecast.would_be_built(row, setup_i.definition_bytes_limit)) ++built;
   }
   const std::uint64_t built_before =
       foretold ? jobs_io.publish_counted(task_i, built) : jobs_io.count_before(task_i);
@@ -91,12 +153,21 @@ void run_rows_as_job(OrderedJobs& jobs_io, std::size_t task_i, std::size_t first
   if (setup_i.summary != nullptr) {
     if (!job.summary.is_open()) {
       job.summary.open_into(
-          [](std::string_view text_i) { job.jobs->write(job.task, STREAM__SUMMARY, text_i); },
+          [owner = &job](std::string_view text_i) {
+            owner->jobs->write(owner->task, STREAM__SUMMARY, text_i);
+          },
           setup_i.summary->words());
     }
     setup.summary = &job.summary;
   }
   setup.file_cache = &job.file_cache;
+  setup.share_sets = [&jobs_io, &setup](std::size_t sets_i, const SetRange& run_i) {
+    // As many threads as the jobs that have no row to run, and this one.
+    const unsigned idle = jobs_io.idle_jobs();
+    if (idle == 0) return false;
+    run_sets_as_jobs(unsigned(std::min<std::size_t>(idle + 1, sets_i)), sets_i, run_i, setup);
+    return true;
+  };
   run_row_range(first_i, end_i, setup, rows_i, job.forecast);
   if (!foretold) {
     jobs_io.publish(task_i, NondeterministicTuringMachine::machine_counter_s - built_before);
@@ -112,7 +183,9 @@ void run_row_range(std::size_t first_i, std::size_t end_i, const RunSetup& setup
   for (std::size_t i = first_i; i < end_i && !interrupted(); ++i) {
     const FileRow& row = metafile_data_s[i];
     if (!rows_i.selects(i + 1)) {
-      if (forecast_io.would_be_built(row)) ++NondeterministicTuringMachine::machine_counter_s;
+      if (forecast_io.would_be_built(row, setup_i.definition_bytes_limit)) {
+        ++NondeterministicTuringMachine::machine_counter_s;
+      }
       // Every row leaves right alignment in force, ending with a message line or the
       // statistics table; the next row's listings pad as they would after it.
       out().set_align(Align::right);
@@ -130,7 +203,7 @@ void run_rows_as_jobs(const RunSetup& setup_i, const RowSelection& rows_i, std::
                       unsigned jobs_i) {
   Output& standard = standard_output();
   std::vector<OrderedJobs::Destination> destinations = {
-      [&standard](std::string_view text_i) { standard << text_i; }};
+      [&standard](std::string_view text_i) { standard.write_through(text_i); }};
   if (setup_i.summary != nullptr) {
     SummaryWriter& summary = *setup_i.summary;
     destinations.push_back([&summary](std::string_view text_i) { summary.write_lines(text_i); });

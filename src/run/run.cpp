@@ -69,7 +69,18 @@ void write_lines(std::initializer_list<std::string_view> lines) {
 }
 
 void show_fields(const FileRow& row) {
-  out().write_fields(row);
+  out().write_fields(row, exit_if_interrupted);
+}
+
+// The fields of a row as strings of their own, as the machine keeps its names.
+std::vector<symbol_t> names_of(const FileRow& row) {
+  std::vector<symbol_t> names;
+  names.reserve(row.size());
+  for (std::string_view name : row) {
+    exit_if_interrupted();
+    names.emplace_back(name);
+  }
+  return names;
 }
 
 // Help after a rejected file: its structure and sample, framed by line ends.
@@ -87,6 +98,7 @@ void show_file_help(ShowStructure structure, ShowSample sample) {
 struct DataFile {
   std::string_view kind;         // as in "Unable to read states file"
   std::string_view capitalized;  // as in "States file <...> is empty"
+  FieldCost cost;                // what its rows take of the definition's budget
   // Checks the rows of `data_i`, named `file_i` ("States file <...>") in the messages;
   // writes the message of the first fault.
   std::function<bool(const std::string& file_i, const FileData& data_i)> rows_are_sound;
@@ -97,12 +109,13 @@ struct DataFile {
 // Reads a data file and checks its shape; on failure writes the message and the file
 // kind's help, and leaves `data_o` empty.
 bool load_data_file(const DataFile& file_i, const std::string& filename_i, FileCache* cache_io,
-                    FileData& data_o) {
+                    DefinitionBudget& budget_io, FileData& data_o) {
   TM_ASSERT(!filename_i.empty() && "metafile fields are never empty");
   const std::string name = "<" + filename_i + ">";
   const std::string file = std::string(file_i.capitalized) + " file " + name;
   bool ok = false;
-  if (!read_file(filename_i, data_o, MAX__LINE_BYTES, cache_io)) {
+  const DefinitionCharge charge{&budget_io, file_i.cost};
+  if (!read_file(filename_i, data_o, MAX__LINE_BYTES, cache_io, &charge)) {
     TM_ASSERT(data_o.empty());
     REPORT_AFTER_BLANK_LINE(fatal, "Unable to read " + std::string(file_i.kind) + " file " + name);
   } else if (data_o.empty()) {
@@ -225,6 +238,7 @@ Run::Run(std::size_t machine_no_i, std::string_view number_of_tapes_i,
          const std::vector<std::string>& input_words_files_names_i, const RunSetup& setup_i)
     : machine_no_(machine_no_i),
       setup_(setup_i),
+      definition_budget_(setup_i.definition_bytes_limit),
       files_{descr_file_name_i, states_file_name_i, alphabet_file_name_i, transitions_file_name_i,
              input_words_files_names_i} {
   const std::string title = title_line(machine_no_);
@@ -265,7 +279,8 @@ bool Run::set_number_of_tapes(std::string_view number_of_tapes_i) {
 bool Run::load_descr_file(const std::string& filename_i) {
   descr_file_name_ = filename_i;
   TM_ASSERT(!descr_file_name_.empty());
-  if (!read_file(descr_file_name_, descr_file_data_, MAX__LINE_BYTES, setup_.file_cache)) {
+  const DefinitionCharge charge{&definition_budget_, DESCRIPTION__FIELD_COST};
+  if (!read_file(descr_file_name_, descr_file_data_, MAX__LINE_BYTES, setup_.file_cache, &charge)) {
     TM_ASSERT(descr_file_data_.empty());
     REPORT(warning, "Unable to read descr file <" + descr_file_name_ + ">");
   } else if (descr_file_data_.empty()) {
@@ -281,10 +296,16 @@ bool Run::load_states_file(const std::string& filename_i) {
   const auto rows_are_sound = [](const std::string& file_i, const FileData& data_i) {
     return three_rows_are_sound(file_i, data_i, STATES_FILE__ROWS_NEED_FIELDS);
   };
-  const DataFile states_file = {"states", "States", rows_are_sound, show_states_file_structure,
+  const DataFile states_file = {"states",
+                                "States",
+                                STATES__FIELD_COST,
+                                rows_are_sound,
+                                show_states_file_structure,
                                 show_states_file_sample};
-  if (!load_data_file(states_file, states_file_name_, setup_.file_cache, states_file_data_))
+  if (!load_data_file(states_file, states_file_name_, setup_.file_cache, definition_budget_,
+                      states_file_data_)) {
     return false;
+  }
   show_states_file_data();
   return true;
 }
@@ -294,10 +315,16 @@ bool Run::load_alphabet_file(const std::string& filename_i) {
   const auto rows_are_sound = [](const std::string& file_i, const FileData& data_i) {
     return three_rows_are_sound(file_i, data_i, ALPHABET_FILE__ROWS_NEED_FIELDS);
   };
-  const DataFile alphabet_file = {"alphabet", "Alphabet", rows_are_sound,
-                                  show_alphabet_file_structure, show_alphabet_file_sample};
-  if (!load_data_file(alphabet_file, alphabet_file_name_, setup_.file_cache, alphabet_file_data_))
+  const DataFile alphabet_file = {"alphabet",
+                                  "Alphabet",
+                                  ALPHABET__FIELD_COST,
+                                  rows_are_sound,
+                                  show_alphabet_file_structure,
+                                  show_alphabet_file_sample};
+  if (!load_data_file(alphabet_file, alphabet_file_name_, setup_.file_cache, definition_budget_,
+                      alphabet_file_data_)) {
     return false;
+  }
   show_alphabet_file_data();
   return true;
 }
@@ -309,10 +336,10 @@ bool Run::load_transitions_file(const std::string& filename_i) {
     return transitions_rows_are_sound(file_i, data_i, n);
   };
   const auto show_structure = [n] { show_transitions_file_structure_for_tapes(n); };
-  const DataFile transitions_file = {"transitions", "Transitions", rows_are_sound, show_structure,
-                                     show_transitions_file_sample};
+  const DataFile transitions_file = {"transitions",  "Transitions",  TRANSITIONS__FIELD_COST,
+                                     rows_are_sound, show_structure, show_transitions_file_sample};
   if (!load_data_file(transitions_file, transitions_file_name_, setup_.file_cache,
-                      transitions_file_data_)) {
+                      definition_budget_, transitions_file_data_)) {
     return false;
   }
   show_transitions_file_data();
@@ -333,6 +360,7 @@ bool Run::build_transitions() {
   // Reused from row to row: the row's fields seen as views.
   std::vector<std::string_view> field_views;
   for (FileRow& row : transitions_file_data_) {
+    exit_if_interrupted();
     TM_ASSERT(row.size() == TRANSITIONS_FILE__TOTAL_FIELDS(number_of_tapes_));
     field_views.assign(row.begin(), row.end());
     const std::span<const std::string_view> fields(field_views);
@@ -381,13 +409,16 @@ bool Run::invoke_machine() {
   out() << line_end << line_end;
   write_lines({RULE_LINE, title, DEFINITION_BEGIN_LINE, RULE_LINE});
 
+  // Sets run side by side each on a machine of their own, built from the same rules.
+  const bool shares_sets = setup_.share_sets && input_words_files_data_.size() > 1;
+  const Transitions rules = shares_sets ? transitions_table_ : Transitions();
   // The machine takes over the description, which the run has echoed and needs no more; it
   // keeps the states and symbols as strings of its own.
   NondeterministicTuringMachine turing_machine(
-      number_of_tapes_, std::move(descr_file_data_), states_file_data_[0].strings(),
-      states_file_data_[1].strings(), states_file_data_[2].strings(),
-      alphabet_file_data_[0].strings(), alphabet_file_data_[1].strings(),
-      alphabet_file_data_[2].strings(), std::move(transitions_table_), "");
+      number_of_tapes_, std::move(descr_file_data_), names_of(states_file_data_[0]),
+      names_of(states_file_data_[1]), names_of(states_file_data_[2]),
+      names_of(alphabet_file_data_[0]), names_of(alphabet_file_data_[1]),
+      names_of(alphabet_file_data_[2]), std::move(transitions_table_), "");
   const bool check_results = turing_machine.get_check_results();
   if (!check_results) {
     REPORT_AFTER_BLANK_LINE(fatal, "Invalid Nondeterministic Turing Machine definition");
@@ -418,67 +449,97 @@ bool Run::invoke_machine() {
   options.accelerate_ = setup_.accelerate;
   turing_machine.set_run_options(options);
 
+  const std::uint32_t serial_no = turing_machine.serial_no();
+  const SetRange run_sets = [&](std::size_t first_i, std::size_t end_i, const RunSetup& setup_i,
+                                std::unique_ptr<NondeterministicTuringMachine>& machine_io) {
+    if (!machine_io) {
+      // Its definition printout is the one written already.
+      Output discarded([](std::string_view) {}, false, {});
+      const OutputRedirect redirect(discarded);
+      NondeterministicTuringMachine::machine_counter_s = serial_no - 1;
+      machine_io = std::make_unique<NondeterministicTuringMachine>(
+          number_of_tapes_, FileData(), states_file_data_[0].strings(),
+          states_file_data_[1].strings(), states_file_data_[2].strings(),
+          alphabet_file_data_[0].strings(), alphabet_file_data_[1].strings(),
+          alphabet_file_data_[2].strings(), rules, "");
+      machine_io->set_run_options(options);
+    }
+    machine_io->set_input_no(std::uint32_t(first_i));
+    for (std::size_t s = first_i; s < end_i && !interrupted(); ++s) {
+      run_set(*machine_io, s, setup_i);
+    }
+  };
+  if (shares_sets && setup_.share_sets(input_words_files_data_.size(), run_sets)) return true;
   // After a signal no further set starts.
   for (std::size_t s = 0; s < input_words_files_data_.size() && !interrupted(); ++s) {
-    const std::string opening = set_opening(s + 1);
-    out() << line_end << line_end << line_end;
-    write_lines({RULE_LINE, title, WORDS_LINE, framed(opening, "BEGIN", SET_CLOSING), RULE_LINE});
-    process_set(turing_machine, s);
-    out() << line_end;
-    write_lines({RULE_LINE, framed(opening, " END ", SET_CLOSING), WORDS_LINE, title, RULE_LINE});
+    run_set(turing_machine, s, setup_);
   }
   return true;
 }
 
-void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set_i) {
+void Run::run_set(NondeterministicTuringMachine& machine_io, std::size_t set_i,
+                  const RunSetup& setup_i) {
+  const std::string title = title_line(machine_no_);
+  const std::string opening = set_opening(set_i + 1);
+  out() << line_end << line_end << line_end;
+  write_lines({RULE_LINE, title, WORDS_LINE, framed(opening, "BEGIN", SET_CLOSING), RULE_LINE});
+  process_set(machine_io, set_i, setup_i);
+  out() << line_end;
+  write_lines({RULE_LINE, framed(opening, " END ", SET_CLOSING), WORDS_LINE, title, RULE_LINE});
+}
+
+void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set_i,
+                      const RunSetup& setup_i) {
   hold_memory_reserve();
   mark_messages();
   const auto start = std::chrono::steady_clock::now();
   // Acceptance, rejection and bad words are the machine's own report.
   machine_io.process_input_words(input_words_files_data_[set_i], "");
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-  if (setup_.progress != nullptr) setup_.progress->finish();
+  if (setup_i.progress != nullptr) setup_i.progress->finish();
 
   const RunReport& report = machine_io.last_run();
   if (!report.tree_.empty()) {
-    write_picture(setup_.dot_folder + "/" + computation_tree_file_name(picture_origin(), set_i + 1),
-                  [&](std::string& failure_o) {
-                    return write_computation_tree(setup_.dot_folder, machine_io, picture_origin(),
-                                                  set_i + 1, failure_o);
-                  });
+    write_picture(
+        setup_i.dot_folder + "/" + computation_tree_file_name(picture_origin(), set_i + 1),
+        [&](std::string& failure_o) {
+          return write_computation_tree(setup_i.dot_folder, machine_io, picture_origin(), set_i + 1,
+                                        failure_o);
+        });
   }
   // A run's tree is kept only while it stays small enough to draw.
-  if (!setup_.dot_folder.empty() && !report.verdict_.empty() && report.tree_.empty()) {
+  if (!setup_i.dot_folder.empty() && !report.verdict_.empty() && report.tree_.empty()) {
     REPORT(warning, "Computation tree not drawn : " + to_text(report.created_) +
                         " configurations created, more than " +
-                        to_text(setup_.dot_max_configurations) +
+                        to_text(setup_i.dot_max_configurations) +
                         " (TESSELITE_DOT_MAX_CONFIGURATIONS)");
   }
   // Refused input words are a verdict of their own to a grader.
   const std::string_view verdict = report.verdict_.empty() ? "INVALID" : report.verdict_;
-  const Expectation* expectation =
-      setup_.expectations == nullptr ? nullptr : setup_.expectations->find(machine_no_, set_i + 1);
+  const Expectation* expectation = setup_i.expectations == nullptr
+                                       ? nullptr
+                                       : setup_i.expectations->find(machine_no_, set_i + 1);
   bool met = false;
   if (expectation != nullptr) {
-    met = setup_.expectations->record(*expectation, verdict);
+    met = setup_i.expectations->record(*expectation, verdict);
     // Labelled as the trace labels the run; the line in the file names the row and set.
     out() << line_end << '\t' << machine_io.run_label(false)
           << ExpectationBook::outcome_text(*expectation, verdict) << line_end;
   }
-  if (setup_.summary == nullptr) return;
+  if (setup_i.summary == nullptr) return;
   const std::string expected = expectation == nullptr ? "" : expectation->verdict;
   const InputWordsSet set{std::uint32_t(machine_no_), !machine_io.is_actually_nondeterministic(),
                           &files_, files_.input_words_files[set_i], input_words_files_data_[set_i]};
   if (report.verdict_.empty()) {
-    setup_.summary->write(InvalidInputWords{set, first_fatal_message(), expected, met});
+    setup_i.summary->write(InvalidInputWords{set, first_fatal_message(), expected, met});
     return;
   }
-  setup_.summary->write(RunSummary{
+  setup_i.summary->write(RunSummary{
       set, report.verdict_, stop_reason_name(report.stop_), report.created_, report.taken_up_,
       machine_io.time_used(), machine_io.input_size(), machine_io.output_size(),
       machine_io.space_used(), machine_io.transition_times(), report.final_state_,
       report.output_non_blank_cells_, report.output_words_, wall.count(), expected, met,
-      setup_.merge ? std::optional<std::uint64_t>(report.merged_) : std::nullopt});
+      setup_i.merge ? std::optional<std::uint64_t>(report.merged_) : std::nullopt});
 }
 
 PictureOrigin Run::picture_origin() const {

@@ -32,6 +32,7 @@ constexpr std::string_view SOURCE_UNIT_NAME = "settings";
 
 constexpr const char* VARIABLE__MAX_CONFIGURATIONS = "TESSELITE_MAX_CONFIGURATIONS";
 constexpr const char* VARIABLE__MAX_MEMORY = "TESSELITE_MAX_MEMORY";
+constexpr const char* VARIABLE__MAX_DEFINITION_MEMORY = "TESSELITE_MAX_DEFINITION_MEMORY";
 constexpr const char* VARIABLE__TRACE = "TESSELITE_TRACE";
 constexpr const char* VARIABLE__SUMMARY = "TESSELITE_SUMMARY";
 constexpr const char* VARIABLE__SUMMARY_WORDS = "TESSELITE_SUMMARY_WORDS";
@@ -49,12 +50,11 @@ constexpr const char* VARIABLE__JOBS = "TESSELITE_JOBS";
 // The one list of the program's settings, in the order they are read, reported and shown.
 // Every reader's name must stand here (VariableReader asserts it), and any other
 // TESSELITE_ name in the environment is refused as unknown, so a setting added here is
-// known at once. Names that work in progress adds with their readers: a bound on a
-// definition's memory.
 // clang-format off: one name a line, so that settings added side by side merge line by line.
 constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__MAX_CONFIGURATIONS,
     VARIABLE__MAX_MEMORY,
+    VARIABLE__MAX_DEFINITION_MEMORY,
     VARIABLE__TRACE,
     VARIABLE__SUMMARY,
     VARIABLE__SUMMARY_WORDS,
@@ -459,6 +459,10 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
   if (!reader.read(VARIABLE__MAX_MEMORY, ACCEPTED__MEMORY, parse_bytes, settings.max_memory)) {
     return false;
   }
+  if (!reader.read(VARIABLE__MAX_DEFINITION_MEMORY, ACCEPTED__MEMORY, parse_bytes,
+                   settings.max_definition_memory)) {
+    return false;
+  }
   if (!reader.read_word(VARIABLE__TRACE, TRACE__WORDS, settings.trace)) return false;
   if (!reader.read(VARIABLE__SUMMARY, ACCEPTED__SUMMARY, parse_name, settings.summary_file)) {
     return false;
@@ -580,7 +584,8 @@ std::string settings_line(const Settings& settings_i) {
     return name_i.empty() ? std::string("(none)") : "<" + shown(name_i) + ">";
   };
   return "\t---> SETTINGS : max configurations " + to_text(settings_i.max_configurations) +
-         ", max memory " + to_text(settings_i.max_memory) + " bytes, trace " +
+         ", max memory " + to_text(settings_i.max_memory) + " bytes, max definition memory " +
+         to_text(settings_i.max_definition_memory) + " bytes, trace " +
          std::string(word_of(settings_i.trace, TRACE__WORDS)) + ", summary " +
          name_or_none(settings_i.summary_file) + ", summary words " +
          std::string(word_of(settings_i.summary_words, SUMMARY_WORDS__WORDS)) + ", dot " +

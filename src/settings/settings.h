@@ -21,6 +21,8 @@ struct Settings {
   std::uint64_t max_configurations = DEFAULT__MAX_CONFIGURATIONS;
   // Bytes held by one run's configurations.
   std::uint64_t max_memory = DEFAULT__MAX_HELD_BYTES;
+  // Bytes a row's definition may take while it is read and built.
+  std::uint64_t max_definition_memory = DEFAULT__MAX_DEFINITION_BYTES;
   TraceMode trace = TraceMode::full;
   // Empty: no summary is written.
   std::string summary_file;
@@ -111,7 +113,8 @@ bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string
                    Settings& settings_o);
 
 // The line that records the settings in force, defaults included, without its line end:
-// "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, trace full,
+// "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, max definition
+// memory 2147483648 bytes, trace full,
 // summary <runs.jsonl>, summary words all, dot (none), dot max configurations 5000, progress auto,
 // expect (none), merge off, accelerate on, threads 1, jobs 1".
 std::string settings_line(const Settings& settings_i);

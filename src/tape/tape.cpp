@@ -6,6 +6,7 @@
 #include "common/check.h"
 #include "common/message.h"
 #include "common/output.h"
+#include "interrupt/interrupt.h"
 
 namespace tesselite {
 
@@ -20,9 +21,12 @@ std::vector<symbol_t> concatenate(const std::vector<symbol_t>& a, const std::vec
                                   const std::vector<symbol_t>& c) {
   std::vector<symbol_t> all;
   all.reserve(a.size() + b.size() + c.size());
-  all.insert(all.end(), a.begin(), a.end());
-  all.insert(all.end(), b.begin(), b.end());
-  all.insert(all.end(), c.begin(), c.end());
+  for (const std::vector<symbol_t>* part : {&a, &b, &c}) {
+    for (const symbol_t& symbol : *part) {
+      exit_if_interrupted();
+      all.push_back(symbol);
+    }
+  }
   return all;
 }
 
@@ -35,7 +39,10 @@ void show_alphabet_line(std::string_view label, const std::vector<symbol_t>& alp
                         std::size_t width) {
   Output& o = out();
   o << left_field(label, ALPHABET__LABEL_WIDTH) << " : ";
-  for (const symbol_t& symbol : alphabet) o << field(symbol, width) << ' ';
+  for (const symbol_t& symbol : alphabet) {
+    exit_if_interrupted();
+    o << field(symbol, width) << ' ';
+  }
   o << line_end;
 }
 
@@ -54,6 +61,7 @@ Alphabets::Alphabets(std::vector<symbol_t> empty_symbols, std::vector<symbol_t> 
   const std::size_t input_begin = empty_symbols_.size();
   const std::size_t internal_begin = input_begin + input_.size();
   for (std::size_t i = 0; i < full_.size(); ++i) {
+    exit_if_interrupted();
     const std::uint32_t id = id_of_.try_emplace(full_[i], std::uint32_t(i)).first->second;
     id_at_[i] = id;
     if (full_[i].size() == 1) one_byte_id_[(unsigned char)full_[i][0]] = id;
@@ -265,6 +273,7 @@ bool Tape::check_alphabets() const {
   std::vector<std::uint32_t> remaining(a.full_.size(), 0);
   for (const std::uint32_t id : a.id_at_) ++remaining[id];
   for (std::size_t k = 0; k < a.full_.size(); ++k) {
+    exit_if_interrupted();
     std::uint32_t& count = remaining[a.id_at_[k]];
     TM_ASSERT(count > 0);
     if (count-- > 1) {

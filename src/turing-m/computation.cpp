@@ -52,9 +52,11 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
     set_initial_configuration(input_words, init_pos);
     // The first configuration holds the words now; the edited copy goes before the search.
     input_words = FileData();
+    // Before the run is announced, so that a signal while they are made ends the program
+    // before a run that would have nothing to report.
+    make_trace_texts();
     const std::string label = run_label(false);
     o << line_end << line_end << "\t##### " << label << "Processing #####" << line_end;
-    make_trace_texts();
     // Cells are as wide as the alphabet needs; each width has its own search.
     outcome = compiled_.cell_bytes_ == 1   ? run_search<std::uint8_t>(label)
               : compiled_.cell_bytes_ == 2 ? run_search<std::uint16_t>(label)
@@ -89,6 +91,9 @@ Outcome NondeterministicTuringMachine::run_search(const std::string& label_i) {
                             label_i,
                             options_.merge_,
                             options_.accelerate_};
+  // The pool of the threads' chunks outlives the search, whose queue they end up in.
+  std::optional<ChunkPool> pool;
+  if (options_.threads_ > 1) pool.emplace(Waves<Cell>::CHUNK__BYTES);
   // The path of a nondeterministic run is known once it has ended: a second run from a copy
   // of the initial configuration meets its configurations again.
   const bool path = options_.trace_ == TraceMode::path;
@@ -99,7 +104,7 @@ Outcome NondeterministicTuringMachine::run_search(const std::string& label_i) {
   Search<Cell> search(compiled_, limits, std::move(initial_));
   std::optional<Waves<Cell>> waves;
   if (options_.threads_ > 1) {
-    waves.emplace(compiled_, options_.threads_, options_.wave_shape_);
+    waves.emplace(compiled_, options_.threads_, *pool, options_.wave_shape_);
     search.set_waves(&*waves);
   }
   const TracePrinter printer(*this, label_i);
@@ -131,7 +136,9 @@ Outcome NondeterministicTuringMachine::run_search(const std::string& label_i) {
     }
   } catch (const std::bad_alloc&) {
     // The queue is left as it was before the allocation that failed. All but the
-    // configuration created last, which the figures need, go at once.
+    // configuration created last, which the figures need, go at once, and the reserve
+    // makes room for the reports.
+    release_memory_reserve();
     search.give_up_memory();
     search.set_stop(StopReason::memory);
     report_.out_of_memory_ = true;
@@ -147,38 +154,49 @@ template <typename Cell>
 void NondeterministicTuringMachine::show_path(Search<Cell>& search_io,
                                               const TracePrinter& printer_i, Outcome outcome_i,
                                               std::uint64_t shown_i, ConfigurationQueue& start_io) {
-  // The configuration the run ended on, as show_last finds it, kept aside while the
-  // configurations of the run go.
   const std::uint64_t number = search_io.front_number();
+  Output& o = out();
+  // The configuration the run ended on, as show_last finds it, kept aside while the
+  // configurations of the run go. A run that the system's memory stopped would stop a
+  // second one too: only that configuration is shown then.
   ConfigurationQueue end;
-  copy_configuration(search_io.front(), end);
+  if (compiled_.nondeterministic_ && !report_.out_of_memory_) {
+    try {
+      copy_configuration(search_io.front(), end);
+    } catch (const std::bad_alloc&) {
+      end.clear();
+    }
+  }
+  if (end.empty()) {
+    if (shown_i != number) {
+      printer_i.show_configuration<Cell>(o, number, decimal(number).view(), search_io.front());
+    }
+    return;
+  }
   search_io.give_up_memory();
   const auto& last = *reinterpret_cast<const MachineStatus*>(end.front());
-  Output& o = out();
-  if (compiled_.nondeterministic_) {
-    // The second run takes up the same configurations in the same order, up to the one
-    // the first ended on: it is not stopped again by what stopped the first, and a bound
-    // stops it before it takes up that configuration.
-    const std::uint64_t created = report_.created_;
-    const SearchLimits limits{outcome_i == Outcome::cut_short ? created : created + 1,
-                              UINT64_MAX,
-                              nullptr,
-                              printer_i.label(),
-                              options_.merge_,
-                              false,
-                              false};
+  // The second run takes up the same configurations in the same order, up to the one the
+  // first ended on: it is not stopped again by what stopped the first, and a bound stops it
+  // before it takes up that configuration.
+  const std::uint64_t created = report_.created_;
+  const SearchLimits limits{outcome_i == Outcome::cut_short ? created : created + 1,
+                            UINT64_MAX,
+                            nullptr,
+                            printer_i.label(),
+                            options_.merge_,
+                            false,
+                            false};
+  PathTrace<Cell> trace(printer_i, o, compiled_.branch(last), last.branch_bytes_);
+  try {
     Search<Cell> again(compiled_, limits, std::move(start_io));
-    PathTrace<Cell> trace(printer_i, o, compiled_.branch(last), last.branch_bytes_);
-    try {
-      again.run(trace);
-    } catch (const std::bad_alloc&) {
-      // The path is shown as far as the memory of the second run went.
-    }
-    shown_i = trace.shown();
+    again.run(trace);
+  } catch (const std::bad_alloc&) {
+    // The path is shown as far as the memory of the second run went.
   }
   // A configuration at which a bound stopped the run was not taken up.
-  if (shown_i != number)
+  if (trace.shown() != number) {
     printer_i.show_configuration<Cell>(o, number, decimal(number).view(), last);
+  }
 }
 
 template <typename Cell>

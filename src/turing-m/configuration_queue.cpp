@@ -1,8 +1,47 @@
 #include "turing-m/configuration_queue.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 namespace tesselite {
+
+void ChunkRelease::operator()(std::byte* chunk_i) const {
+  if (pool_ != nullptr) {
+    pool_->give_back(chunk_i);
+  } else {
+    delete[] chunk_i;
+  }
+}
+
+ChunkPool::~ChunkPool() {
+  for (std::byte* slab : slabs_) std::free(slab);
+}
+
+ChunkData ChunkPool::take() {
+  const std::lock_guard lock(mutex_);
+  if (free_.empty()) {
+    // Slabs start at a large page, so that every large page of one can be one.
+    constexpr std::size_t LARGE_PAGE = std::size_t(2) << 20;
+    void* const slab = std::aligned_alloc(LARGE_PAGE, SLAB__BYTES);
+    if (slab == nullptr) throw std::bad_alloc();
+    ::madvise(slab, SLAB__BYTES, MADV_HUGEPAGE);
+    slabs_.push_back(static_cast<std::byte*>(slab));
+    for (std::size_t offset = SLAB__BYTES; offset >= chunk_bytes_; offset -= chunk_bytes_) {
+      free_.push_back(static_cast<std::byte*>(slab) + offset - chunk_bytes_);
+    }
+  }
+  std::byte* const chunk = free_.back();
+  free_.pop_back();
+  return ChunkData(chunk, ChunkRelease{this});
+}
+
+void ChunkPool::give_back(std::byte* chunk_i) {
+  const std::lock_guard lock(mutex_);
+  free_.push_back(chunk_i);
+}
 
 std::byte* ConfigurationQueue::push_back(std::size_t bytes_i) {
   TM_ASSERT(bytes_i % BLOCK__ALIGNMENT == 0 && bytes_i > 0);
@@ -11,10 +50,13 @@ std::byte* ConfigurationQueue::push_back(std::size_t bytes_i) {
     if (spare_.capacity >= bytes_i) {
       chunk = std::move(spare_);
       spare_ = Chunk{};
+    } else if (pool_ != nullptr && bytes_i <= pool_->chunk_bytes()) {
+      chunk.data = pool_->take();
+      chunk.capacity = pool_->chunk_bytes();
     } else {
       // A block larger than a chunk gets a chunk of its own.
       chunk.capacity = std::max(chunk_bytes_, bytes_i);
-      chunk.data = std::make_unique_for_overwrite<std::byte[]>(chunk.capacity);
+      chunk.data = ChunkData(std::make_unique_for_overwrite<std::byte[]>(chunk.capacity).release());
     }
     chunk.begin = chunk.end = chunk.blocks = 0;
     chunks_.push_back(std::move(chunk));
@@ -46,6 +88,19 @@ void ConfigurationQueue::pop_front(std::size_t blocks_i, std::size_t bytes_i) {
     if (chunk.capacity == chunk_bytes_ && spare_.capacity == 0) spare_ = std::move(chunk);
     chunks_.pop_front();
   }
+}
+
+void ConfigurationQueue::pop_front_many(std::size_t blocks_i, std::size_t bytes_i) {
+  while (blocks_i > chunks_.front().blocks) {
+    const Chunk& chunk = chunks_.front();
+    const std::size_t blocks = chunk.blocks;
+    const std::size_t bytes = chunk.end - chunk.begin;
+    TM_ASSERT(bytes_i >= bytes);
+    pop_front(blocks, bytes);
+    blocks_i -= blocks;
+    bytes_i -= bytes;
+  }
+  pop_front(blocks_i, bytes_i);
 }
 
 void ConfigurationQueue::append(ConfigurationQueue&& other_io) {

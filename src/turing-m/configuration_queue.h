@@ -4,12 +4,48 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "common/check.h"
 
 namespace tesselite {
+
+class ChunkPool;
+
+// Lets a chunk of a queue go: back to the pool it came from, or to the system.
+struct ChunkRelease {
+  ChunkPool* pool_ = nullptr;
+  void operator()(std::byte* chunk_i) const;
+};
+using ChunkData = std::unique_ptr<std::byte[], ChunkRelease>;
+
+// Chunks of one size that the queues of one run hand on to one another, from any thread: a
+// chunk emptied on one thread is filled again on another. They are cut from large slabs
+// that stay until the pool goes, so that the threads of a run neither map nor unmap memory
+// while they work (which would stop the others), and that the system can back them with
+// large pages. REQUIRES: the pool outlives every chunk taken from it.
+class ChunkPool {
+ public:
+  explicit ChunkPool(std::size_t chunk_bytes_i) : chunk_bytes_(chunk_bytes_i) {}
+  ChunkPool(const ChunkPool&) = delete;
+  ChunkPool& operator=(const ChunkPool&) = delete;
+  ~ChunkPool();
+
+  std::size_t chunk_bytes() const { return chunk_bytes_; }
+  // A chunk of chunk_bytes(); throws std::bad_alloc when there is no memory for one.
+  ChunkData take();
+  void give_back(std::byte* chunk_i);
+
+ private:
+  static constexpr std::size_t SLAB__BYTES = std::size_t(64) << 20;
+
+  const std::size_t chunk_bytes_;
+  std::mutex mutex_;
+  std::vector<std::byte*> free_;
+  std::vector<std::byte*> slabs_;
+};
 
 // A first-in first-out queue of variable-sized blocks of bytes: a run's configurations,
 // each packed in one block. Blocks are laid end to end in large chunks, so that a
@@ -21,8 +57,9 @@ class ConfigurationQueue {
   static constexpr std::size_t BLOCK__ALIGNMENT = 8;
 
   ConfigurationQueue() = default;
-  // Chunks of `chunk_bytes_i` bytes: a small queue filled by one thread of a run.
-  explicit ConfigurationQueue(std::size_t chunk_bytes_i) : chunk_bytes_(chunk_bytes_i) {}
+  // Chunks taken from `pool_i`: a queue filled by one thread of a run.
+  explicit ConfigurationQueue(ChunkPool* pool_i)
+      : chunk_bytes_(pool_i->chunk_bytes()), pool_(pool_i) {}
   ConfigurationQueue(const ConfigurationQueue&) = delete;
   ConfigurationQueue& operator=(const ConfigurationQueue&) = delete;
   // Moves every block, leaving `other_io` empty.
@@ -31,6 +68,7 @@ class ConfigurationQueue {
       : chunks_(std::move(other_io.chunks_)),
         spare_(std::move(other_io.spare_)),
         chunk_bytes_(other_io.chunk_bytes_),
+        pool_(other_io.pool_),
         back_(std::exchange(other_io.back_, nullptr)),
         blocks_(std::exchange(other_io.blocks_, 0)),
         held_bytes_(std::exchange(other_io.held_bytes_, 0)) {
@@ -41,6 +79,7 @@ class ConfigurationQueue {
     chunks_ = std::move(other_io.chunks_);
     spare_ = std::move(other_io.spare_);
     chunk_bytes_ = other_io.chunk_bytes_;
+    pool_ = other_io.pool_;
     back_ = std::exchange(other_io.back_, nullptr);
     blocks_ = std::exchange(other_io.blocks_, 0);
     held_bytes_ = std::exchange(other_io.held_bytes_, 0);
@@ -55,6 +94,8 @@ class ConfigurationQueue {
   void pop_front(std::size_t bytes_i) { pop_front(1, bytes_i); }
   // Drops the `blocks_i` front blocks, of `bytes_i` bytes in all, which lie in one chunk.
   void pop_front(std::size_t blocks_i, std::size_t bytes_i);
+  // The same for blocks in any number of chunks.
+  void pop_front_many(std::size_t blocks_i, std::size_t bytes_i);
   std::byte* front() const {
     TM_ASSERT(blocks_ > 0);
     return chunks_.front().data.get() + chunks_.front().begin;
@@ -68,6 +109,8 @@ class ConfigurationQueue {
   // The bytes of all blocks in the queue.
   std::size_t held_bytes() const { return held_bytes_; }
   void clear();
+  // The chunks the queue makes from now on are taken from `pool_i` (none: from the system).
+  void set_pool(ChunkPool* pool_i) { pool_ = pool_i; }
 
   // The blocks of one chunk, end to end from `begin`.
   struct Span {
@@ -96,7 +139,7 @@ class ConfigurationQueue {
 
   // Blocks lie in data[begin, end); `blocks` of them.
   struct Chunk {
-    std::unique_ptr<std::byte[]> data;
+    ChunkData data;
     std::size_t capacity = 0;
     std::size_t begin = 0;
     std::size_t end = 0;
@@ -107,6 +150,7 @@ class ConfigurationQueue {
   // One emptied chunk kept for reuse, so a queue that stays small allocates nothing.
   Chunk spare_;
   std::size_t chunk_bytes_ = CHUNK__BYTES;
+  ChunkPool* pool_ = nullptr;
   std::byte* back_ = nullptr;
   std::size_t blocks_ = 0;
   std::size_t held_bytes_ = 0;

@@ -4,6 +4,7 @@
 #include "common/check.h"
 #include "common/message.h"
 #include "common/output.h"
+#include "interrupt/interrupt.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -73,6 +74,7 @@ bool NondeterministicTuringMachine::check_input_words(FileData& input_words_io,
     }
     const Tape& tape = init_tapes_[i];
     for (std::size_t j = 0; j < word.size(); ++j) {
+      exit_if_interrupted();
       if (!tape.is_input_symbol(word[j]) && !tape.is_empty_symbol(word[j])) {
         REPORT_AFTER_BLANK_LINE(fatal, "Tape#" + to_text(i) + ", symbol#" + to_text(j) + " : \"" +
                                            std::string(word[j]) + "\" is NOT an input symbol");
@@ -96,9 +98,12 @@ void NondeterministicTuringMachine::show_input_words(const FileData& input_words
     const FileRow& word = input_words_i[i];
     // Symbols as wide as the widest need no padding: the word goes out as a listing does.
     if (word.all_fields_of_size(max_symbol_size_)) {
-      o.write_fields(word);
+      o.write_fields(word, exit_if_interrupted);
     } else {
-      for (std::string_view symbol : word) o << field(symbol, max_symbol_size_) << ' ';
+      for (std::string_view symbol : word) {
+        exit_if_interrupted();
+        o << field(symbol, max_symbol_size_) << ' ';
+      }
     }
     o << ";  Head pos = " << init_pos_i[i] << line_end;
   }

@@ -6,6 +6,7 @@
 #include "common/check.h"
 #include "common/message.h"
 #include "common/output.h"
+#include "interrupt/interrupt.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -35,15 +36,20 @@ NondeterministicTuringMachine::NondeterministicTuringMachine(
       transition_times_(transitions_.size(), 0),
       serial_no_(++machine_counter_s) {
   all_states_.reserve(initial_states_.size() + halting_states_.size() + internal_states_.size());
-  all_states_.insert(all_states_.end(), initial_states_.begin(), initial_states_.end());
-  all_states_.insert(all_states_.end(), halting_states_.begin(), halting_states_.end());
-  all_states_.insert(all_states_.end(), internal_states_.begin(), internal_states_.end());
+  for (const std::vector<symbol_t>* states :
+       {&initial_states_, &halting_states_, &internal_states_}) {
+    for (const symbol_t& state : *states) {
+      exit_if_interrupted();
+      all_states_.push_back(state);
+    }
+  }
   // Twice as many slots as names, or more, keep the probes short.
   state_slots_.assign(std::bit_ceil(2 * all_states_.size() + 1), StateSlot{NO__STATE, 0});
   state_kinds_.assign(all_states_.size(), 0);
   const std::size_t halting_begin = initial_states_.size();
   const std::size_t internal_begin = halting_begin + halting_states_.size();
   for (std::size_t i = 0; i < all_states_.size(); ++i) {
+    exit_if_interrupted();
     const std::size_t hash = std::hash<std::string_view>{}(all_states_[i]);
     StateSlot& slot = state_slots_[state_slot(all_states_[i], hash)];
     if (slot.id_ == NO__STATE) {
@@ -88,8 +94,10 @@ NondeterministicTuringMachine::NondeterministicTuringMachine(
     }
   }
 
-  for (const symbol_t& state : all_states_)
+  for (const symbol_t& state : all_states_) {
+    exit_if_interrupted();
     max_state_size_ = std::max(max_state_size_, state.size());
+  }
   for (const Tape& tape : init_tapes_) {
     max_symbol_size_ = std::max(max_symbol_size_, tape.get_max_symbol_size());
   }
@@ -184,6 +192,7 @@ bool NondeterministicTuringMachine::check_states() const {
   remaining.reserve(all_states_.size());
   for (const symbol_t& state : all_states_) ++remaining[state];
   for (const symbol_t& state : all_states_) {
+    exit_if_interrupted();
     if (remaining[state]-- > 1) {
       result = false;
       REPORT_AFTER_BLANK_LINE(fatal, "State <" + state + "> occurs more than once");
@@ -207,6 +216,7 @@ bool NondeterministicTuringMachine::check_transitions() const {
   }
   bool result = true;
   for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
+    exit_if_interrupted();
     check_rule(r, rule_entries_[r]->first, rule_entries_[r]->second, result);
   }
   return result;
@@ -300,6 +310,7 @@ void NondeterministicTuringMachine::compile_rules() {
   std::vector<std::uint32_t> keys;
   keys.reserve(rule_entries_.size() * (tapes + 1));
   for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
+    exit_if_interrupted();
     const auto& [lhs, alternatives] = *rule_entries_[r];
     keys.push_back(state_id(lhs.get_state()));
     for (std::size_t i = 0; i < tapes; ++i) {

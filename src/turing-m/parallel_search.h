@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -27,9 +28,13 @@ namespace tesselite {
 struct WaveShape {
   // Fewer configurations in the queue are taken up faster on one thread.
   std::size_t least_configurations_ = 16384;
-  // The configurations one thread takes up as one task: enough that a task costs far more
-  // than handing it out, few enough that the threads stay evenly busy.
+  // The fewest configurations one thread takes up as one task: enough that a task costs far
+  // more than handing it out. A large wave has larger tasks, some PARTS__PER_THREAD for each
+  // thread, so that the threads stay evenly busy.
   std::size_t task_configurations_ = 4096;
+  // The same when the threads write the trace, which costs far more for each configuration.
+  std::size_t least_printed_configurations_ = 512;
+  std::size_t printed_task_configurations_ = 64;
 };
 
 // Takes up the configurations of a Search on several threads, in waves, with everything
@@ -42,21 +47,31 @@ struct WaveShape {
 // on configurations and on held bytes, whether an expansion fits, progress), with the
 // figures the search would have at that point; it keeps every configuration up to the
 // first that fails a check or halts, appends their children, writes their text, and
-// leaves that configuration to the search. A lone configuration and a small queue stay
-// with the search's own loop.
+// leaves that configuration to the search. A run that merges puts each child through the
+// search's own merging, in order. A lone configuration and a small queue stay with the
+// search's own loop.
 template <typename Cell>
 class Waves {
  public:
-  // The threads start with the first wave: most runs never have one.
-  Waves(const CompiledMachine& machine_i, unsigned threads_i, WaveShape shape_i = {})
-      : machine_(machine_i), shape_(shape_i), threads_(threads_i) {}
+  // The chunks of the threads' queues, which go round through a pool.
+  static constexpr std::size_t CHUNK__BYTES = std::size_t(256) << 10;
+
+  // The threads start with the first wave: most runs never have one. The chunks of the
+  // threads' queues come from `pool_io`, whose chunks are of CHUNK__BYTES, and which must
+  // outlive the search's queue.
+  Waves(const CompiledMachine& machine_i, unsigned threads_i, ChunkPool& pool_io,
+        WaveShape shape_i = {})
+      : machine_(machine_i), shape_(shape_i), threads_(threads_i), pool_(pool_io) {
+    TM_ASSERT(pool_.chunk_bytes() == CHUNK__BYTES);
+  }
   Waves(const Waves&) = delete;
   Waves& operator=(const Waves&) = delete;
 
   // Takes up, in one wave, the configurations of the queue but its last, as far as the
   // search would without stopping. True when it took up every one of them; false when
   // the search is to take up the next configuration itself, waves being not worth it or
-  // not possible, or the next being one that halts or that the search stops at.
+  // not possible, or the next being one that halts or that the search stops at. Sets the
+  // search's stop when the run ends within the wave.
   template <typename Observer>
   bool run(Search<Cell>& search_io, Observer& observer_io);
 
@@ -64,62 +79,106 @@ class Waves {
   static constexpr std::uint32_t NO__RULE = CompiledMachine::NO__RULE;
   // In place of a rule: the configuration halts.
   static constexpr std::uint32_t HALTS = NO__RULE - 1;
+  static constexpr std::size_t NONE = SIZE_MAX;
+  static constexpr std::size_t PARTS__PER_THREAD = 16;
+  // Tasks done ahead of the one taken, for each thread.
+  static constexpr std::size_t AHEAD__PER_THREAD = 3;
 
-  // What taking up one configuration did.
+  // What taking up one configuration of a task did.
   struct TakenUp {
     std::uint32_t rule_;   // NO__RULE for a dead end, or HALTS
     std::uint32_t bytes_;  // its block
     // The block of each child, as the search's check of an expansion counts it.
     std::uint32_t child_bytes_;
-    std::uint64_t children_bytes_;  // the blocks of all its children
-    std::size_t text_end_;          // where its text ends in the task's text
+    std::uint32_t children_;  // its children
+    // The children made before it in the task, and what the held bytes rose by (the blocks
+    // of those children less the blocks of the configurations before it).
+    std::uint64_t children_before_;
+    std::int64_t rise_before_;
   };
-  struct Task {
-    const std::byte* first_ = nullptr;
+  // Consecutive configurations of the queue: the blocks of one or more of its chunks.
+  struct Part {
+    std::vector<ConfigurationQueue::Span> spans_;
     std::size_t count_ = 0;
     std::uint64_t number_ = 0;  // the number of the first configuration
-    // Configurations taken up; fewer than count_ when one halts or memory ran out.
+  };
+  // What a thread made of a task. Tasks done ahead of the one taken are few, so their
+  // results take turns in a few of these, whose memory stays from task to task.
+  // Apart from the results of other threads: each is written by one thread at a time.
+  struct alignas(64) Result {
+    // Configurations taken up; fewer than the task's when one halts or memory ran out.
     std::size_t done_ = 0;
     std::vector<TakenUp> taken_;
     ConfigurationQueue children_;
     std::string text_;
+    // Where the text of each configuration ends, and where its part before its rule lines
+    // (the configuration itself) ends: only with a printer.
+    std::vector<std::size_t> text_ends_;
+    std::vector<std::size_t> shown_ends_;
     // The same in all, for keeping the whole task at once: the rules applied, each with
-    // the run of consecutive configurations it expanded; the children before the last
-    // configuration and in all; the blocks of the configurations; and, from the held
-    // bytes before the first configuration, the most they rise before a configuration
-    // and with an expansion's check.
+    // the run of consecutive configurations it expanded; the children in all; the blocks
+    // of the configurations; and, from the held bytes before the first configuration, the
+    // most they rise before a configuration and with an expansion's check.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> rule_runs_;
-    std::uint64_t children_before_last_ = 0;
     std::uint64_t child_count_ = 0;
     std::size_t bytes_ = 0;
     std::int64_t most_rise_ = 0;
     std::int64_t most_check_rise_ = INT64_MIN;
+
+    void reset() {
+      done_ = 0;
+      taken_.clear();
+      children_.clear();
+      text_.clear();
+      text_ends_.clear();
+      shown_ends_.clear();
+      rule_runs_.clear();
+      child_count_ = 0;
+      bytes_ = 0;
+      most_rise_ = 0;
+      most_check_rise_ = INT64_MIN;
+    }
   };
-  // What one thread reuses from task to task.
-  struct Worker {
+  // What one thread reuses from task to task, apart from what the others do.
+  struct alignas(64) Worker {
     std::vector<std::uint32_t> heads_;
     std::optional<TracePrinter> printer_;
     std::string idle_text_;
     std::unique_ptr<Output> out_;
   };
 
-  void make_tasks(const ConfigurationQueue& queue_i, std::uint64_t first_number_i);
-  void take_up(const Search<Cell>& search_i, Task& task_io, Worker& worker_io,
-               const TracePrinter* printer_i, Align align_i);
+  // Cuts the queue into parts of at least `least_i` configurations.
+  void make_parts(const ConfigurationQueue& queue_i, std::uint64_t first_number_i,
+                  std::size_t least_i);
+  void take_up(const Search<Cell>& search_i, std::size_t task_i, Worker& worker_io, bool print_i,
+               Align align_i);
   // Replays the search's checks over the task's configurations and keeps those that pass;
   // true when all of them did.
   template <typename Observer>
-  bool keep(Search<Cell>& search_io, Observer& observer_io, Task& task_io, bool text_i);
+  bool keep(Search<Cell>& search_io, Observer& observer_io, const Part& part_i, Result& result_io,
+            bool text_i);
+  // The same for a search that merges, each configuration through the search itself.
+  template <typename Observer>
+  bool keep_merging(Search<Cell>& search_io, Observer& observer_io, const Part& part_i,
+                    Result& result_io, bool text_i);
   // Whether every configuration of the task passes every check, with no level beginning
-  // and no progress due among them: the task can be kept as a whole.
-  bool keeps_whole(const Search<Cell>& search_i, const Task& task_i) const;
+  // among them: the task can be kept as a whole.
+  bool keeps_whole(const Search<Cell>& search_i, const Part& part_i, const Result& result_i) const;
+  // Makes the progress reports due among the configurations of a task kept whole, and
+  // returns NONE; or, when the run is interrupted after one, the configuration it came
+  // before, with the reports up to it made and the search's figures as they were.
+  std::size_t report_progress(Search<Cell>& search_io, const Part& part_i,
+                              const Result& result_i) const;
 
   const CompiledMachine& machine_;
   const WaveShape shape_;
   const unsigned threads_;
+  ChunkPool& pool_;
   std::optional<OrderedTasks> tasks_;
   std::vector<Worker> workers_;
-  std::vector<Task> wave_;
+  std::vector<Part> parts_;
+  std::size_t part_count_ = 0;
+  std::vector<Result> results_;
   // No task after this one needs taking up: a configuration of it halts.
   std::atomic<std::size_t> last_needed_{0};
 };
@@ -127,22 +186,28 @@ class Waves {
 template <typename Cell>
 template <typename Observer>
 bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
-  // A run that merges checks each child against the set of every configuration created
-  // before it, in order: it stays on one thread.
-  if (search_io.repeats_ ||
-      search_io.queue_.size() < std::max<std::size_t>(shape_.least_configurations_, 2) ||
-      !observer_io.wave_ready()) {
+  const TracePrinter* printer = observer_io.wave_printer();
+  const std::size_t least =
+      printer != nullptr ? shape_.least_printed_configurations_ : shape_.least_configurations_;
+  if (search_io.queue_.size() < std::max<std::size_t>(least, 2) || !observer_io.wave_ready()) {
     return false;
   }
-  TM_ASSERT(search_io.dropped_ == search_io.next_id_);
-  make_tasks(search_io.queue_, search_io.next_id_);
-  if (wave_.empty()) return false;
+  // Every block is a configuration of its own while waves run.
+  TM_ASSERT(search_io.dropped_ == search_io.next_id_ &&
+            search_io.dropped_ + search_io.queue_.size() == search_io.created_ &&
+            search_io.held_bytes_ == search_io.queue_.held_bytes());
   if (!tasks_) {
     tasks_.emplace(threads_);
     workers_.resize(tasks_->workers());
-    for (Worker& worker : workers_) worker.heads_.resize(machine_.tapes_);
+    // Room after the heads, so that the heads of two threads never share a cache line.
+    for (Worker& worker : workers_) worker.heads_.resize(machine_.tapes_ + 16);
+    results_.resize(AHEAD__PER_THREAD * tasks_->workers());
+    for (Result& result : results_) result.children_ = ConfigurationQueue(&pool_);
   }
-  const TracePrinter* printer = observer_io.wave_printer();
+  make_parts(
+      search_io.queue_, search_io.next_id_,
+      printer != nullptr ? shape_.printed_task_configurations_ : shape_.task_configurations_);
+  if (part_count_ == 0) return false;
   const Align align = observer_io.wave_align();
   if (printer != nullptr) {
     printer->prepare(align);
@@ -151,151 +216,183 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
       if (!worker.out_) worker.out_ = std::make_unique<Output>(&worker.idle_text_);
     }
   }
-  last_needed_.store(wave_.size() - 1, std::memory_order_relaxed);
+  const bool merging = search_io.repeats_ != nullptr;
+  last_needed_.store(part_count_ - 1, std::memory_order_relaxed);
+  // The chunks the search empties go to the threads.
+  search_io.queue_.set_pool(&pool_);
   bool all_kept = true;
   std::exception_ptr failure;
   const std::function<void(std::size_t, unsigned)> work = [&](std::size_t t, unsigned w) {
-    take_up(search_io, wave_[t], workers_[w], printer, align);
+    take_up(search_io, t, workers_[w], printer != nullptr, align);
   };
   const std::function<bool(std::size_t)> take = [&](std::size_t t) {
+    Result& result = results_[t % results_.size()];
     try {
-      all_kept = keep(search_io, observer_io, wave_[t], printer != nullptr);
+      all_kept = merging ? keep_merging(search_io, observer_io, parts_[t], result, printer)
+                         : keep(search_io, observer_io, parts_[t], result, printer != nullptr);
     } catch (...) {
       failure = std::current_exception();
       all_kept = false;
     }
-    // What is kept is in the search; the task's memory goes at once.
-    wave_[t] = Task{};
+    // What is kept is in the search; the result's room takes the next task's.
+    result.reset();
     return all_kept;
   };
-  tasks_->run(wave_.size(), 4 * std::size_t(tasks_->workers()), work, take);
-  wave_.clear();
+  tasks_->run(part_count_, results_.size(), work, take);
+  search_io.queue_.set_pool(nullptr);
+  for (Result& result : results_) result.reset();
   if (failure) std::rethrow_exception(failure);
   return all_kept;
 }
 
 template <typename Cell>
-void Waves<Cell>::make_tasks(const ConfigurationQueue& queue_i, std::uint64_t first_number_i) {
-  wave_.clear();
-  const std::size_t size = std::max<std::size_t>(shape_.task_configurations_, 1);
+void Waves<Cell>::make_parts(const ConfigurationQueue& queue_i, std::uint64_t first_number_i,
+                             std::size_t least_i) {
+  // The queue's last configuration is left out: the search never finds itself with a lone
+  // configuration in the middle of a wave.
+  const std::size_t configurations = queue_i.size() - 1;
+  const std::size_t size =
+      std::max({least_i, configurations / (PARTS__PER_THREAD * threads_), std::size_t(1)});
+  part_count_ = 0;
   std::uint64_t number = first_number_i;
+  const auto next_part = [&]() -> Part& {
+    if (part_count_ == parts_.size()) parts_.emplace_back();
+    Part& part = parts_[part_count_++];
+    part.spans_.clear();
+    part.count_ = 0;
+    part.number_ = number;
+    return part;
+  };
+  Part* part = nullptr;
   const std::size_t chunks = queue_i.chunk_count();
   for (std::size_t c = 0; c < chunks; ++c) {
-    const ConfigurationQueue::Span span = queue_i.chunk_span(c);
-    // The queue's last configuration is left out: the search never finds itself with a
-    // lone configuration in the middle of a wave.
-    std::size_t blocks = span.blocks - (c + 1 == chunks ? 1 : 0);
-    const std::byte* block = span.begin;
-    while (blocks > 0) {
-      const std::size_t count = blocks < 2 * size ? blocks : size;
-      Task& task = wave_.emplace_back();
-      task.first_ = block;
-      task.count_ = count;
-      task.number_ = number;
-      number += count;
-      blocks -= count;
-      if (blocks == 0) break;
-      for (std::size_t i = 0; i < count; ++i) {
-        block += reinterpret_cast<const MachineStatus*>(block)->bytes_;
+    ConfigurationQueue::Span span = queue_i.chunk_span(c);
+    if (c + 1 == chunks) --span.blocks;
+    while (span.blocks > 0) {
+      if (part == nullptr || part->count_ >= size) part = &next_part();
+      // A chunk larger than what is left of a part is cut, its blocks walked.
+      std::size_t blocks = span.blocks;
+      const std::size_t room = size - part->count_;
+      if (blocks > room && blocks - room >= size / 2) blocks = room;
+      part->spans_.push_back({span.begin, blocks});
+      part->count_ += blocks;
+      number += blocks;
+      span.blocks -= blocks;
+      for (std::size_t i = 0; span.blocks > 0 && i < blocks; ++i) {
+        span.begin += reinterpret_cast<const MachineStatus*>(span.begin)->bytes_;
       }
     }
   }
 }
 
 template <typename Cell>
-void Waves<Cell>::take_up(const Search<Cell>& search_i, Task& task_io, Worker& worker_io,
-                          const TracePrinter* printer_i, Align align_i) {
-  const std::size_t index = std::size_t(&task_io - wave_.data());
-  if (index > last_needed_.load(std::memory_order_relaxed)) return;
+void Waves<Cell>::take_up(const Search<Cell>& search_i, std::size_t task_i, Worker& worker_io,
+                          bool print_i, Align align_i) {
+  if (task_i > last_needed_.load(std::memory_order_relaxed)) return;
+  const Part& part = parts_[task_i];
+  Result& result = results_[task_i % results_.size()];
   const Stepper<Cell> stepper(machine_);
   std::uint32_t* const heads = worker_io.heads_.data();
-  Output* const o = printer_i != nullptr ? worker_io.out_.get() : nullptr;
+  Output* const o = print_i ? worker_io.out_.get() : nullptr;
   const TracePrinter* const printer = o != nullptr ? &*worker_io.printer_ : nullptr;
+  // The sums are kept here while the task is taken up: what a step writes may alias any
+  // member of the result.
+  std::size_t done = 0;
+  std::size_t bytes = 0;
+  std::uint64_t child_count = 0;
+  std::int64_t most_rise = 0;
+  std::int64_t most_check_rise = INT64_MIN;
   try {
-    task_io.taken_.resize(task_io.count_);
+    result.taken_.resize(part.count_);
     if (o != nullptr) {
-      o->capture_into(&task_io.text_);
+      result.text_ends_.resize(part.count_);
+      result.shown_ends_.resize(part.count_);
+      o->capture_into(&result.text_);
       o->set_align(align_i);
     }
-    {
-      const MachineStatus& first = *reinterpret_cast<const MachineStatus*>(task_io.first_);
-      // Chunks that hold about a task's worth of children make the tasks of the next wave.
-      const std::size_t child = search_i.block_bytes(first, Search<Cell>::CHILD__ROOM, 0);
-      task_io.children_ = ConfigurationQueue(
-          std::clamp<std::size_t>(child * shape_.task_configurations_, 64 << 10, 4 << 20));
-    }
-    const std::byte* block = task_io.first_;
-    // The held bytes before this configuration, from those before the first.
+    std::size_t i = 0;
     std::int64_t rise = 0;
-    for (std::size_t i = 0; i < task_io.count_; ++i) {
-      const MachineStatus& parent = *reinterpret_cast<const MachineStatus*>(block);
-      block += parent.bytes_;
-      task_io.bytes_ += parent.bytes_;
-      task_io.most_rise_ = std::max(task_io.most_rise_, rise);
-      task_io.children_before_last_ = task_io.child_count_;
-      TakenUp& taken = task_io.taken_[i];
-      taken.bytes_ = parent.bytes_;
-      taken.children_bytes_ = 0;
-      taken.child_bytes_ = 0;
-      if (stepper.halts(parent)) {
-        // The configurations after it are not taken up: it ends the run.
-        taken.rule_ = HALTS;
-        taken.text_end_ = 0;
-        task_io.done_ = i + 1;
-        std::size_t needed = last_needed_.load(std::memory_order_relaxed);
-        while (index < needed && !last_needed_.compare_exchange_weak(needed, index)) {
+    bool halted = false;
+    for (auto span = part.spans_.begin(); span != part.spans_.end() && !halted; ++span) {
+      const std::byte* block = span->begin;
+      for (std::size_t b = 0; b < span->blocks; ++b, ++i) {
+        const MachineStatus& parent = *reinterpret_cast<const MachineStatus*>(block);
+        block += parent.bytes_;
+        bytes += parent.bytes_;
+        most_rise = std::max(most_rise, rise);
+        TakenUp& taken = result.taken_[i];
+        taken.bytes_ = parent.bytes_;
+        taken.children_ = 0;
+        taken.child_bytes_ = 0;
+        taken.children_before_ = child_count;
+        taken.rise_before_ = rise;
+        if (stepper.halts(parent)) {
+          // The configurations after it are not taken up: it ends the run.
+          taken.rule_ = HALTS;
+          done = i + 1;
+          std::size_t needed = last_needed_.load(std::memory_order_relaxed);
+          while (task_i < needed && !last_needed_.compare_exchange_weak(needed, task_i)) {
+          }
+          halted = true;
+          break;
         }
-        break;
-      }
-      stepper.read_heads(parent, heads);
-      const std::uint32_t rule = stepper.find(parent.state_, heads);
-      taken.rule_ = rule;
-      const std::uint64_t number = task_io.number_ + i;
-      if (printer != nullptr) {
-        printer->show_configuration<Cell>(*o, number, decimal(number).view(), parent);
-      }
-      if (rule == NO__RULE) {
+        stepper.read_heads(parent, heads);
+        const std::uint32_t rule = stepper.find(parent.state_, heads);
+        taken.rule_ = rule;
+        const std::uint64_t number = part.number_ + i;
         if (printer != nullptr) {
-          printer->show_applied_rules(*o, NO__RULE);
-          printer->show_dead_end(*o, parent, heads);
+          printer->show_configuration<Cell>(*o, number, decimal(number).view(), parent);
+          result.shown_ends_[i] = result.text_.size() + o->buffered();
         }
-      } else {
-        const std::uint32_t first = machine_.first_alternative_[rule];
-        const std::uint32_t count = machine_.alternatives(rule);
-        taken.child_bytes_ = std::uint32_t(
-            search_i.block_bytes(parent, Search<Cell>::CHILD__ROOM, machine_.branch_room(count)));
-        for (std::uint32_t k = 1; k <= count; ++k) {
-          MachineStatus& child =
-              search_i.push_copy(task_io.children_, stepper, parent, Search<Cell>::CHILD__ROOM,
-                                 machine_.branch_room(k));
-          stepper.apply(child, first + k - 1, k);
-          taken.children_bytes_ += child.bytes_;
-        }
-        if (printer != nullptr) printer->show_applied_rules(*o, rule);
-        task_io.most_check_rise_ =
-            std::max(task_io.most_check_rise_,
-                     rise + std::int64_t(count) * std::int64_t(taken.child_bytes_));
-        task_io.child_count_ += count;
-        if (!task_io.rule_runs_.empty() && task_io.rule_runs_.back().first == rule) {
-          ++task_io.rule_runs_.back().second;
+        std::uint64_t children_bytes = 0;
+        if (rule == NO__RULE) {
+          if (printer != nullptr) {
+            printer->show_applied_rules(*o, NO__RULE);
+            printer->show_dead_end(*o, parent, heads);
+          }
         } else {
-          task_io.rule_runs_.emplace_back(rule, 1);
+          const std::uint32_t first = machine_.first_alternative_[rule];
+          const std::uint32_t count = machine_.alternatives(rule);
+          taken.children_ = count;
+          taken.child_bytes_ = std::uint32_t(
+              search_i.block_bytes(parent, Search<Cell>::CHILD__ROOM, machine_.branch_room(count)));
+          for (std::uint32_t k = 1; k <= count; ++k) {
+            MachineStatus& child =
+                search_i.push_copy(result.children_, stepper, parent, Search<Cell>::CHILD__ROOM,
+                                   machine_.branch_room(k));
+            stepper.apply(child, first + k - 1, k);
+            children_bytes += child.bytes_;
+          }
+          if (printer != nullptr) printer->show_applied_rules(*o, rule);
+          most_check_rise = std::max(most_check_rise,
+                                     rise + std::int64_t(count) * std::int64_t(taken.child_bytes_));
+          child_count += count;
+          if (!result.rule_runs_.empty() && result.rule_runs_.back().first == rule) {
+            ++result.rule_runs_.back().second;
+          } else {
+            result.rule_runs_.emplace_back(rule, 1);
+          }
         }
+        rise += std::int64_t(children_bytes) - std::int64_t(taken.bytes_);
+        if (o != nullptr) result.text_ends_[i] = result.text_.size() + o->buffered();
+        done = i + 1;
       }
-      rise += std::int64_t(taken.children_bytes_) - std::int64_t(taken.bytes_);
-      taken.text_end_ = o != nullptr ? task_io.text_.size() + o->buffered() : 0;
-      task_io.done_ = i + 1;
     }
   } catch (const std::bad_alloc&) {
     // The configurations taken up before stand; the search meets the shortage itself at
     // the next one.
   }
+  result.done_ = done;
+  result.bytes_ = bytes;
+  result.child_count_ = child_count;
+  result.most_rise_ = most_rise;
+  result.most_check_rise_ = most_check_rise;
   if (o != nullptr) {
     try {
       o->capture_into(&worker_io.idle_text_);
     } catch (const std::bad_alloc&) {
       // The text that did not fit is the text of configurations not kept.
-      task_io.done_ = 0;
+      result.done_ = 0;
     }
     worker_io.idle_text_.clear();
   }
@@ -303,55 +400,57 @@ void Waves<Cell>::take_up(const Search<Cell>& search_i, Task& task_io, Worker& w
 
 template <typename Cell>
 template <typename Observer>
-bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, Task& task_io, bool text_i) {
+bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, const Part& part_i,
+                       Result& result_io, bool text_i) {
   const SearchLimits& limits = s.limits_;
   std::uint64_t created = s.created();
-  std::size_t held = s.held_bytes();
-  TM_ASSERT(s.queue_.front() == task_io.first_);
-  if (keeps_whole(s, task_io)) {
+  const std::size_t held_before = s.held_bytes();
+  std::size_t held = held_before;
+  TM_ASSERT(s.queue_.front() == part_i.spans_.front().begin);
+  // The progress reports made here: a report may see to it that the run is interrupted
+  // right after the configuration it comes before.
+  std::size_t reported = NONE;
+  if (keeps_whole(s, part_i, result_io) &&
+      (reported = report_progress(s, part_i, result_io)) == NONE) {
     // Every check passes for every configuration of the task: no need to replay them one
     // by one.
-    if (text_i) {
-      observer_io.wave_text(
-          std::string_view(task_io.text_).substr(0, task_io.taken_[task_io.count_ - 1].text_end_),
-          s.next_id_ + task_io.count_);
-    }
-    for (const auto& [rule, count] : task_io.rule_runs_) s.transition_times_[rule] += count;
-    if (!task_io.rule_runs_.empty()) s.time_used_ = std::max(s.time_used_, s.depth_ + 1);
-    s.taken_up_ += task_io.count_;
-    s.next_id_ += task_io.count_;
-    s.dropped_ += task_io.count_;
-    s.created_ += task_io.child_count_;
-    s.held_bytes_ += task_io.children_.held_bytes();
-    s.held_bytes_ -= task_io.bytes_;
-    s.queue_.append(std::move(task_io.children_));
-    s.queue_.pop_front(task_io.count_, task_io.bytes_);
+    if (text_i) observer_io.wave_text(result_io.text_, s.next_id_ + part_i.count_);
+    for (const auto& [rule, count] : result_io.rule_runs_) s.transition_times_[rule] += count;
+    if (!result_io.rule_runs_.empty()) s.time_used_ = std::max(s.time_used_, s.depth_ + 1);
+    s.taken_up_ += part_i.count_;
+    s.next_id_ += part_i.count_;
+    s.dropped_ += part_i.count_;
+    s.created_ += result_io.child_count_;
+    s.queue_.append(std::move(result_io.children_));
+    s.queue_.pop_front_many(part_i.count_, result_io.bytes_);
     // Every block is a configuration of its own while waves run.
-    TM_ASSERT(s.created() == created + task_io.child_count_ &&
-              s.dropped_ + s.queue_.size() == s.created_ && s.queue_.held_bytes() == s.held_bytes_);
+    s.held_bytes_ = s.queue_.held_bytes();
+    TM_ASSERT(s.created() == created + result_io.child_count_ &&
+              s.dropped_ + s.queue_.size() == s.created_);
     return true;
   }
   std::size_t kept = 0;
   std::size_t children = 0;
   std::size_t kept_bytes = 0;
-  for (; kept < task_io.done_; ++kept) {
-    const TakenUp& taken = task_io.taken_[kept];
+  for (; kept < result_io.done_; ++kept) {
+    const TakenUp& taken = result_io.taken_[kept];
     // The checks of the search's loop, in its order, with its figures at this point.
     if (taken.rule_ == HALTS) break;
-    if (interrupted() || created >= limits.configuration_limit_ ||
-        held >= limits.held_bytes_limit_) {
+    // A signal raised by a report made here comes after the configuration it came before.
+    const bool signalled = interrupted() && (reported == NONE || kept > reported);
+    if (signalled || created >= limits.configuration_limit_ || held >= limits.held_bytes_limit_) {
       break;
     }
-    const std::size_t alternatives =
-        taken.rule_ == NO__RULE ? 0 : machine_.alternatives(taken.rule_);
     if (taken.rule_ != NO__RULE &&
-        held + alternatives * std::size_t(taken.child_bytes_) > limits.held_bytes_limit_) {
+        held + std::size_t(taken.children_) * taken.child_bytes_ > limits.held_bytes_limit_) {
       break;
     }
     if (limits.progress_ != nullptr &&
         s.taken_up_ - s.progress_taken_up_ >= Search<Cell>::PROGRESS__STEPS) {
       s.progress_taken_up_ = s.taken_up_;
-      (*limits.progress_)({limits.label_, created, s.taken_up_, s.depth_, held});
+      if (reported == NONE || kept > reported) {
+        (*limits.progress_)({limits.label_, created, s.taken_up_, s.depth_, held});
+      }
     }
     if (s.next_id_ == s.next_level_start_) {
       if (s.next_id_ != 0) ++s.depth_;
@@ -361,50 +460,123 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, Task& task_io, bo
     if (taken.rule_ != NO__RULE) {
       ++s.transition_times_[taken.rule_];
       s.time_used_ = std::max(s.time_used_, s.depth_ + 1);
-      created += alternatives;
-      held += taken.children_bytes_;
-      children += alternatives;
+      created += taken.children_;
+      children += taken.children_;
     }
     ++s.next_id_;
-    held -= taken.bytes_;
     kept_bytes += taken.bytes_;
+    if (kept + 1 < result_io.done_) {
+      held = std::size_t(std::int64_t(held_before) + result_io.taken_[kept + 1].rise_before_);
+    }
   }
   if (text_i && kept > 0) {
     observer_io.wave_text(
-        std::string_view(task_io.text_).substr(0, task_io.taken_[kept - 1].text_end_), s.next_id_);
+        std::string_view(result_io.text_).substr(0, result_io.text_ends_[kept - 1]), s.next_id_);
   }
-  task_io.children_.keep_first(children, [](const std::byte* block_i) {
+  result_io.children_.keep_first(children, [](const std::byte* block_i) {
     return std::size_t(reinterpret_cast<const MachineStatus*>(block_i)->bytes_);
   });
-  s.queue_.append(std::move(task_io.children_));
-  if (kept > 0) s.queue_.pop_front(kept, kept_bytes);
+  s.queue_.append(std::move(result_io.children_));
+  if (kept > 0) s.queue_.pop_front_many(kept, kept_bytes);
   s.dropped_ += kept;
   s.created_ = created;
-  s.held_bytes_ = held;
+  s.held_bytes_ = s.queue_.held_bytes();
   TM_ASSERT(s.dropped_ == s.next_id_ && s.dropped_ + s.queue_.size() == s.created_ &&
-            s.queue_.held_bytes() == held);
-  return kept == task_io.count_;
+            (kept == 0 || kept == result_io.done_ || s.held_bytes_ == held));
+  return kept == part_i.count_;
 }
 
 template <typename Cell>
-bool Waves<Cell>::keeps_whole(const Search<Cell>& s, const Task& task_i) const {
+template <typename Observer>
+bool Waves<Cell>::keep_merging(Search<Cell>& s, Observer& observer_io, const Part& part_i,
+                               Result& result_io, bool text_i) {
+  // The children in order, through the chunks of the task's queue.
+  const ConfigurationQueue& children = result_io.children_;
+  std::size_t chunk = 0;
+  ConfigurationQueue::Span span{nullptr, 0};
+  const auto next_child = [&]() -> const MachineStatus& {
+    while (span.blocks == 0) span = children.chunk_span(chunk++);
+    const auto* child = reinterpret_cast<const MachineStatus*>(span.begin);
+    span.begin += child->bytes_;
+    --span.blocks;
+    return *child;
+  };
+  const std::string_view text = result_io.text_;
+  std::size_t text_begin = 0;
+  const auto write_text = [&](std::size_t end_i) {
+    if (!text_i) return;
+    observer_io.wave_text(text.substr(text_begin, end_i - text_begin), s.next_id_ + 1);
+    text_begin = end_i;
+  };
+  std::size_t kept = 0;
+  for (; kept < result_io.done_; ++kept) {
+    const TakenUp& taken = result_io.taken_[kept];
+    if (taken.rule_ == HALTS) break;
+    // The search's loop, with the configuration's children and text made by its thread.
+    s.pass_repeats(s.next_id_, observer_io);
+    if (s.bound_reached() != StopReason::none) break;
+    if (s.progress_due()) s.report_progress();
+    s.enter_level();
+    ++s.taken_up_;
+    s.repeats_->taken_up(s.next_id_);
+    if (text_i) write_text(result_io.shown_ends_[kept]);
+    if (taken.rule_ != NO__RULE) {
+      if (!s.expansion_fits(taken.rule_)) {
+        s.stop_ = StopReason::memory;
+        return false;
+      }
+      s.count_expansion(taken.rule_);
+      for (std::uint32_t k = 1; k <= taken.children_; ++k) {
+        s.merge_child(next_child(), taken.rule_, k, observer_io);
+      }
+    }
+    if (text_i) write_text(result_io.text_ends_[kept]);
+    ++s.next_id_;
+    s.pass_taken_up();
+  }
+  return kept == part_i.count_;
+}
+
+template <typename Cell>
+bool Waves<Cell>::keeps_whole(const Search<Cell>& s, const Part& part_i,
+                              const Result& result_i) const {
   const SearchLimits& limits = s.limits_;
-  const std::uint64_t last = s.next_id_ + task_i.count_ - 1;
-  if (task_i.done_ != task_i.count_ || task_i.taken_[task_i.count_ - 1].rule_ == HALTS) {
-    return false;
-  }
+  const std::size_t count = part_i.count_;
+  if (result_i.done_ != count || result_i.taken_[count - 1].rule_ == HALTS) return false;
+  const std::uint64_t last = s.next_id_ + count - 1;
   if (s.next_level_start_ >= s.next_id_ && s.next_level_start_ <= last) return false;
-  if (limits.progress_ != nullptr &&
-      s.taken_up_ + task_i.count_ - 1 - s.progress_taken_up_ >= Search<Cell>::PROGRESS__STEPS) {
-    return false;
-  }
   // Interruption is seen between tasks here: a signal comes at no particular configuration.
   if (interrupted()) return false;
-  if (s.created() + task_i.children_before_last_ >= limits.configuration_limit_) return false;
+  if (s.created() + result_i.taken_[count - 1].children_before_ >= limits.configuration_limit_) {
+    return false;
+  }
   const auto held = std::int64_t(s.held_bytes());
   const auto bound = std::int64_t(std::min<std::uint64_t>(limits.held_bytes_limit_, INT64_MAX / 2));
-  if (held + task_i.most_rise_ >= bound) return false;
-  return task_i.most_check_rise_ == INT64_MIN || held + task_i.most_check_rise_ <= bound;
+  if (held + result_i.most_rise_ >= bound) return false;
+  return result_i.most_check_rise_ == INT64_MIN || held + result_i.most_check_rise_ <= bound;
+}
+
+template <typename Cell>
+std::size_t Waves<Cell>::report_progress(Search<Cell>& s, const Part& part_i,
+                                         const Result& result_i) const {
+  const SearchLimits& limits = s.limits_;
+  if (limits.progress_ == nullptr) return NONE;
+  constexpr std::uint64_t STEPS = Search<Cell>::PROGRESS__STEPS;
+  // Before configuration i of the task the search has taken up s.taken_up_ + i.
+  const std::uint64_t created = s.created();
+  const std::size_t held = s.held_bytes();
+  std::uint64_t i =
+      s.taken_up_ - s.progress_taken_up_ >= STEPS ? 0 : s.progress_taken_up_ + STEPS - s.taken_up_;
+  std::uint64_t last_report = s.progress_taken_up_;
+  for (; i < part_i.count_; i += STEPS) {
+    const TakenUp& taken = result_i.taken_[i];
+    last_report = s.taken_up_ + i;
+    (*limits.progress_)({limits.label_, created + taken.children_before_, s.taken_up_ + i, s.depth_,
+                         std::size_t(std::int64_t(held) + taken.rise_before_)});
+    if (interrupted()) return std::size_t(i);
+  }
+  s.progress_taken_up_ = last_report;
+  return NONE;
 }
 
 }  // namespace tesselite

@@ -3,6 +3,7 @@
 
 #include "common/check.h"
 #include "common/output.h"
+#include "interrupt/interrupt.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -26,7 +27,10 @@ void show_states_line(std::string_view label, const std::vector<symbol_t>& state
                       std::size_t width) {
   Output& o = out();
   o << left_field(label, STATES__LABEL_WIDTH) << " : ";
-  for (const symbol_t& state : states) o << field(state, width) << ' ';
+  for (const symbol_t& state : states) {
+    exit_if_interrupted();
+    o << field(state, width) << ' ';
+  }
   o << line_end;
 }
 
@@ -54,6 +58,7 @@ void NondeterministicTuringMachine::show_descr() const {
   o << "\t   ====== Description ======" << line_end;
   if (descr_.empty()) o << "No description" << line_end;
   for (const FileRow& row : descr_) {
+    exit_if_interrupted();
     for (std::string_view word : row) o << word << ' ';
     o << line_end;
   }
@@ -80,6 +85,7 @@ void NondeterministicTuringMachine::show_transitions() const {
   Output& o = out();
   o << "\t   ====== Transition Rules Definition ======" << line_end;
   for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
+    exit_if_interrupted();
     for (std::size_t k = 1; k <= rule_entries_[r]->second.size(); ++k) {
       o << rule_line(r, k, rule_line_) << line_end;
     }
@@ -148,6 +154,7 @@ void NondeterministicTuringMachine::prepare_applied_rule_texts(std::size_t limit
   // Sizes first, so that the block is made once at its size, and not at all when too large.
   std::size_t total_bytes = 0;
   for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
+    exit_if_interrupted();
     for (std::size_t k = 1; k <= rule_entries_[r]->second.size(); ++k) {
       rule_line_.clear();
       append_rule_line(rule_line_, r, k);
@@ -160,6 +167,7 @@ void NondeterministicTuringMachine::prepare_applied_rule_texts(std::size_t limit
   applied_text_starts_.push_back(0);
   // In rule order, then alternative order: the order of compiled_.first_alternative_.
   for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
+    exit_if_interrupted();
     for (std::size_t k = 1; k <= rule_entries_[r]->second.size(); ++k) {
       append_rule_line(applied_rule_texts_, r, k);
       applied_text_starts_.push_back(std::uint32_t(applied_rule_texts_.size()));
@@ -171,6 +179,7 @@ void NondeterministicTuringMachine::make_trace_texts() {
   if (!state_lines_.empty()) return;
   state_lines_.reserve(all_states_.size());
   for (const symbol_t& state : all_states_) {
+    exit_if_interrupted();
     state_lines_.push_back(" -----\n\tState  : " + state + "\nTape#0 : ");
   }
 }

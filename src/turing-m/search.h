@@ -273,6 +273,17 @@ class Search {
   // Expands the front, merging every child that repeats an earlier configuration.
   template <typename Observer>
   void expand_merging(const Stepper<Cell>& stepper_i, std::uint32_t rule_i, Observer& observer_io);
+  // Counts an expansion of the front along rule `rule_i`.
+  void count_expansion(std::uint32_t rule_i) {
+    TM_ASSERT(rule_i < transition_times_.size());
+    ++transition_times_[rule_i];
+    time_used_ = std::max(time_used_, depth_ + 1);
+  }
+  // Puts `child_i`, made from the front along alternative k_i of rule `rule_i`, at the back
+  // of the queue, or merges it into the earlier configuration it repeats.
+  template <typename Observer>
+  void merge_child(const MachineStatus& child_i, std::uint32_t rule_i, std::uint32_t k_i,
+                   Observer& observer_io);
   // Gives the repeats that stand before configuration `number_i` their place.
   template <typename Observer>
   void pass_repeats(std::uint64_t number_i, Observer& observer_io) {
@@ -364,7 +375,13 @@ Outcome Search<Cell>::run(Observer& observer_io) {
   }
   while (next_id_ < created()) {
     if (observer_done(observer_io)) return Outcome::cut_short;
-    if (waves_ != nullptr && waves_->run(*this, observer_io)) continue;
+    if (waves_ != nullptr) {
+      const bool all_taken_up = waves_->run(*this, observer_io);
+      // A wave may end the run where the search would have: on a merging expansion that
+      // would pass the memory bound.
+      if (stop_ != StopReason::none) return ended(Outcome::cut_short);
+      if (all_taken_up) continue;
+    }
     if (repeats_) pass_repeats(next_id_, observer_io);
     stop_ = bound_reached();
     if (stop_ != StopReason::none) return ended(Outcome::cut_short);
@@ -417,12 +434,9 @@ template <typename Cell>
 template <typename Observer>
 void Search<Cell>::expand_merging(const Stepper<Cell>& stepper_i, std::uint32_t rule_i,
                                   Observer& observer_io) {
-  TM_ASSERT(rule_i < transition_times_.size());
-  ++transition_times_[rule_i];
+  count_expansion(rule_i);
   const std::uint32_t first = machine_.first_alternative_[rule_i];
   const std::uint32_t count = machine_.alternatives(rule_i);
-  time_used_ = std::max(time_used_, depth_ + 1);
-  const std::uint64_t parent = next_id_;
   const MachineStatus& current = front();
   for (std::uint32_t k = 1; k <= count; ++k) {
     // Each child is made aside, and goes into the queue only when it is new.
@@ -432,34 +446,39 @@ void Search<Cell>::expand_merging(const Stepper<Cell>& stepper_i, std::uint32_t 
     MachineStatus& child =
         copy_into(block, bytes, stepper_i, current, CHILD__ROOM, machine_.branch_room(k));
     stepper_i.apply(child, first + k - 1, k);
-    const std::uint64_t number = created();
-    const std::uint64_t target = repeats_->find_or_add<Cell>(child, machine_.tapes_, number);
-    if (target != ConfigurationSet::ABSENT) {
-      repeats_->add({number, target, depth_ + 1, rule_i, k});
-      repeats_->leads_to(target, false);
-      continue;
-    }
-    std::byte* const placed = queue_.push_back(bytes);
-    std::memcpy(placed, block, bytes);
-    held_bytes_ += bytes;
-    ++created_;
-    repeats_->leads_to(number, true);
-    observer_io.created(parent, rule_i, k, *reinterpret_cast<const MachineStatus*>(placed));
+    merge_child(child, rule_i, k, observer_io);
   }
   ++next_id_;
-  observer_io.expanded(parent, rule_i);
+  observer_io.expanded(next_id_ - 1, rule_i);
+}
+
+template <typename Cell>
+template <typename Observer>
+void Search<Cell>::merge_child(const MachineStatus& child_i, std::uint32_t rule_i,
+                               std::uint32_t k_i, Observer& observer_io) {
+  const std::uint64_t number = created();
+  const std::uint64_t target = repeats_->find_or_add<Cell>(child_i, machine_.tapes_, number);
+  if (target != ConfigurationSet::ABSENT) {
+    repeats_->add({number, target, depth_ + 1, rule_i, k_i});
+    repeats_->leads_to(target, false);
+    return;
+  }
+  std::byte* const placed = queue_.push_back(child_i.bytes_);
+  std::memcpy(placed, &child_i, child_i.bytes_);
+  held_bytes_ += child_i.bytes_;
+  ++created_;
+  repeats_->leads_to(number, true);
+  observer_io.created(next_id_, rule_i, k_i, *reinterpret_cast<const MachineStatus*>(placed));
 }
 
 template <typename Cell>
 template <typename Observer>
 void Search<Cell>::expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i,
                           Observer& observer_io) {
-  TM_ASSERT(rule_i < transition_times_.size());
-  ++transition_times_[rule_i];
+  count_expansion(rule_i);
   const std::uint32_t first = machine_.first_alternative_[rule_i];
   const std::uint32_t count = machine_.alternatives(rule_i);
   TM_ASSERT(count > 0);
-  time_used_ = std::max(time_used_, depth_ + 1);
   const std::uint64_t parent = next_id_;
   if (count == 1 && lone()) {
     // The parent is the only configuration and is not read again: its one child takes

@@ -119,7 +119,7 @@ class FullTrace {
   const TracePrinter* wave_printer() const { return &printer_; }
   Align wave_align() const { return o_.align(); }
   void wave_text(std::string_view text_i, std::uint64_t next_i) {
-    o_ << text_i;
+    o_.write_through(text_i);
     number_ = DecimalCounter(next_i);
   }
 

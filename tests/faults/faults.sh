@@ -226,6 +226,32 @@ case $fault_case in
       <(printf '\t--- File /dev/zero\n\t-----------------------\n'; cat "$here/../e2e/fragments/finish") \
       <(sed -n '/^\t--- File \/dev\/zero$/,$p' out | mask_banner) || fail "the output ends otherwise"
     ;;
+  signal_while_building)
+    # A signal while the machine of a million states is built and printed ends the program
+    # there, before the rest of its definition and before any run: the reader stops reading
+    # once the definition's halting states are out, so that the program is held up in the
+    # next line, the million internal states, when the signal comes.
+    { echo walk; echo stop; seq -f 'q%.0f' 1 1000000 | tr '\n' ' '; echo; } > million.sta
+    printf 'walk.dsc 1 million.sta walk.abt finite.rul one.in\n' > rows.meta
+    mkfifo fifo
+    "$binary" rows.meta > fifo 2> stderr &
+    run_pid=$!
+    exec 3< fifo
+    grep -q -m 1 '^Halting states' <&3
+    kill -s TERM "$run_pid"
+    cat <&3 > rest
+    exec 3<&-
+    wait "$run_pid"
+    expect_status $? 143
+    [ -s stderr ] && fail "standard error: $(cat stderr)"
+    grep -q -F 'Transition Rules Definition' rest && fail "the definition was printed whole"
+    grep -q -F 'Processing' rest && fail "a run started"
+    # The banner's first line end ends the line that the signal cut short.
+    finish_lines=$(($(wc -l < "$here/../e2e/fragments/finish") - 1))
+    diff -u --label expected --label actual <(tail -n "$finish_lines" "$here/../e2e/fragments/finish") \
+      <(tail -n "$finish_lines" rest | mask_banner) || fail "the output ends otherwise"
+    grep -q -E 'q[0-9]+ +q[0-9]+ +q[0-9]+' rest || fail "the internal states were not being printed"
+    ;;
   signal_while_reading_jobs)
     # Row 2 reads /dev/zero for ever; with one job or three, the signal ends the program
     # there, after row 1, what row 2 listed so far and the FINISH banner.
@@ -462,43 +488,53 @@ EOF
       exit 77
     fi
     # Every allocation of the main flow in turn fails, over two rows with pictures and a
-    # summary: each time the program ends with the FINISH banner, never by an abort. Memory
+    # summary, then over three with the path trace: each time the program ends with the FINISH banner, never by an abort. Memory
     # that fails in a row ends that row (status 0, the next row runs); memory that fails for
     # the metafile makes it one that cannot be read (status 0), and for the settings or the
     # metafile's checks ends the program (status 1).
+    export TESSELITE_DOT=pictures TESSELITE_SUMMARY=runs.jsonl
+    # Fails each allocation in turn over rows.meta.
+    fail_every_allocation() {
+      FAULT_ALLOCATION_COUNT=count "$allocation_failures" rows.meta > out 2> stderr
+      expect_status $? 0
+      total=$(cat count)
+      [ "$total" -gt 100 ] || fail "only $total allocations counted"
+      # One run for each allocation, a few at a time; each prints a line when it went wrong.
+      check_one() {
+        n=$1
+        mkdir "run$n" && cd "run$n" && cp ../*.* . || exit 2
+        FAULT_ALLOCATION_FAILURE=$n "$allocation_failures" rows.meta > out 2> stderr
+        status=$?
+        problem=
+        if [ $status -ne 0 ] && [ $status -ne 1 ]; then
+          problem="exit status $status"
+        elif [ -s stderr ] && ! grep -q -x -F "$(sed -n '/Program stopped/p' out)" stderr; then
+          problem="standard error: $(head -c 200 stderr)"
+        elif ! grep -q -F '# FINISH' out; then
+          problem="no FINISH banner"
+        elif [ $status -eq 0 ] && ! grep -q -F 'Nondeterministic Turing Machine# 2 :  END' out &&
+          ! grep -q -F 'FATAL ERROR : Unable to select data from metafile' out; then
+          problem="the second row did not end"
+        elif [ $status -eq 1 ] && ! grep -q -F 'Program stopped : the system ran out of memory' out; then
+          problem="status 1 without the out-of-memory message"
+        fi
+        [ -n "$problem" ] && echo "allocation $n: $problem"
+        cd .. && rm -rf "run$n"
+      }
+      export -f check_one
+      export allocation_failures
+      seq 1 "$total" | xargs -P 4 -I N bash -c 'check_one N' > problems
+      [ -s problems ] && fail "$(wc -l < problems) failures, the first: $(head -n 5 problems)"
+    }
     printf 'walk.dsc 1 walk.sta walk.abt finite.rul one.in\n' > rows.meta
     printf 'walk.dsc 1 walk.sta walk.abt finite.rul one.in\n' >> rows.meta
-    export TESSELITE_DOT=pictures TESSELITE_SUMMARY=runs.jsonl
-    FAULT_ALLOCATION_COUNT=count "$allocation_failures" rows.meta > out 2> stderr
-    expect_status $? 0
-    total=$(cat count)
-    [ "$total" -gt 100 ] || fail "only $total allocations counted"
-    # One run for each allocation, a few at a time; each prints a line when it went wrong.
-    check_one() {
-      n=$1
-      mkdir "run$n" && cd "run$n" && cp ../*.* . || exit 2
-      FAULT_ALLOCATION_FAILURE=$n "$allocation_failures" rows.meta > out 2> stderr
-      status=$?
-      problem=
-      if [ $status -ne 0 ] && [ $status -ne 1 ]; then
-        problem="exit status $status"
-      elif [ -s stderr ] && ! grep -q -x -F "$(sed -n '/Program stopped/p' out)" stderr; then
-        problem="standard error: $(head -c 200 stderr)"
-      elif ! grep -q -F '# FINISH' out; then
-        problem="no FINISH banner"
-      elif [ $status -eq 0 ] && ! grep -q -F 'Nondeterministic Turing Machine# 2 :  END' out &&
-        ! grep -q -F 'FATAL ERROR : Unable to select data from metafile' out; then
-        problem="the second row did not end"
-      elif [ $status -eq 1 ] && ! grep -q -F 'Program stopped : the system ran out of memory' out; then
-        problem="status 1 without the out-of-memory message"
-      fi
-      [ -n "$problem" ] && echo "allocation $n: $problem"
-      cd .. && rm -rf "run$n"
-    }
-    export -f check_one
-    export allocation_failures
-    seq 1 "$total" | xargs -P 4 -I N bash -c 'check_one N' > problems
-    [ -s problems ] && fail "$(wc -l < problems) failures, the first: $(head -n 5 problems)"
+    fail_every_allocation
+    # The path of a nondeterministic run, which guesses at once that the word ends, is
+    # shown by a second run: its memory fails too.
+    printf 'walk 1 walk 1 R\nwalk 1 stop 1 N\nwalk b stop b N\n' > guess.rul
+    printf 'walk.dsc 1 walk.sta walk.abt guess.rul one.in\n' >> rows.meta
+    export TESSELITE_TRACE=path
+    fail_every_allocation
     ;;
   build_out_of_memory)
     if [ "$sanitized" -eq 1 ]; then
@@ -522,6 +558,117 @@ EOF
         fail "$limit: the second row did not run"
       grep -q -F '# FINISH' out || fail "$limit: no FINISH banner"
     done
+    ;;
+  definition_bound)
+    # A row whose definition would take more than TESSELITE_MAX_DEFINITION_MEMORY ends when the
+    # file that passes it is read, as a file that cannot be read; the next row runs. The
+    # budget is the row's: a states and a transitions file that each fit can pass it together.
+    # A description that passes it is left out with a warning, and its row runs. A part of
+    # the batch, and a batch run as jobs, number the machines as the whole batch does.
+    { echo walk; echo stop; seq -f 'q%.0f' 1 10000 | tr '\n' ' '; echo; } > many.sta
+    { echo walk; echo stop; seq -f 'q%.0f' 1 4000 | tr '\n' ' '; echo; } > some.sta
+    { cat finite.rul; seq -f 'q%.0f 1 walk 1 R' 1 2000; } > some.rul
+    seq -f 'word%.0f' 1 100000 > long.dsc
+    unreadable='[ run         , ### ] ----------- : Unable to read file'
+    limit='limit of 1048576 bytes held by the definition reached (TESSELITE_MAX_DEFINITION_MEMORY)'
+    invalid="[ run         , ### ] FATAL ERROR : Can't invoke this Nondeterministic Turing Machine"
+    for row_and_messages in \
+      "walk.dsc 1 many.sta walk.abt finite.rul one.in|$unreadable <many.sta> : $limit
+[ run         , ### ] FATAL ERROR : Unable to read states file <many.sta>
+$invalid" \
+      "walk.dsc 1 some.sta walk.abt some.rul one.in|$unreadable <some.rul> : $limit
+[ run         , ### ] FATAL ERROR : Unable to read transitions file <some.rul>
+$invalid" \
+      "long.dsc 1 walk.sta walk.abt finite.rul one.in|$unreadable <long.dsc> : $limit
+[ run         , ### ] WARNING     : Unable to read descr file <long.dsc>
+   --- < DTM #1, Input #1 >  Result : Input word(s) ACCEPTED ---"; do
+      { echo "${row_and_messages%%|*}"; cat finite.meta; } > rows.meta
+      expected=${row_and_messages#*|}
+      # The machine of row 2 is the second one built only when row 1 builds its own.
+      second=1
+      grep -q -F 'ACCEPTED' <<< "$expected" && second=2
+      for selection in all jobs 2; do
+        case $selection in
+          all) TESSELITE_MAX_DEFINITION_MEMORY=1M "$binary" rows.meta > out 2> stderr ;;
+          # Each job foretells how many machines its rows build.
+          jobs) TESSELITE_MAX_DEFINITION_MEMORY=1M TESSELITE_JOBS=2 "$binary" rows.meta > out 2> stderr ;;
+          *) TESSELITE_MAX_DEFINITION_MEMORY=1M TESSELITE_ROWS=2 "$binary" rows.meta > out 2> stderr ;;
+        esac
+        expect_status $? 0
+        [ -s stderr ] && fail "standard error: $(cat stderr)"
+        sed -E 's/^(\[ [^,]{12}, )[ 0-9]*[0-9]( \] )/\1###\2/' out |
+          grep -F -e '[ run' -e 'Result : Input word(s)' > messages
+        row2="   --- < DTM #$second, Input #1 >  Result : Input word(s) ACCEPTED ---"
+        if [ $selection != 2 ]; then
+          diff -u --label expected --label actual <(printf '%s\n%s\n' "$expected" "$row2") messages ||
+            fail "${row_and_messages%%|*}: the messages differ"
+        else
+          diff -u --label expected --label actual <(printf '%s\n' "$row2") messages ||
+            fail "${row_and_messages%%|*}: row 2 alone is numbered otherwise"
+        fi
+      done
+    done
+    # Without the setting a bound of 2 GiB holds, far above these rows.
+    "$binary" rows.meta > out 2> stderr
+    grep -q -F 'held by the definition' out && fail "the default bound was reached"
+    ;;
+  permissions_unprivileged)
+    # Files that the program may not read or write, for a user whom permissions bind: as
+    # root, the program runs as nobody. A states file that cannot be read fails its row; a
+    # summary file or a DOT folder that cannot be written is a bad setting (status 2) that
+    # leaves it as it was; a picture file that cannot be replaced is a write error (status 1).
+    as_user=()
+    if [ "$(id -u)" -eq 0 ]; then
+      if ! command -v setpriv > /dev/null; then
+        echo "skipped: no setpriv to run as an unprivileged user"
+        exit 77
+      fi
+      as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+    if ! "${as_user[@]}" test -x "$binary"; then
+      echo "skipped: the unprivileged user cannot reach the program"
+      exit 77
+    fi
+    chmod 755 "$work"
+    mkdir own && cp ./*.* own/ && cd own || exit 2
+    cp walk.sta locked.sta
+    printf 'walk.dsc 1 locked.sta walk.abt finite.rul one.in\n' > rows.meta
+    cat finite.meta >> rows.meta
+    echo old > old.jsonl
+    mkdir closed pictures
+    cp walk.sta pictures/finite.meta-row1-states.dot
+    [ "$(id -u)" -eq 0 ] && chown -R nobody .
+    chmod 000 locked.sta
+    chmod 444 old.jsonl pictures/finite.meta-row1-states.dot
+    chmod 555 closed
+    "${as_user[@]}" "$binary" rows.meta > out 2> stderr
+    expect_status $? 0
+    sed -E 's/^(\[ [^,]{12}, )[ 0-9]*[0-9]( \] )/\1###\2/' out |
+      grep -F -e '[ run' -e 'Result : Input word(s)' > messages
+    diff -u --label expected --label actual - messages <<'EOF' || fail "locked states: the messages differ"
+[ run         , ### ] ----------- : Unable to open file <locked.sta>
+[ run         , ### ] FATAL ERROR : Unable to read states file <locked.sta>
+[ run         , ### ] FATAL ERROR : Can't invoke this Nondeterministic Turing Machine
+   --- < DTM #1, Input #1 >  Result : Input word(s) ACCEPTED ---
+EOF
+    prefix='[ settings    , ### ] FATAL ERROR : Illegal value of'
+    for case_line in \
+      "TESSELITE_SUMMARY=old.jsonl|$prefix TESSELITE_SUMMARY <old.jsonl> : must be the name of a file that can be written (Permission denied)" \
+      "TESSELITE_DOT=closed|$prefix TESSELITE_DOT <closed> : must be the name of a folder that can be created and written (Permission denied)" \
+      "TESSELITE_DOT=closed/inner|$prefix TESSELITE_DOT <closed/inner> : must be the name of a folder that can be created and written (Permission denied)"; do
+      settings=${case_line%%|*}
+      "${as_user[@]}" env "$settings" "$binary" finite.meta > out 2> stderr
+      expect_status $? 2
+      message=$(sed -E 's/^(\[ [^,]{12}, )[ 0-9]*[0-9]( \] )/\1###\2/' stderr)
+      [ "$message" = "${case_line#*|}" ] || fail "$settings: standard error says '$message'"
+    done
+    [ "$(cat old.jsonl)" = old ] || fail "the summary file was changed"
+    [ -e closed/inner ] && fail "a folder was made in the closed one"
+    "${as_user[@]}" env TESSELITE_DOT=pictures "$binary" finite.meta > out 2> stderr
+    expect_status $? 1
+    [ "$(cat stderr)" = "tesselite: write error on pictures/finite.meta-row1-states.dot: Permission denied" ] ||
+      fail "picture: standard error says '$(cat stderr)'"
+    cmp -s walk.sta pictures/finite.meta-row1-states.dot || fail "the picture file was changed"
     ;;
   *)
     echo "unknown case '$fault_case'" >&2

@@ -29,8 +29,7 @@
 namespace {
 
 constexpr std::string_view FILE_MARK = "#FILE ";
-// Inputs stay below one block of the file reader, so that the budget below, which stops the
-// program as a signal would, never ends it inside reading, where a signal ends the process.
+// Inputs of a few blocks of the file reader at most: larger ones find nothing new.
 constexpr std::size_t MAX__INPUT_BYTES = 32768;
 // A machine that never halts is stopped after this much processor time, as by a signal,
 // long before the configuration bound would take seconds and gigabytes.
@@ -43,6 +42,14 @@ int start_directory = -1;
 
 extern "C" void stop_the_run(int) {
   tesselite::interrupting_signal_s = SIGVTALRM;
+}
+
+// Thrown where the program, stopped while it reads or builds a machine, would exit: the
+// program's frames are left as they are unwound, and the next input runs.
+struct ProgramEnded {};
+
+[[noreturn]] void end_the_program(int) {
+  throw ProgramEnded{};
 }
 
 void set_budget(suseconds_t microseconds) {
@@ -124,6 +131,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   struct sigaction action = {};
   action.sa_handler = stop_the_run;
   sigaction(SIGVTALRM, &action, nullptr);
+  tesselite::set_exit_after_interrupt(end_the_program);
   return 0;
 }
 
@@ -139,7 +147,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     const tesselite::StartFinishBanner banner;
     const char* const argv[] = {"tesselite", "metafile"};
-    tesselite::run_program(2, argv);
+    try {
+      tesselite::run_program(2, argv);
+    } catch (const ProgramEnded&) {
+      // Stopped while reading or building: the banner still closes the output.
+    }
   }
   set_budget(0);
   tesselite::out().flush();
