@@ -69,8 +69,7 @@ void write_lines(std::initializer_list<std::string_view> lines) {
 }
 
 void show_fields(const FileRow& row) {
-  out().write_fields(row);
-  exit_if_interrupted();
+  out().write_fields(row, exit_if_interrupted);
 }
 
 // The fields of a row as strings of their own, as the machine keeps its names.
