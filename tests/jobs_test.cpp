@@ -12,9 +12,11 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture.h"
+#include "jobs/ordered_jobs.h"
 #include "random_machines.h"
 #include "run/command_line.h"
 #include "temp_folder.h"
@@ -149,6 +151,55 @@ void expect_as_one_job(const std::string& metafile_i, const std::string& summary
       EXPECT_TRUE(many.output == one.output) << "the outputs differ";
       EXPECT_EQ(many.summary, one.summary);
     }
+  }
+}
+
+// Items that write in pieces, at random moments, more than may wait: their texts come out
+// in item order, and each item learns how many items before it count.
+TEST(OrderedJobs, WriteInItemOrderAndCountInOrder) {
+  constexpr std::size_t ITEMS = 300;
+  std::string expected;
+  std::vector<std::uint64_t> expected_before(ITEMS);
+  std::uint64_t counted = 0;
+  for (std::size_t i = 0; i < ITEMS; ++i) {
+    for (std::size_t piece = 0; piece < i % 7; ++piece) {
+      expected += "item " + std::to_string(i) + " piece " + std::to_string(piece) + "\n";
+    }
+    expected_before[i] = counted;
+    counted += i % 3 == 0 ? 1 : 0;
+  }
+  for (unsigned jobs : {1u, 4u, 16u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    std::string written;
+    std::string summary;
+    OrderedJobs ordered(jobs,
+                        {[&written](std::string_view text_i) { written += text_i; },
+                         [&summary](std::string_view text_i) { summary += text_i; }},
+                        64);
+    std::vector<std::uint64_t> before(ITEMS);
+    ordered.run(
+        ITEMS,
+        [&](std::size_t task_i, std::size_t first_i, std::size_t end_i) {
+          std::uint64_t counts = 0;
+          for (std::size_t i = first_i; i < end_i; ++i) counts += i % 3 == 0 ? 1 : 0;
+          std::uint64_t count = ordered.publish_counted(task_i, counts);
+          for (std::size_t i = first_i; i < end_i; ++i) {
+            before[i] = count;
+            count += i % 3 == 0 ? 1 : 0;
+            for (std::size_t piece = 0; piece < i % 7; ++piece) {
+              if ((i + piece) % 5 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+              ordered.write(task_i, 0,
+                            "item " + std::to_string(i) + " piece " + std::to_string(piece) + "\n");
+            }
+            ordered.write(task_i, 1, std::to_string(i) + ",");
+          }
+        },
+        [] { return true; }, {});
+    EXPECT_EQ(written, expected);
+    std::string items;
+    for (std::size_t i = 0; i < ITEMS; ++i) items += std::to_string(i) + ",";
+    EXPECT_EQ(summary, items);
+    EXPECT_EQ(before, expected_before);
   }
 }
 

@@ -74,6 +74,7 @@ void OrderedJobs::work(const Task& task_i, const std::function<bool()>& go_on_i)
       if (spare_texts_.empty()) break;
       text = std::move(spare_texts_.back());
       spare_texts_.pop_back();
+      spare_bytes_ -= text.capacity();
     }
     ++running_;
     lock.unlock();
@@ -168,11 +169,10 @@ void OrderedJobs::write_out_in_turn(std::unique_lock<std::mutex>& lock_i) {
 }
 
 void OrderedJobs::keep_spare(std::string& text_io) {
-  if (text_io.capacity() > 0 && spare_texts_.size() < MOST__SPARE_TEXTS &&
-      text_io.capacity() <= MOST__SPARE_TEXT_BYTES) {
-    text_io.clear();
-    spare_texts_.push_back(std::move(text_io));
-  }
+  if (text_io.capacity() == 0 || spare_bytes_ + text_io.capacity() > MOST__SPARE_BYTES) return;
+  text_io.clear();
+  spare_bytes_ += text_io.capacity();
+  spare_texts_.push_back(std::move(text_io));
 }
 
 void OrderedJobs::publish(std::size_t task_i, std::uint64_t count_i) {

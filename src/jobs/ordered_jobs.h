@@ -111,9 +111,9 @@ class OrderedJobs {
   bool stopping_ = false;
   // While a job writes out the texts that waited: the task in turn gathers its own too.
   bool flushing_ = false;
-  // Emptied texts kept for the next tasks: a few, of no more than a few blocks each.
-  static constexpr std::size_t MOST__SPARE_TEXTS = 64;
-  static constexpr std::size_t MOST__SPARE_TEXT_BYTES = std::size_t(4) << 20;
+  // Emptied texts kept for the next tasks, with room for so many bytes in all.
+  static constexpr std::size_t MOST__SPARE_BYTES = WAITING__BYTES / 4;
+  std::size_t spare_bytes_ = 0;
   std::vector<std::string> spare_texts_;
   // The next item to take up.
   std::size_t next_item_ = 0;

@@ -28,7 +28,8 @@ constexpr std::size_t STREAM__SUMMARY = 1;
 // between rows.
 const std::vector<int> INTERRUPTING__SIGNALS = {SIGINT, SIGTERM, SIGHUP};
 
-// Sets `first_i` to `end_i - 1` of the row in hand run as a job of `sets_io`.
+// What a thread that runs input-words sets of a row keeps from task to task: the output and
+// summary writer of the sets in hand, and its machine.
 struct SetJob {
   OrderedJobs* jobs = nullptr;
   std::size_t task = 0;
@@ -104,8 +105,8 @@ struct JobThread {
   // or missing: then reading it to foretell does what reading it to load does. A pipe or a
   // device could give other data, or none, the second time.
   bool can_foretell(const FileRow& row_i) {
+    // The description decides nothing; the number of tapes is no file.
     for (std::size_t j = METAFILE__STATES; j < row_i.size(); ++j) {
-      if (j == METAFILE__TAPES) continue;
       const auto [entry, added] = regular_.try_emplace(std::string(row_i[j]), true);
       if (added) {
         struct stat identity {};
