@@ -20,7 +20,8 @@ bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 workloads=(runaway bounce partition counter alternatives-10k alternatives-40k alternatives-100k
   states-1m rules-1m symbols-1m alphabet-111k state-name-100k input-word-200m rules-5m
   busybeaver5 copy-2m copy-2m-summary partition-22-merge partition-22-even-merge sweep-merge
-  rows-10k branching-4x12 branching-4x12-threads partition-threads partition-22-merge-threads)
+  rows-10k rows-10k-jobs branching-4x12 branching-4x12-threads partition-threads
+  partition-22-merge-threads)
 
 die() {
   echo "run_all.sh: $*" >&2

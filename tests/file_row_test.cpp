@@ -88,5 +88,32 @@ TEST(FileRow, EqualityIsFieldByField) {
   EXPECT_EQ((FileRow{"a", "bc"}), (FileRow{"a", "bc"}));
 }
 
+// The separators of the reader: blanks, tabs and the other white space.
+constexpr auto WHITE_SPACE = [] {
+  struct Table {
+    bool is[256] = {};
+  } table;
+  for (const unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) table.is[c] = true;
+  return table;
+}();
+
+int blocks_seen = 0;
+void count_block() {
+  ++blocks_seen;
+}
+
+TEST(FileRow, ALongLineIsSplitIntoFieldsBlockByBlockWithACallBetween) {
+  // Two and a half blocks of "ab " repeated: fields run across the blocks' edges.
+  std::string line;
+  while (line.size() < 5 * FileRow::LINE_BLOCK__BYTES / 2) line += "ab ";
+  blocks_seen = 0;
+  const FileRow row = FileRow::of_line(line, WHITE_SPACE.is, count_block);
+  EXPECT_EQ(blocks_seen, 6) << "three blocks in each of the two passes";
+  EXPECT_EQ(row, FileRow::of_line(line, WHITE_SPACE.is));
+  EXPECT_EQ(row.size(), line.size() / 3);
+  EXPECT_EQ(row.bytes(), 2 * row.size());
+  EXPECT_EQ(row[12345], "ab");
+}
+
 }  // namespace
 }  // namespace tesselite

@@ -12,9 +12,11 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture.h"
+#include "jobs/ordered_jobs.h"
 #include "random_machines.h"
 #include "run/command_line.h"
 #include "temp_folder.h"
@@ -45,9 +47,10 @@ std::string transitions_file(const MachineDefinition& m) {
   return text;
 }
 
-// A metafile of random rows in `folder_i`, some of them with a fault, and an expectations
-// file for some of their sets; returns the metafile's path.
-std::string write_batch(const TempFolder& folder_i, std::uint32_t seed_i, std::size_t rows_i) {
+// A metafile of random rows in `folder_i` of 1 to `most_sets_i` input-words sets, some of them
+// with a fault, and an expectations file for some of the sets; returns the metafile's path.
+std::string write_batch(const TempFolder& folder_i, std::uint32_t seed_i, std::size_t rows_i,
+                        int most_sets_i) {
   Generator generator(seed_i);
   std::mt19937 random(seed_i);
   const auto chance = [&random](int percent) {
@@ -74,7 +77,8 @@ std::string write_batch(const TempFolder& folder_i, std::uint32_t seed_i, std::s
       row += states;
     }
     row += " " + alphabet + " " + rules;
-    const std::size_t sets = std::size_t(std::uniform_int_distribution<int>(1, 3)(random));
+    const std::size_t sets =
+        std::size_t(std::uniform_int_distribution<int>(1, most_sets_i)(random));
     for (std::size_t s = 1; s <= sets; ++s) {
       FileData words = generator.input_words(m);
       // A word of a symbol that no alphabet has.
@@ -131,38 +135,105 @@ Outcome run_batch(const std::string& metafile_i, const std::vector<std::string>&
   return outcome;
 }
 
-class RandomBatchesAsJobs : public ::testing::TestWithParam<std::uint32_t> {};
-
-TEST_P(RandomBatchesAsJobs, WriteWhatOneJobWrites) {
-  const std::uint32_t seed = GetParam();
-  TempFolder folder;
-  const std::string metafile = write_batch(folder, seed, 40);
-  const std::string summary = (folder.path() / "runs.jsonl").string();
-  const std::string summary_setting = "TESSELITE_SUMMARY=" + summary;
-  const std::string expect_setting = "TESSELITE_EXPECT=" + (folder.path() / "expected").string();
-  const std::vector<std::vector<std::string>> cases = {
-      {summary_setting, "TESSELITE_MAX_CONFIGURATIONS=300"},
-      {summary_setting, "TESSELITE_TRACE=last", "TESSELITE_MAX_CONFIGURATIONS=2000",
-       expect_setting},
-      {summary_setting, "TESSELITE_TRACE=none", "TESSELITE_MAX_CONFIGURATIONS=20000",
-       "TESSELITE_ROWS=2,5-17,30-38"},
-      {summary_setting, "TESSELITE_TRACE=none", "TESSELITE_MAX_CONFIGURATIONS=20000",
-       "TESSELITE_SHARD=2/3", "TESSELITE_SUMMARY_WORDS=none", expect_setting},
-  };
-  for (const std::vector<std::string>& settings : cases) {
+// Outcomes of `metafile_i` with each of `cases_i` run on one job and on several.
+void expect_as_one_job(const std::string& metafile_i, const std::string& summary_i,
+                       const std::vector<std::vector<std::string>>& cases_i) {
+  for (const std::vector<std::string>& settings : cases_i) {
     SCOPED_TRACE(joined(settings));
-    const Outcome one = run_batch(metafile, settings, 1, summary);
-    // Runs that decide, and rows that fail.
+    const Outcome one = run_batch(metafile_i, settings, 1, summary_i);
+    // Runs that decide, and sets or rows that fail.
     ASSERT_NE(one.output.find("Result : Input word(s) "), std::string::npos);
-    ASSERT_NE(one.output.find("---> Invalid Data !!!"), std::string::npos);
+    ASSERT_NE(one.output.find("FATAL ERROR"), std::string::npos);
     for (unsigned jobs : {3u, 16u}) {
       SCOPED_TRACE("jobs " + std::to_string(jobs));
-      const Outcome many = run_batch(metafile, settings, jobs, summary);
+      const Outcome many = run_batch(metafile_i, settings, jobs, summary_i);
       EXPECT_EQ(many.status, one.status);
       EXPECT_TRUE(many.output == one.output) << "the outputs differ";
       EXPECT_EQ(many.summary, one.summary);
     }
   }
+}
+
+// Items that write in pieces, at random moments, more than may wait: their texts come out
+// in item order, and each item learns how many items before it count.
+TEST(OrderedJobs, WriteInItemOrderAndCountInOrder) {
+  constexpr std::size_t ITEMS = 300;
+  std::string expected;
+  std::vector<std::uint64_t> expected_before(ITEMS);
+  std::uint64_t counted = 0;
+  for (std::size_t i = 0; i < ITEMS; ++i) {
+    for (std::size_t piece = 0; piece < i % 7; ++piece) {
+      expected += "item " + std::to_string(i) + " piece " + std::to_string(piece) + "\n";
+    }
+    expected_before[i] = counted;
+    counted += i % 3 == 0 ? 1 : 0;
+  }
+  for (unsigned jobs : {1u, 4u, 16u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    std::string written;
+    std::string summary;
+    OrderedJobs ordered(jobs,
+                        {[&written](std::string_view text_i) { written += text_i; },
+                         [&summary](std::string_view text_i) { summary += text_i; }},
+                        64);
+    std::vector<std::uint64_t> before(ITEMS);
+    ordered.run(
+        ITEMS,
+        [&](std::size_t task_i, std::size_t first_i, std::size_t end_i) {
+          std::uint64_t counts = 0;
+          for (std::size_t i = first_i; i < end_i; ++i) counts += i % 3 == 0 ? 1 : 0;
+          std::uint64_t count = ordered.publish_counted(task_i, counts);
+          for (std::size_t i = first_i; i < end_i; ++i) {
+            before[i] = count;
+            count += i % 3 == 0 ? 1 : 0;
+            for (std::size_t piece = 0; piece < i % 7; ++piece) {
+              if ((i + piece) % 5 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+              ordered.write(task_i, 0,
+                            "item " + std::to_string(i) + " piece " + std::to_string(piece) + "\n");
+            }
+            ordered.write(task_i, 1, std::to_string(i) + ",");
+          }
+        },
+        [] { return true; }, {});
+    EXPECT_EQ(written, expected);
+    std::string items;
+    for (std::size_t i = 0; i < ITEMS; ++i) items += std::to_string(i) + ",";
+    EXPECT_EQ(summary, items);
+    EXPECT_EQ(before, expected_before);
+  }
+}
+
+class RandomBatchesAsJobs : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(RandomBatchesAsJobs, WriteWhatOneJobWrites) {
+  TempFolder folder;
+  const std::string metafile = write_batch(folder, GetParam(), 40, 3);
+  const std::string summary = (folder.path() / "runs.jsonl").string();
+  const std::string summary_setting = "TESSELITE_SUMMARY=" + summary;
+  const std::string expect_setting = "TESSELITE_EXPECT=" + (folder.path() / "expected").string();
+  expect_as_one_job(
+      metafile, summary,
+      {{summary_setting, "TESSELITE_MAX_CONFIGURATIONS=300"},
+       {summary_setting, "TESSELITE_TRACE=last", "TESSELITE_MAX_CONFIGURATIONS=2000",
+        expect_setting},
+       {summary_setting, "TESSELITE_TRACE=none", "TESSELITE_MAX_CONFIGURATIONS=20000",
+        "TESSELITE_ROWS=2,5-17,30-38"},
+       {summary_setting, "TESSELITE_TRACE=none", "TESSELITE_MAX_CONFIGURATIONS=20000",
+        "TESSELITE_SHARD=2/3", "TESSELITE_SUMMARY_WORDS=none", expect_setting},
+       {summary_setting, "TESSELITE_MAX_CONFIGURATIONS=1000", "TESSELITE_THREADS=3"}});
+}
+
+// Jobs that have no row left take the sets of the rows still running.
+TEST_P(RandomBatchesAsJobs, RunTheSetsOfARowSideBySide) {
+  TempFolder folder;
+  const std::string metafile = write_batch(folder, GetParam() + 1, 3, 14);
+  const std::string summary = (folder.path() / "runs.jsonl").string();
+  const std::string summary_setting = "TESSELITE_SUMMARY=" + summary;
+  const std::string expect_setting = "TESSELITE_EXPECT=" + (folder.path() / "expected").string();
+  expect_as_one_job(metafile, summary,
+                    {{summary_setting, "TESSELITE_MAX_CONFIGURATIONS=300", expect_setting},
+                     {summary_setting, "TESSELITE_TRACE=none", "TESSELITE_MAX_CONFIGURATIONS=5000",
+                      "TESSELITE_SUMMARY_WORDS=output"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, RandomBatchesAsJobs, ::testing::Values(5u, 77u, 2024u));

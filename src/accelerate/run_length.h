@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/check.h"
@@ -19,11 +21,18 @@
 
 namespace tesselite {
 
-// One run of equal cells of a tape: no tape holds 2^32 cells, since its region's capacity is
-// a 32-bit count, and two words a run keep a tape of alternating cells small.
+// One run of a tape's cells: equal cells, or two symbols in turn (a tape of alternating
+// cells stays a few runs), counted from the end of the run away from the head. No tape holds
+// 2^32 cells, since its region's capacity is a 32-bit count.
 struct CellRun {
-  std::uint32_t symbol_;
+  std::uint32_t symbol_;  // the cell farthest from the head, and every second one from it
+  std::uint32_t other_;   // the cells between; symbol_ in a run of equal cells
   std::uint32_t count_;
+
+  bool equal_cells() const { return symbol_ == other_; }
+  // The symbol of the cell `index_i` from the far end.
+  std::uint32_t at(std::uint32_t index_i) const { return index_i % 2 == 0 ? symbol_ : other_; }
+  std::uint32_t nearest() const { return at(count_ - 1); }
 };
 
 // The cells on one side of a head as runs, the nearest at the back; the farthest run is
@@ -35,19 +44,33 @@ class RunStack {
   const CellRun& near() const { return runs_[top_ - 1]; }
   // REQUIRES: count_i > 0.
   [[gnu::always_inline]] void push(std::uint32_t symbol_i, std::uint64_t count_i) {
-    if (!empty() && runs_[top_ - 1].symbol_ == symbol_i) {
-      runs_[top_ - 1].count_ += std::uint32_t(count_i);
-    } else {
-      if (top_ == runs_.size()) grow();
-      runs_[top_++] = {symbol_i, std::uint32_t(count_i)};
+    if (!empty()) {
+      CellRun& run = runs_[top_ - 1];
+      if (run.equal_cells() && run.symbol_ == symbol_i) {
+        run.count_ += std::uint32_t(count_i);
+        return;
+      }
+      // A single cell goes on a run of two symbols in turn, or makes one of a lone cell.
+      if (count_i == 1 && !run.equal_cells() && run.at(run.count_) == symbol_i) {
+        ++run.count_;
+        return;
+      }
+      if (count_i == 1 && run.count_ == 1) {
+        run.other_ = symbol_i;
+        run.count_ = 2;
+        return;
+      }
     }
+    if (top_ == room_) grow();
+    runs_[top_++] = {symbol_i, symbol_i, std::uint32_t(count_i)};
   }
   // Takes `count_i` > 0 cells, the nearest first, cells past the far end being `blank_i`;
   // returns the symbol of the last one taken.
   [[gnu::always_inline]] std::uint32_t take(std::uint64_t count_i, std::uint32_t blank_i) {
     if (!empty() && runs_[top_ - 1].count_ > count_i) {
-      runs_[top_ - 1].count_ -= std::uint32_t(count_i);
-      return runs_[top_ - 1].symbol_;
+      CellRun& run = runs_[top_ - 1];
+      run.count_ -= std::uint32_t(count_i);
+      return run.at(run.count_);
     }
     return take_runs(count_i, blank_i);
   }
@@ -62,8 +85,8 @@ class RunStack {
     far_ = 0;
   }
   // The runs from the far end to the nearest.
-  const CellRun* begin() const { return runs_.data() + far_; }
-  const CellRun* end() const { return runs_.data() + top_; }
+  const CellRun* begin() const { return runs_.get() + far_; }
+  const CellRun* end() const { return runs_.get() + top_; }
 
  private:
   // Dropped runs are let go once they are this many and half of the vector: a tape that
@@ -75,7 +98,7 @@ class RunStack {
       CellRun& run = runs_[top_ - 1];
       if (run.count_ > count_i) {
         run.count_ -= std::uint32_t(count_i);
-        return run.symbol_;
+        return run.at(run.count_);
       }
       count_i -= run.count_;
       const std::uint32_t symbol = run.symbol_;
@@ -92,25 +115,37 @@ class RunStack {
     std::uint64_t dropped = 0;
     while (dropped < most_i && !empty() && is_blank_i[runs_[far_].symbol_] != 0) {
       CellRun& run = runs_[far_];
-      const std::uint64_t d = std::min<std::uint64_t>(run.count_, most_i - dropped);
+      // Of a run of two symbols in turn, one cell: the next is the other symbol.
+      const std::uint64_t d =
+          run.equal_cells() ? std::min<std::uint64_t>(run.count_, most_i - dropped) : 1;
       run.count_ -= std::uint32_t(d);
+      if (!run.equal_cells()) std::swap(run.symbol_, run.other_);
       dropped += d;
       if (run.count_ == 0) ++far_;
     }
     if (empty()) {
       clear();
     } else if (far_ >= COMPACT__RUNS && 2 * far_ >= top_) {
-      std::copy(runs_.begin() + std::ptrdiff_t(far_), runs_.begin() + std::ptrdiff_t(top_),
-                runs_.begin());
+      std::copy(runs_.get() + far_, runs_.get() + top_, runs_.get());
       top_ -= far_;
       far_ = 0;
     }
     return dropped;
   }
-  void grow() { runs_.resize(std::max<std::size_t>(COMPACT__RUNS, 2 * runs_.size())); }
+  // New room is not zeroed: only runs_[far_] to runs_[top_ - 1] are ever read.
+  void grow() {
+    const std::size_t room = std::max<std::size_t>(COMPACT__RUNS, 2 * room_);
+    std::unique_ptr<CellRun[]> runs(new CellRun[room]);
+    std::copy(runs_.get() + far_, runs_.get() + top_, runs.get());
+    top_ -= far_;
+    far_ = 0;
+    runs_ = std::move(runs);
+    room_ = room;
+  }
 
-  // The runs are runs_[far_] to runs_[top_ - 1]; the vector's size is their room.
-  std::vector<CellRun> runs_;
+  // The runs are runs_[far_] to runs_[top_ - 1], in room for room_.
+  std::unique_ptr<CellRun[]> runs_;
+  std::size_t room_ = 0;
   std::size_t far_ = 0;
   std::size_t top_ = 0;
 };
@@ -155,25 +190,39 @@ class RunLengthTape {
     layout_o.first_visited_cell_ = std::int32_t(first_visited_);
     layout_o.last_visited_cell_ = std::int32_t(last_visited_);
     Cell* cell = region_o + zero_ + leftmost_;
-    for (const CellRun& run : left_) cell = std::fill_n(cell, run.count_, Cell(run.symbol_));
+    for (const CellRun& run : left_) cell = fill(cell, run, false);
     *cell++ = Cell(head_);
     for (const CellRun* run = right_.end(); run != right_.begin();) {
-      --run;
-      cell = std::fill_n(cell, run->count_, Cell(run->symbol_));
+      cell = fill(cell, *--run, true);
     }
     TM_ASSERT(cell == region_o + zero_ + rightmost_ + 1 && "the runs hold the tape's cells");
   }
 
   std::uint32_t head() const { return head_; }
+  // Writes a run's cells from left to right: from the far end for the cells left of the
+  // head, from the nearest (`reversed_i`) for those right of it.
+  template <typename Cell>
+  static Cell* fill(Cell* cell_o, const CellRun& run_i, bool reversed_i) {
+    if (run_i.equal_cells()) return std::fill_n(cell_o, run_i.count_, Cell(run_i.symbol_));
+    const std::uint32_t first = reversed_i ? run_i.nearest() : run_i.symbol_;
+    const std::uint32_t second = first == run_i.symbol_ ? run_i.other_ : run_i.symbol_;
+    for (std::uint32_t i = 0; i < run_i.count_; ++i) cell_o[i] = Cell(i % 2 == 0 ? first : second);
+    return cell_o + run_i.count_;
+  }
   // The cells from the head on along `shift_i` that hold the head's symbol.
   [[gnu::always_inline]] std::uint64_t run_ahead(Shift shift_i, std::uint32_t blank_i) const {
     if (shift_i == Shift::none) return UNBOUNDED;
     const RunStack& ahead = shift_i == Shift::right ? right_ : left_;
     std::uint64_t cells = 1;
     bool to_the_end = ahead.empty();
-    if (!ahead.empty() && ahead.near().symbol_ == head_) {
-      cells += ahead.near().count_;
-      to_the_end = ahead.runs() == 1;
+    if (!ahead.empty()) {
+      const CellRun& run = ahead.near();
+      if (run.equal_cells() && run.symbol_ == head_) {
+        cells += run.count_;
+        to_the_end = ahead.runs() == 1;
+      } else if (run.nearest() == head_) {
+        cells += 1;  // of two symbols in turn, the nearest cell alone
+      }
     }
     // Past the end every cell is a new blank.
     if (to_the_end && head_ == blank_i) return UNBOUNDED;

@@ -51,17 +51,27 @@ FileRow::const_iterator FileRow::insert(const_iterator position_i, std::string_v
   return begin() + std::ptrdiff_t(i);
 }
 
-FileRow FileRow::of_line(std::string_view line_i, const bool (&is_separator_i)[256]) {
+FileRow FileRow::of_line(std::string_view line_i, const bool (&is_separator_i)[256],
+                         void (*between_blocks_i)()) {
   const auto separator = [&is_separator_i](char c) { return is_separator_i[(unsigned char)c]; };
+  // Calls `visit` with each block of the line in turn, and between_blocks_i after each.
+  const auto for_each_block = [&line_i, between_blocks_i](auto visit) {
+    for (std::size_t start = 0; start < line_i.size(); start += LINE_BLOCK__BYTES) {
+      visit(line_i.substr(start, LINE_BLOCK__BYTES));
+      if (between_blocks_i != nullptr) between_blocks_i();
+    }
+  };
   std::size_t fields = 0;
   std::size_t bytes = 0;
   bool in_field = false;
-  for (const char c : line_i) {
-    const bool field_byte = !separator(c);
-    fields += field_byte && !in_field;
-    bytes += field_byte;
-    in_field = field_byte;
-  }
+  for_each_block([&](std::string_view block_i) {
+    for (const char c : block_i) {
+      const bool field_byte = !separator(c);
+      fields += field_byte && !in_field;
+      bytes += field_byte;
+      in_field = field_byte;
+    }
+  });
   TM_ASSERT(bytes <= FILE_ROW__MAX_BYTES && "the reader's line bound is far below");
   FileRow row;
   row.text_.resize(bytes);
@@ -70,12 +80,14 @@ FileRow FileRow::of_line(std::string_view line_i, const bool (&is_separator_i)[2
   std::uint32_t* ends = row.ends_.data();
   std::uint32_t end = 0;
   in_field = false;
-  for (const char c : line_i) {
-    const bool field_byte = !separator(c);
-    if (field_byte) text[end++] = c;
-    if (in_field && !field_byte) *ends++ = end;
-    in_field = field_byte;
-  }
+  for_each_block([&](std::string_view block_i) {
+    for (const char c : block_i) {
+      const bool field_byte = !separator(c);
+      if (field_byte) text[end++] = c;
+      if (in_field && !field_byte) *ends++ = end;
+      in_field = field_byte;
+    }
+  });
   if (in_field) *ends++ = end;
   return row;
 }

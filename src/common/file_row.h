@@ -55,8 +55,12 @@ class FileRow {
   std::vector<std::string> strings() const;
 
   // The fields of `line_i`: its runs of bytes that are no separators, `is_separator_i`
-  // holding true at each separator byte's value. Two passes: the row is sized once.
-  static FileRow of_line(std::string_view line_i, const bool (&is_separator_i)[256]);
+  // holding true at each separator byte's value. Two passes: the row is sized once. A long
+  // line calls `between_blocks_i`, when given, after each block of LINE_BLOCK__BYTES in
+  // either pass (the reader looks for a signal there).
+  static FileRow of_line(std::string_view line_i, const bool (&is_separator_i)[256],
+                         void (*between_blocks_i)() = nullptr);
+  static constexpr std::size_t LINE_BLOCK__BYTES = std::size_t(1) << 22;
 
   // Whether every field is `size_i` bytes long.
   bool all_fields_of_size(std::size_t size_i) const;

@@ -90,7 +90,7 @@ void Output::write_blanks(std::size_t count_i) {
   }
 }
 
-void Output::write_fields(const FileRow& row_i) {
+void Output::write_fields(const FileRow& row_i, void (*between_blocks_i)()) {
   std::size_t next = 0;
   while (next < row_i.size()) {
     const FileRow::Listed listed = row_i.list_into(next, buffer_.get() + size_, CAPACITY - size_);
@@ -104,6 +104,7 @@ void Output::write_fields(const FileRow& row_i) {
     } else {
       flush();
     }
+    if (between_blocks_i != nullptr) between_blocks_i();
   }
 }
 

@@ -140,7 +140,8 @@ class Output {
   }
   Output& operator<<(const Field& f);
   // The fields of a row, each followed by a blank, as the listings show a row.
-  void write_fields(const FileRow& row_i);
+  // `between_blocks_i`, when given, is called after each block written out.
+  void write_fields(const FileRow& row_i, void (*between_blocks_i)() = nullptr);
   Output& operator<<(LineEnd) {
     *this << '\n';
     if (line_buffered_) flush();

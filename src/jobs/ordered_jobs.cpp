@@ -12,9 +12,10 @@ namespace tesselite {
 
 namespace {
 
-// Set while the thread writes texts out in turn with the lock held: a write that fails there
-// ends the program, and what it writes on the way out must not wait for the lock again.
-thread_local bool writing_in_turn = false;
+// The jobs whose waiting texts the thread writes out: a write that fails there ends the
+// program, and what it writes on the way out must not wait for their turn again. Jobs of
+// their own that the texts' destinations feed are written to as ever.
+thread_local const OrderedJobs* writing_in_turn = nullptr;
 
 void block_signals(const std::vector<int>& signals_i) {
   sigset_t blocked;
@@ -65,7 +66,16 @@ void OrderedJobs::work(const Task& task_i, const std::function<bool()>& go_on_i)
     const std::size_t first = next_item_;
     next_item_ += items;
     slots_.emplace_back();
-    slots_.back().texts.resize(destinations_.size());
+    std::vector<std::string>& texts = slots_.back().texts;
+    texts.resize(destinations_.size());
+    // Room that earlier tasks' texts had, so that the next ones are copied without
+    // growing a new string each time.
+    for (std::string& text : texts) {
+      if (spare_texts_.empty()) break;
+      text = std::move(spare_texts_.back());
+      spare_texts_.pop_back();
+      spare_bytes_ -= text.capacity();
+    }
     ++running_;
     lock.unlock();
     task_i(task, first, first + items);
@@ -90,7 +100,7 @@ void OrderedJobs::notify_waiting() {
 
 void OrderedJobs::write(std::size_t task_i, std::size_t stream_i, std::string_view text_i) {
   TM_ASSERT(stream_i < destinations_.size());
-  if (text_i.empty() || writing_in_turn) return;
+  if (text_i.empty() || writing_in_turn == this) return;
   std::unique_lock lock(mutex_);
   if (stopping_ && task_i != in_turn_) wait(lock, [] { return false; });
   if (task_i != in_turn_ && waiting_bytes_ + text_i.size() > waiting_bytes_limit_) {
@@ -109,7 +119,7 @@ void OrderedJobs::write(std::size_t task_i, std::size_t stream_i, std::string_vi
 }
 
 void OrderedJobs::wait_for_turn(std::size_t task_i) {
-  if (writing_in_turn) return;
+  if (writing_in_turn == this) return;
   std::unique_lock lock(mutex_);
   if (task_i != in_turn_ || flushing_) {
     wait(lock, [&] { return task_i == in_turn_ && !flushing_; });
@@ -127,7 +137,8 @@ void OrderedJobs::finish(std::unique_lock<std::mutex>& lock_i, std::size_t task_
 void OrderedJobs::write_out_in_turn(std::unique_lock<std::mutex>& lock_i) {
   // The others go on meanwhile; the task in turn gathers its text until this ends.
   flushing_ = true;
-  writing_in_turn = true;
+  const OrderedJobs* const outer = writing_in_turn;
+  writing_in_turn = this;
   std::vector<std::string> texts(destinations_.size());
   while (!slots_.empty()) {
     Slot& slot = slots_.front();
@@ -142,17 +153,26 @@ void OrderedJobs::write_out_in_turn(std::unique_lock<std::mutex>& lock_i) {
       lock_i.unlock();
       for (std::size_t s = 0; s < texts.size(); ++s) {
         if (!texts[s].empty()) destinations_[s](texts[s]);
-        std::string().swap(texts[s]);
+        texts[s].clear();
       }
       lock_i.lock();
       continue;
     }
     if (!slot.done) break;
+    for (std::string& text : slot.texts) keep_spare(text);
     slots_.pop_front();
     ++in_turn_;
   }
-  writing_in_turn = false;
+  for (std::string& text : texts) keep_spare(text);
+  writing_in_turn = outer;
   flushing_ = false;
+}
+
+void OrderedJobs::keep_spare(std::string& text_io) {
+  if (text_io.capacity() == 0 || spare_bytes_ + text_io.capacity() > MOST__SPARE_BYTES) return;
+  text_io.clear();
+  spare_bytes_ += text_io.capacity();
+  spare_texts_.push_back(std::move(text_io));
 }
 
 void OrderedJobs::publish(std::size_t task_i, std::uint64_t count_i) {
@@ -188,6 +208,11 @@ std::uint64_t OrderedJobs::count_before_locked(std::unique_lock<std::mutex>& loc
   TM_ASSERT(task_i < published_.size());
   if (known_ < task_i) wait(lock_i, [&] { return known_ >= task_i; });
   return counts_before_[task_i];
+}
+
+unsigned OrderedJobs::idle_jobs() {
+  const std::lock_guard lock(mutex_);
+  return jobs_ - running_;
 }
 
 void OrderedJobs::stop_others(std::size_t task_i) {

@@ -60,6 +60,9 @@ class OrderedJobs {
   // publish, then count_before.
   std::uint64_t publish_counted(std::size_t task_i, std::uint64_t count_i);
 
+  // The jobs that run no task now: they have ended, or wait.
+  unsigned idle_jobs();
+
   // For a task that ends the program at once: after wait_for_turn, waits until every other
   // job has stopped, idle or waiting; from then on their texts are dropped and they wait
   // for ever.
@@ -81,6 +84,8 @@ class OrderedJobs {
   // Writes out the texts of the tasks from the one in turn on, the lock let go meanwhile,
   // while they are done, and what the first that is not has gathered.
   void write_out_in_turn(std::unique_lock<std::mutex>& lock_i);
+  // Keeps the room of an emptied text for a later task, when there is room for it.
+  void keep_spare(std::string& text_io);
   // Wakes the jobs that wait, if any do. With the lock held.
   void notify_waiting();
   // Waits on `changed_` for `ready_i`, not counted as running meanwhile; for ever once
@@ -106,6 +111,10 @@ class OrderedJobs {
   bool stopping_ = false;
   // While a job writes out the texts that waited: the task in turn gathers its own too.
   bool flushing_ = false;
+  // Emptied texts kept for the next tasks, with room for so many bytes in all.
+  static constexpr std::size_t MOST__SPARE_BYTES = WAITING__BYTES / 4;
+  std::size_t spare_bytes_ = 0;
+  std::vector<std::string> spare_texts_;
   // The next item to take up.
   std::size_t next_item_ = 0;
   // By task: whether it published, and how many of its items count.

@@ -70,7 +70,7 @@ ssize_t read_block(int fd, char* block_o) {
 void list_row(const FileRow& row_i, std::size_t number_i) {
   Output& o = out();
   o << "\t  Row#" << field(decimal(number_i).view(), 3) << " ---> ";
-  o.write_fields(row_i);
+  o.write_fields(row_i, exit_if_interrupted);
   o << line_end;
 }
 
@@ -102,9 +102,8 @@ class RowCharges {
 
 // Adds and lists a row, once it is charged; false when it is not added.
 bool add_row(std::string_view line, RowCharges& charges_io, FileData& rows_io) {
-  FileRow row = FileRow::of_line(line, FIELD_SEPARATORS.is);
   // A line of millions of fields takes a while.
-  exit_if_interrupted();
+  FileRow row = FileRow::of_line(line, FIELD_SEPARATORS.is, exit_if_interrupted);
   if (!charges_io.take(row)) return false;
   const FileRow& added = rows_io.emplace_back(std::move(row));
   list_row(added, rows_io.size());

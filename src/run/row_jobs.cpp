@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -26,6 +28,67 @@ constexpr std::size_t STREAM__SUMMARY = 1;
 // between rows.
 const std::vector<int> INTERRUPTING__SIGNALS = {SIGINT, SIGTERM, SIGHUP};
 
+// What a thread that runs input-words sets of a row keeps from task to task: the output and
+// summary writer of the sets in hand, and its machine.
+struct SetJob {
+  OrderedJobs* jobs = nullptr;
+  std::size_t task = 0;
+  Output* row_output = nullptr;
+  Output output{[this](std::string_view text_i) { jobs->write(task, STREAM__OUTPUT, text_i); },
+                standard_output().is_line_buffered(),
+                [this] {
+                  jobs->wait_for_turn(task);
+                  row_output->settle();
+                }};
+  SummaryWriter summary;
+  std::unique_ptr<NondeterministicTuringMachine> machine;
+};
+
+// Runs the `sets_i` input-words sets of the row that the calling thread runs, with
+// `row_setup_i`, on `jobs_i` new threads: each set's output and summary lines go to the row's
+// in set order.
+void run_sets_as_jobs(unsigned jobs_i, std::size_t sets_i, const SetRange& run_i,
+                      const RunSetup& row_setup_i) {
+  Output& row_output = out();
+  SummaryWriter* const row_summary = row_setup_i.summary;
+  std::vector<OrderedJobs::Destination> destinations = {
+      [&row_output](std::string_view text_i) { row_output << text_i; }};
+  if (row_summary != nullptr) {
+    destinations.push_back(
+        [row_summary](std::string_view text_i) { row_summary->write_lines(text_i); });
+  }
+  OrderedJobs jobs(jobs_i, std::move(destinations));
+  // The first set follows the definition; every set leaves right alignment in force.
+  const Align first_align = row_output.align();
+  jobs.run(
+      sets_i,
+      [&](std::size_t task_i, std::size_t first_i, std::size_t end_i) {
+        // Each thread keeps its machine from task to task.
+        thread_local SetJob job;
+        job.jobs = &jobs;
+        job.task = task_i;
+        job.row_output = &row_output;
+        job.output.set_align(first_i == 0 ? first_align : Align::right);
+        const OutputRedirect redirect(job.output);
+        RunSetup setup = row_setup_i;
+        setup.share_sets = {};
+        if (row_summary != nullptr) {
+          if (!job.summary.is_open()) {
+            job.summary.open_into(
+                [owner = &job](std::string_view text_i) {
+                  owner->jobs->write(owner->task, STREAM__SUMMARY, text_i);
+                },
+                row_summary->words());
+          }
+          setup.summary = &job.summary;
+        }
+        run_i(first_i, end_i, setup, job.machine);
+        job.output.flush();
+      },
+      [] { return !interrupted(); }, INTERRUPTING__SIGNALS);
+  row_output.set_align(Align::right);
+}
+
 // What a job keeps from row to row: the output and summary writer of the rows in hand, the
 // files it has read, the answers for rows that are not run, which files are regular.
 struct JobThread {
@@ -42,8 +105,8 @@ struct JobThread {
   // or missing: then reading it to foretell does what reading it to load does. A pipe or a
   // device could give other data, or none, the second time.
   bool can_foretell(const FileRow& row_i) {
+    // The description decides nothing; the number of tapes is no file.
     for (std::size_t j = METAFILE__STATES; j < row_i.size(); ++j) {
-      if (j == METAFILE__TAPES) continue;
       const auto [entry, added] = regular_.try_emplace(std::string(row_i[j]), true);
       if (added) {
         struct stat identity {};
@@ -91,12 +154,21 @@ void run_rows_as_job(OrderedJobs& jobs_io, std::size_t task_i, std::size_t first
   if (setup_i.summary != nullptr) {
     if (!job.summary.is_open()) {
       job.summary.open_into(
-          [](std::string_view text_i) { job.jobs->write(job.task, STREAM__SUMMARY, text_i); },
+          [owner = &job](std::string_view text_i) {
+            owner->jobs->write(owner->task, STREAM__SUMMARY, text_i);
+          },
           setup_i.summary->words());
     }
     setup.summary = &job.summary;
   }
   setup.file_cache = &job.file_cache;
+  setup.share_sets = [&jobs_io, &setup](std::size_t sets_i, const SetRange& run_i) {
+    // As many threads as the jobs that have no row to run, and this one.
+    const unsigned idle = jobs_io.idle_jobs();
+    if (idle == 0) return false;
+    run_sets_as_jobs(unsigned(std::min<std::size_t>(idle + 1, sets_i)), sets_i, run_i, setup);
+    return true;
+  };
   run_row_range(first_i, end_i, setup, rows_i, job.forecast);
   if (!foretold) {
     jobs_io.publish(task_i, NondeterministicTuringMachine::machine_counter_s - built_before);
@@ -132,7 +204,7 @@ void run_rows_as_jobs(const RunSetup& setup_i, const RowSelection& rows_i, std::
                       unsigned jobs_i) {
   Output& standard = standard_output();
   std::vector<OrderedJobs::Destination> destinations = {
-      [&standard](std::string_view text_i) { standard << text_i; }};
+      [&standard](std::string_view text_i) { standard.write_through(text_i); }};
   if (setup_i.summary != nullptr) {
     SummaryWriter& summary = *setup_i.summary;
     destinations.push_back([&summary](std::string_view text_i) { summary.write_lines(text_i); });

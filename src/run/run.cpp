@@ -69,8 +69,7 @@ void write_lines(std::initializer_list<std::string_view> lines) {
 }
 
 void show_fields(const FileRow& row) {
-  out().write_fields(row);
-  exit_if_interrupted();
+  out().write_fields(row, exit_if_interrupted);
 }
 
 // The fields of a row as strings of their own, as the machine keeps its names.
@@ -410,6 +409,9 @@ bool Run::invoke_machine() {
   out() << line_end << line_end;
   write_lines({RULE_LINE, title, DEFINITION_BEGIN_LINE, RULE_LINE});
 
+  // Sets run side by side each on a machine of their own, built from the same rules.
+  const bool shares_sets = setup_.share_sets && input_words_files_data_.size() > 1;
+  const Transitions rules = shares_sets ? transitions_table_ : Transitions();
   // The machine takes over the description, which the run has echoed and needs no more; it
   // keeps the states and symbols as strings of its own.
   NondeterministicTuringMachine turing_machine(
@@ -447,67 +449,97 @@ bool Run::invoke_machine() {
   options.accelerate_ = setup_.accelerate;
   turing_machine.set_run_options(options);
 
+  const std::uint32_t serial_no = turing_machine.serial_no();
+  const SetRange run_sets = [&](std::size_t first_i, std::size_t end_i, const RunSetup& setup_i,
+                                std::unique_ptr<NondeterministicTuringMachine>& machine_io) {
+    if (!machine_io) {
+      // Its definition printout is the one written already.
+      Output discarded([](std::string_view) {}, false, {});
+      const OutputRedirect redirect(discarded);
+      NondeterministicTuringMachine::machine_counter_s = serial_no - 1;
+      machine_io = std::make_unique<NondeterministicTuringMachine>(
+          number_of_tapes_, FileData(), states_file_data_[0].strings(),
+          states_file_data_[1].strings(), states_file_data_[2].strings(),
+          alphabet_file_data_[0].strings(), alphabet_file_data_[1].strings(),
+          alphabet_file_data_[2].strings(), rules, "");
+      machine_io->set_run_options(options);
+    }
+    machine_io->set_input_no(std::uint32_t(first_i));
+    for (std::size_t s = first_i; s < end_i && !interrupted(); ++s) {
+      run_set(*machine_io, s, setup_i);
+    }
+  };
+  if (shares_sets && setup_.share_sets(input_words_files_data_.size(), run_sets)) return true;
   // After a signal no further set starts.
   for (std::size_t s = 0; s < input_words_files_data_.size() && !interrupted(); ++s) {
-    const std::string opening = set_opening(s + 1);
-    out() << line_end << line_end << line_end;
-    write_lines({RULE_LINE, title, WORDS_LINE, framed(opening, "BEGIN", SET_CLOSING), RULE_LINE});
-    process_set(turing_machine, s);
-    out() << line_end;
-    write_lines({RULE_LINE, framed(opening, " END ", SET_CLOSING), WORDS_LINE, title, RULE_LINE});
+    run_set(turing_machine, s, setup_);
   }
   return true;
 }
 
-void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set_i) {
+void Run::run_set(NondeterministicTuringMachine& machine_io, std::size_t set_i,
+                  const RunSetup& setup_i) {
+  const std::string title = title_line(machine_no_);
+  const std::string opening = set_opening(set_i + 1);
+  out() << line_end << line_end << line_end;
+  write_lines({RULE_LINE, title, WORDS_LINE, framed(opening, "BEGIN", SET_CLOSING), RULE_LINE});
+  process_set(machine_io, set_i, setup_i);
+  out() << line_end;
+  write_lines({RULE_LINE, framed(opening, " END ", SET_CLOSING), WORDS_LINE, title, RULE_LINE});
+}
+
+void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set_i,
+                      const RunSetup& setup_i) {
   hold_memory_reserve();
   mark_messages();
   const auto start = std::chrono::steady_clock::now();
   // Acceptance, rejection and bad words are the machine's own report.
   machine_io.process_input_words(input_words_files_data_[set_i], "");
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-  if (setup_.progress != nullptr) setup_.progress->finish();
+  if (setup_i.progress != nullptr) setup_i.progress->finish();
 
   const RunReport& report = machine_io.last_run();
   if (!report.tree_.empty()) {
-    write_picture(setup_.dot_folder + "/" + computation_tree_file_name(picture_origin(), set_i + 1),
-                  [&](std::string& failure_o) {
-                    return write_computation_tree(setup_.dot_folder, machine_io, picture_origin(),
-                                                  set_i + 1, failure_o);
-                  });
+    write_picture(
+        setup_i.dot_folder + "/" + computation_tree_file_name(picture_origin(), set_i + 1),
+        [&](std::string& failure_o) {
+          return write_computation_tree(setup_i.dot_folder, machine_io, picture_origin(), set_i + 1,
+                                        failure_o);
+        });
   }
   // A run's tree is kept only while it stays small enough to draw.
-  if (!setup_.dot_folder.empty() && !report.verdict_.empty() && report.tree_.empty()) {
+  if (!setup_i.dot_folder.empty() && !report.verdict_.empty() && report.tree_.empty()) {
     REPORT(warning, "Computation tree not drawn : " + to_text(report.created_) +
                         " configurations created, more than " +
-                        to_text(setup_.dot_max_configurations) +
+                        to_text(setup_i.dot_max_configurations) +
                         " (TESSELITE_DOT_MAX_CONFIGURATIONS)");
   }
   // Refused input words are a verdict of their own to a grader.
   const std::string_view verdict = report.verdict_.empty() ? "INVALID" : report.verdict_;
-  const Expectation* expectation =
-      setup_.expectations == nullptr ? nullptr : setup_.expectations->find(machine_no_, set_i + 1);
+  const Expectation* expectation = setup_i.expectations == nullptr
+                                       ? nullptr
+                                       : setup_i.expectations->find(machine_no_, set_i + 1);
   bool met = false;
   if (expectation != nullptr) {
-    met = setup_.expectations->record(*expectation, verdict);
+    met = setup_i.expectations->record(*expectation, verdict);
     // Labelled as the trace labels the run; the line in the file names the row and set.
     out() << line_end << '\t' << machine_io.run_label(false)
           << ExpectationBook::outcome_text(*expectation, verdict) << line_end;
   }
-  if (setup_.summary == nullptr) return;
+  if (setup_i.summary == nullptr) return;
   const std::string expected = expectation == nullptr ? "" : expectation->verdict;
   const InputWordsSet set{std::uint32_t(machine_no_), !machine_io.is_actually_nondeterministic(),
                           &files_, files_.input_words_files[set_i], input_words_files_data_[set_i]};
   if (report.verdict_.empty()) {
-    setup_.summary->write(InvalidInputWords{set, first_fatal_message(), expected, met});
+    setup_i.summary->write(InvalidInputWords{set, first_fatal_message(), expected, met});
     return;
   }
-  setup_.summary->write(RunSummary{
+  setup_i.summary->write(RunSummary{
       set, report.verdict_, stop_reason_name(report.stop_), report.created_, report.taken_up_,
       machine_io.time_used(), machine_io.input_size(), machine_io.output_size(),
       machine_io.space_used(), machine_io.transition_times(), report.final_state_,
       report.output_non_blank_cells_, report.output_words_, wall.count(), expected, met,
-      setup_.merge ? std::optional<std::uint64_t>(report.merged_) : std::nullopt});
+      setup_i.merge ? std::optional<std::uint64_t>(report.merged_) : std::nullopt});
 }
 
 PictureOrigin Run::picture_origin() const {

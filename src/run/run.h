@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,14 @@ inline constexpr std::array<bool, STATES_FILE__TOTAL_ROWS> STATES_FILE__ROWS_NEE
 inline constexpr std::array<bool, ALPHABET_FILE__TOTAL_ROWS> ALPHABET_FILE__ROWS_NEED_FIELDS = {
     true, false, true};
 
+struct RunSetup;
+// Runs the input-words sets from `first_i` to `end_i - 1` of a row, on the calling thread and
+// with the setup it writes through, on the machine held in `machine_io`: one built from the
+// row's definition when there is none yet.
+using SetRange =
+    std::function<void(std::size_t first_i, std::size_t end_i, const struct RunSetup& setup_i,
+                       std::unique_ptr<NondeterministicTuringMachine>& machine_io)>;
+
 // How the rows of one invocation run and what they report besides standard output, as
 // the settings chose.
 struct RunSetup {
@@ -54,6 +64,10 @@ struct RunSetup {
   unsigned threads = 1;                     // that take up the configurations of a run
   unsigned jobs = 1;                        // that run rows side by side
   FileCache* file_cache = nullptr;          // none: every file is read anew
+  // Runs the `sets_i` input-words sets of a row side by side through `run_i`, each set's
+  // output in set order; false when it would not, and the sets then run one after another.
+  // None: they always do.
+  std::function<bool(std::size_t sets_i, const SetRange& run_i)> share_sets = {};
 };
 
 // Frames the output of one metafile row and runs its machine.
@@ -88,8 +102,12 @@ class Run {
   bool build_transitions();
   bool load_input_words_files(const std::vector<std::string>& filenames_i);
   bool invoke_machine();
+  // Runs one input-words set in its frame, through `setup_i`.
+  void run_set(NondeterministicTuringMachine& machine_io, std::size_t set_i,
+               const RunSetup& setup_i);
   // Runs one input-words set and hands its outcome to the summary and the pictures.
-  void process_set(NondeterministicTuringMachine& machine_io, std::size_t set_i);
+  void process_set(NondeterministicTuringMachine& machine_io, std::size_t set_i,
+                   const RunSetup& setup_i);
 
   // What the row's pictures are named after.
   PictureOrigin picture_origin() const;

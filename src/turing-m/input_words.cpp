@@ -98,7 +98,7 @@ void NondeterministicTuringMachine::show_input_words(const FileData& input_words
     const FileRow& word = input_words_i[i];
     // Symbols as wide as the widest need no padding: the word goes out as a listing does.
     if (word.all_fields_of_size(max_symbol_size_)) {
-      o.write_fields(word);
+      o.write_fields(word, exit_if_interrupted);
     } else {
       for (std::string_view symbol : word) {
         exit_if_interrupted();

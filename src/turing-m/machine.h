@@ -122,6 +122,8 @@ class NondeterministicTuringMachine {
 
   std::uint32_t serial_no() const { return serial_no_; }
   std::uint32_t input_no() const { return input_no_; }
+  // The next run is that of input `input_no_i + 1`, as when that many ran before.
+  void set_input_no(std::uint32_t input_no_i) { input_no_ = input_no_i; }
   std::uint64_t input_size() const { return input_size_; }
   std::uint64_t output_size() const { return output_size_; }
   std::uint64_t space_used() const { return space_used_; }
