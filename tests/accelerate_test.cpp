@@ -201,6 +201,22 @@ TEST(Accelerated, ShortCrossingsOnSeveralTapesAreSteppedOneAtATime) {
   }
 }
 
+// A chain of 33,000 states past the room of the one-tape step table: the steps of its far
+// states are made as they come.
+TEST(Accelerated, StatesPastTheStepTableStepAsTheOthers) {
+  Definition d;
+  d.internal.clear();
+  const int states = 33000;
+  for (int k = 0; k < states; ++k) {
+    const std::string next = k + 1 == states ? "qf" : "q" + std::to_string(k + 1);
+    if (k > 0) d.internal += "q" + std::to_string(k) + " ";
+    d.rules.push_back("q" + std::to_string(k) + " a -> " + next + " B R");
+    d.rules.push_back("q" + std::to_string(k) + " B -> " + next + " a L");
+  }
+  const RunCase run{100000, Machine::MAX__HELD_BYTES, TraceMode::last};
+  EXPECT_EQ(output_of(d, {"a a B a"}, run, true), output_of(d, {"a a B a"}, run, false));
+}
+
 // The progress line is fed from within an accelerated stretch, and a signal that comes
 // meanwhile stops the run there, which then reports as usual.
 TEST(Accelerated, ProgressAndSignalsReachALongStretch) {

@@ -348,6 +348,8 @@ class RunLengthStepper {
     TapeWrite write_{};
     Kind kind_ = unknown;
   };
+  // The entries of the table at most: 1.25 MB.
+  static constexpr std::size_t ACTIONS__ROOM = std::size_t(1) << 16;
   static Action action_of(std::uint32_t rule_i, bool halts_i,
                           const std::uint32_t* first_alternative_i,
                           const std::uint32_t* next_states_i, const TapeWrite* writes_i) {
@@ -443,14 +445,23 @@ std::uint64_t RunLengthStepper::cross_tapes(const Stepper<Cell>& s, MachineStatu
   std::uint64_t done = 0;
   std::uint64_t next_check = check_every;
   std::uint64_t crossings = 0, done_at_gain_check = 0;
+  [[maybe_unused]] Action uncached;
   while (done < most_i && !interrupted()) {
     std::uint32_t rule, next_state;
     const TapeWrite* write;
     if constexpr (ONE_TAPE) {
-      // One load decides the step.
+      // One load decides the step; a machine of many states and symbols makes its steps
+      // past the table's room as it goes.
       const std::size_t index = std::size_t(state) * stride + tapes[0].head();
-      if (index >= actions_.size()) actions_.resize(index + stride);
-      Action& action = actions_[index];
+      Action* cached = nullptr;
+      if (index < ACTIONS__ROOM) {
+        if (index >= actions_.size()) actions_.resize(index + stride);
+        cached = &actions_[index];
+      } else {
+        uncached = {};
+        cached = &uncached;
+      }
+      Action& action = *cached;
       if (action.kind_ == Action::unknown) {
         action =
             action_of(entries[index], halting[state] != 0, first_alternative, next_states, writes);
