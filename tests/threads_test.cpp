@@ -145,6 +145,44 @@ TEST_P(RandomMachinesOnThreads, WriteAndReportWhatOneThreadDoes) {
   EXPECT_GT(interruptions, 0);
 }
 
+// Four children at each of 7 levels, the last level all dead ends: the children of a
+// configuration stand in one block until taken up, and a dead end among them is passed
+// unmade. Every memory bound from none of the run to all of it, and the progress reports
+// (every 4096 configurations) with the bytes held, are what one thread has.
+TEST(BranchingOnThreads, HoldsAndReportsWhatOneThreadDoes) {
+  MachineDefinition m;
+  m.initial_states = {"s0"};
+  m.halting_states = {"h"};
+  m.internal_states = {"s1", "s2", "s3", "s4", "s5", "s6", "s7"};
+  m.empty_symbols = {"B"};
+  m.input_symbols = {"a", "b", "c", "d"};
+  const std::vector<symbol_t> states = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7"};
+  for (std::size_t level = 0; level + 1 < states.size(); ++level) {
+    for (const symbol_t& written : m.input_symbols) {
+      m.rules[CurSituation(states[level], {"B"})].push_back(
+          NextSituation(states[level + 1], {{written, "R"}}));
+    }
+  }
+  const FileData words = {FileRow{"B"}};
+  RunOptions options{NondeterministicTuringMachine::MAX__CONFIGURATIONS,
+                     NondeterministicTuringMachine::MAX__HELD_BYTES, TraceMode::none};
+  const Record whole = run(m, words, options, 0);
+  ASSERT_NE(whole.report.find("verdict REJECTED, stop 0, created 21845,"), std::string::npos)
+      << whole.report;
+  ASSERT_FALSE(whole.progress.empty());
+  for (std::size_t bound = 500; bound < 2000000; bound = bound * 5 / 4) {
+    options.held_bytes_limit_ = bound;
+    options.threads_ = 1;
+    const Record one = run(m, words, options, 0);
+    options.threads_ = 4;
+    options.wave_shape_ = {64, 16, 64, 16};
+    const Record several = run(m, words, options, 0);
+    EXPECT_EQ(one.text, several.text) << "bound " << bound;
+    EXPECT_EQ(one.progress, several.progress) << "bound " << bound;
+    EXPECT_EQ(one.report, several.report) << "bound " << bound;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, RandomMachinesOnThreads, ::testing::Values(3u, 99u, 4242u),
                          [](const ::testing::TestParamInfo<std::uint32_t>& info) {
                            return "seed_" + std::to_string(info.param);

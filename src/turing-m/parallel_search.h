@@ -39,17 +39,17 @@ struct WaveShape {
 
 // Takes up the configurations of a Search on several threads, in waves, with everything
 // the search and its observer see exactly as if one thread had taken them up in order.
-// A wave cuts the queue, but for its last configuration, into tasks of consecutive
-// configurations. Each task's thread takes them up on its own: it makes their children
-// into a queue of its own and, for a trace, their text into a text of its own. The
-// caller's thread then takes the tasks in order and replays, configuration by
-// configuration, the checks the search makes before each one (interruption, the bounds
-// on configurations and on held bytes, whether an expansion fits, progress), with the
-// figures the search would have at that point; it keeps every configuration up to the
-// first that fails a check or halts, appends their children, writes their text, and
-// leaves that configuration to the search. A run that merges puts each child through the
-// search's own merging, in order. A lone configuration and a small queue stay with the
-// search's own loop.
+// A wave cuts the queue, but for its last block, into tasks of consecutive blocks, each
+// holding one configuration or standing for the children of one. Each task's thread takes
+// their configurations up on its own: it makes their children into a queue of its own, as
+// the search would, and, for a trace, their text into a text of its own. The caller's
+// thread then takes the tasks in order and replays, configuration by configuration, the
+// checks the search makes before each one (interruption, the bounds on configurations and
+// on held bytes, whether an expansion fits, progress), with the figures the search would
+// have at that point; it keeps every configuration up to the first that fails a check or
+// halts, appends their children, writes their text, and leaves that configuration to the
+// search. A run that merges puts each child through the search's own merging, in order. A
+// lone configuration and a small queue stay with the search's own loop.
 template <typename Cell>
 class Waves {
  public:
@@ -67,11 +67,11 @@ class Waves {
   Waves(const Waves&) = delete;
   Waves& operator=(const Waves&) = delete;
 
-  // Takes up, in one wave, the configurations of the queue but its last, as far as the
-  // search would without stopping. True when it took up every one of them; false when
-  // the search is to take up the next configuration itself, waves being not worth it or
-  // not possible, or the next being one that halts or that the search stops at. Sets the
-  // search's stop when the run ends within the wave.
+  // Takes up, in one wave, the configurations of the queue but those of its last block, as
+  // far as the search would without stopping. True when it took up every one of them;
+  // false when the search is to take up the next configuration itself, waves being not
+  // worth it or not possible, or the next being one that halts or that the search stops at.
+  // Sets the search's stop when the run ends within the wave.
   template <typename Observer>
   bool run(Search<Cell>& search_io, Observer& observer_io);
 
@@ -80,33 +80,42 @@ class Waves {
   // In place of a rule: the configuration halts.
   static constexpr std::uint32_t HALTS = NO__RULE - 1;
   static constexpr std::size_t NONE = SIZE_MAX;
-  static constexpr std::size_t PARTS__PER_THREAD = 16;
+  static constexpr std::size_t PARTS__PER_THREAD = 32;
   // Tasks done ahead of the one taken, for each thread.
-  static constexpr std::size_t AHEAD__PER_THREAD = 3;
+  static constexpr std::size_t AHEAD__PER_THREAD = 2;
 
   // What taking up one configuration of a task did.
   struct TakenUp {
     std::uint32_t rule_;   // NO__RULE for a dead end, or HALTS
-    std::uint32_t bytes_;  // its block
+    std::uint32_t bytes_;  // what it counts for in the held bytes
     // The block of each child, as the search's check of an expansion counts it.
     std::uint32_t child_bytes_;
     std::uint32_t children_;  // its children
-    // The children made before it in the task, and what the held bytes rose by (the blocks
-    // of those children less the blocks of the configurations before it).
+    // The child it is of the block that stands for it (0: the block is the configuration),
+    // and whether it is the last configuration of its block.
+    std::uint32_t k_;
+    bool last_of_block_;
+    // The children made before it in the task, and what the held bytes rose by (what those
+    // children count for less what the configurations before it counted for).
     std::uint64_t children_before_;
     std::int64_t rise_before_;
   };
-  // Consecutive configurations of the queue: the blocks of one or more of its chunks.
+  // Consecutive blocks of the queue, in one or more of its chunks.
   struct Part {
     std::vector<ConfigurationQueue::Span> spans_;
-    std::size_t count_ = 0;
-    std::uint64_t number_ = 0;  // the number of the first configuration
+    std::size_t blocks_ = 0;
+    // The child of the first block to take up first, when the block stands for children.
+    std::uint32_t first_child_ = 0;
+    // The number of the first configuration, when the threads print.
+    std::uint64_t number_ = 0;
   };
   // What a thread made of a task. Tasks done ahead of the one taken are few, so their
   // results take turns in a few of these, whose memory stays from task to task.
   // Apart from the results of other threads: each is written by one thread at a time.
   struct alignas(64) Result {
-    // Configurations taken up; fewer than the task's when one halts or memory ran out.
+    // The configurations of the task, and those taken up: fewer when one halts or memory
+    // ran out.
+    std::size_t count_ = 0;
     std::size_t done_ = 0;
     std::vector<TakenUp> taken_;
     ConfigurationQueue children_;
@@ -117,15 +126,18 @@ class Waves {
     std::vector<std::size_t> shown_ends_;
     // The same in all, for keeping the whole task at once: the rules applied, each with
     // the run of consecutive configurations it expanded; the children in all; the blocks
-    // of the configurations; and, from the held bytes before the first configuration, the
-    // most they rise before a configuration and with an expansion's check.
+    // of the task; and, from the held bytes before the first configuration, the most they
+    // rise before a configuration and with an expansion's check, and the rise after the
+    // last configuration taken up.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> rule_runs_;
     std::uint64_t child_count_ = 0;
     std::size_t bytes_ = 0;
     std::int64_t most_rise_ = 0;
     std::int64_t most_check_rise_ = INT64_MIN;
+    std::int64_t rise_ = 0;
 
     void reset() {
+      count_ = 0;
       done_ = 0;
       taken_.clear();
       children_.clear();
@@ -137,21 +149,30 @@ class Waves {
       bytes_ = 0;
       most_rise_ = 0;
       most_check_rise_ = INT64_MIN;
+      rise_ = 0;
     }
   };
   // What one thread reuses from task to task, apart from what the others do.
   struct alignas(64) Worker {
     std::vector<std::uint32_t> heads_;
+    // A configuration made from the block that stands for it.
+    std::vector<std::uint64_t> made_;
     std::optional<TracePrinter> printer_;
     std::string idle_text_;
     std::unique_ptr<Output> out_;
   };
 
-  // Cuts the queue into parts of at least `least_i` configurations.
-  void make_parts(const ConfigurationQueue& queue_i, std::uint64_t first_number_i,
-                  std::size_t least_i);
+  // The configurations a block of the queue holds or stands for, from child `first_i`.
+  std::size_t configurations(const MachineStatus& block_i, std::uint32_t first_i) const {
+    return block_i.stands_for_children()
+               ? machine_.alternatives(block_i.children_rule_) - first_i + 1
+               : 1;
+  }
+  // Cuts the blocks of the queue but its last into parts of about `least_i` or more
+  // configurations; numbers them when `number_i`.
+  void make_parts(const Search<Cell>& search_i, std::size_t least_i, bool number_i);
   void take_up(const Search<Cell>& search_i, std::size_t task_i, Worker& worker_io, bool print_i,
-               Align align_i);
+               bool lean_i, Align align_i);
   // Replays the search's checks over the task's configurations and keeps those that pass;
   // true when all of them did.
   template <typename Observer>
@@ -159,16 +180,14 @@ class Waves {
             bool text_i);
   // The same for a search that merges, each configuration through the search itself.
   template <typename Observer>
-  bool keep_merging(Search<Cell>& search_io, Observer& observer_io, const Part& part_i,
-                    Result& result_io, bool text_i);
+  bool keep_merging(Search<Cell>& search_io, Observer& observer_io, Result& result_io, bool text_i);
   // Whether every configuration of the task passes every check, with no level beginning
   // among them: the task can be kept as a whole.
-  bool keeps_whole(const Search<Cell>& search_i, const Part& part_i, const Result& result_i) const;
+  bool keeps_whole(const Search<Cell>& search_i, const Result& result_i) const;
   // Makes the progress reports due among the configurations of a task kept whole, and
   // returns NONE; or, when the run is interrupted after one, the configuration it came
   // before, with the reports up to it made and the search's figures as they were.
-  std::size_t report_progress(Search<Cell>& search_io, const Part& part_i,
-                              const Result& result_i) const;
+  std::size_t report_progress(Search<Cell>& search_io, const Result& result_i) const;
 
   const CompiledMachine& machine_;
   const WaveShape shape_;
@@ -179,6 +198,8 @@ class Waves {
   std::vector<Part> parts_;
   std::size_t part_count_ = 0;
   std::vector<Result> results_;
+  // The wave's children of a configuration with several of them are kept in one block.
+  bool lean_ = false;
   // No task after this one needs taking up: a configuration of it halts.
   std::atomic<std::size_t> last_needed_{0};
 };
@@ -189,13 +210,11 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
   const TracePrinter* printer = observer_io.wave_printer();
   const std::size_t least =
       printer != nullptr ? shape_.least_printed_configurations_ : shape_.least_configurations_;
-  if (search_io.queue_.size() < std::max<std::size_t>(least, 2) || !observer_io.wave_ready()) {
+  if (search_io.created_ - search_io.dropped_ < std::max<std::size_t>(least, 2) ||
+      search_io.queue_.size() < 2 || !observer_io.wave_ready()) {
     return false;
   }
-  // Every block is a configuration of its own while waves run.
-  TM_ASSERT(search_io.dropped_ == search_io.next_id_ &&
-            search_io.dropped_ + search_io.queue_.size() == search_io.created_ &&
-            search_io.held_bytes_ == search_io.queue_.held_bytes());
+  TM_ASSERT(search_io.dropped_ == search_io.next_id_);
   if (!tasks_) {
     tasks_.emplace(threads_);
     workers_.resize(tasks_->workers());
@@ -204,9 +223,9 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
     results_.resize(AHEAD__PER_THREAD * tasks_->workers());
     for (Result& result : results_) result.children_ = ConfigurationQueue(&pool_);
   }
-  make_parts(
-      search_io.queue_, search_io.next_id_,
-      printer != nullptr ? shape_.printed_task_configurations_ : shape_.task_configurations_);
+  make_parts(search_io,
+             printer != nullptr ? shape_.printed_task_configurations_ : shape_.task_configurations_,
+             printer != nullptr);
   if (part_count_ == 0) return false;
   const Align align = observer_io.wave_align();
   if (printer != nullptr) {
@@ -217,18 +236,20 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
     }
   }
   const bool merging = search_io.repeats_ != nullptr;
+  // A run that merges puts every child into the queue as a block of its own.
+  lean_ = search_io.children_made_when_taken_up_ && !merging;
   last_needed_.store(part_count_ - 1, std::memory_order_relaxed);
   // The chunks the search empties go to the threads.
   search_io.queue_.set_pool(&pool_);
   bool all_kept = true;
   std::exception_ptr failure;
   const std::function<void(std::size_t, unsigned)> work = [&](std::size_t t, unsigned w) {
-    take_up(search_io, t, workers_[w], printer != nullptr, align);
+    take_up(search_io, t, workers_[w], printer != nullptr, lean_, align);
   };
   const std::function<bool(std::size_t)> take = [&](std::size_t t) {
     Result& result = results_[t % results_.size()];
     try {
-      all_kept = merging ? keep_merging(search_io, observer_io, parts_[t], result, printer)
+      all_kept = merging ? keep_merging(search_io, observer_io, result, printer)
                          : keep(search_io, observer_io, parts_[t], result, printer != nullptr);
     } catch (...) {
       failure = std::current_exception();
@@ -246,48 +267,60 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
 }
 
 template <typename Cell>
-void Waves<Cell>::make_parts(const ConfigurationQueue& queue_i, std::uint64_t first_number_i,
-                             std::size_t least_i) {
-  // The queue's last configuration is left out: the search never finds itself with a lone
-  // configuration in the middle of a wave.
-  const std::size_t configurations = queue_i.size() - 1;
+void Waves<Cell>::make_parts(const Search<Cell>& search_i, std::size_t least_i, bool number_i) {
+  const ConfigurationQueue& queue = search_i.queue_;
+  // The configurations of a block on average, to cut parts by blocks; the queue's last block
+  // is left out, so that the search never finds itself with a lone configuration in the
+  // middle of a wave.
+  const std::size_t blocks = queue.size() - 1;
+  const std::size_t configurations_in_all = search_i.created_ - search_i.dropped_;
   const std::size_t size =
-      std::max({least_i, configurations / (PARTS__PER_THREAD * threads_), std::size_t(1)});
+      std::max({least_i, configurations_in_all / (PARTS__PER_THREAD * threads_), std::size_t(1)});
+  const std::size_t part_blocks =
+      std::max<std::size_t>(1, size * queue.size() / configurations_in_all);
   part_count_ = 0;
-  std::uint64_t number = first_number_i;
-  const auto next_part = [&]() -> Part& {
-    if (part_count_ == parts_.size()) parts_.emplace_back();
-    Part& part = parts_[part_count_++];
-    part.spans_.clear();
-    part.count_ = 0;
-    part.number_ = number;
-    return part;
-  };
+  std::uint64_t number = search_i.next_id_;
+  const MachineStatus& front = search_i.front_block();
+  std::uint32_t first_child = front.stands_for_children() ? front.next_child_ : 0;
   Part* part = nullptr;
-  const std::size_t chunks = queue_i.chunk_count();
-  for (std::size_t c = 0; c < chunks; ++c) {
-    ConfigurationQueue::Span span = queue_i.chunk_span(c);
-    if (c + 1 == chunks) --span.blocks;
+  std::size_t left = blocks;
+  const std::size_t chunks = queue.chunk_count();
+  for (std::size_t c = 0; c < chunks && left > 0; ++c) {
+    ConfigurationQueue::Span span = queue.chunk_span(c);
+    span.blocks = std::min(span.blocks, left);
+    left -= span.blocks;
     while (span.blocks > 0) {
-      if (part == nullptr || part->count_ >= size) part = &next_part();
-      // A chunk larger than what is left of a part is cut, its blocks walked.
-      std::size_t blocks = span.blocks;
-      const std::size_t room = size - part->count_;
-      if (blocks > room && blocks - room >= size / 2) blocks = room;
-      part->spans_.push_back({span.begin, blocks});
-      part->count_ += blocks;
-      number += blocks;
-      span.blocks -= blocks;
-      for (std::size_t i = 0; span.blocks > 0 && i < blocks; ++i) {
-        span.begin += reinterpret_cast<const MachineStatus*>(span.begin)->bytes_;
+      if (part == nullptr || part->blocks_ >= part_blocks) {
+        if (part_count_ == parts_.size()) parts_.emplace_back();
+        part = &parts_[part_count_++];
+        part->spans_.clear();
+        part->blocks_ = 0;
+        part->first_child_ = first_child;
+        part->number_ = number;
       }
+      // A chunk larger than what is left of a part is cut, its blocks walked.
+      std::size_t taken = span.blocks;
+      const std::size_t room = part_blocks - part->blocks_;
+      if (taken > room && taken - room >= part_blocks / 2) taken = room;
+      part->spans_.push_back({span.begin, taken});
+      part->blocks_ += taken;
+      span.blocks -= taken;
+      if (number_i || span.blocks > 0) {
+        for (std::size_t i = 0; i < taken; ++i) {
+          const auto& block = *reinterpret_cast<const MachineStatus*>(span.begin);
+          if (number_i) number += configurations(block, first_child == 0 ? 1 : first_child);
+          first_child = 0;
+          span.begin += block.bytes_;
+        }
+      }
+      first_child = 0;
     }
   }
 }
 
 template <typename Cell>
 void Waves<Cell>::take_up(const Search<Cell>& search_i, std::size_t task_i, Worker& worker_io,
-                          bool print_i, Align align_i) {
+                          bool print_i, bool lean_i, Align align_i) {
   if (task_i > last_needed_.load(std::memory_order_relaxed)) return;
   const Part& part = parts_[task_i];
   Result& result = results_[task_i % results_.size()];
@@ -297,96 +330,140 @@ void Waves<Cell>::take_up(const Search<Cell>& search_i, std::size_t task_i, Work
   const TracePrinter* const printer = o != nullptr ? &*worker_io.printer_ : nullptr;
   // The sums are kept here while the task is taken up: what a step writes may alias any
   // member of the result.
+  std::size_t count = 0;
   std::size_t done = 0;
   std::size_t bytes = 0;
   std::uint64_t child_count = 0;
+  std::int64_t rise = 0;
   std::int64_t most_rise = 0;
   std::int64_t most_check_rise = INT64_MIN;
+  std::uint32_t first_child = part.first_child_;
   try {
-    result.taken_.resize(part.count_);
     if (o != nullptr) {
-      result.text_ends_.resize(part.count_);
-      result.shown_ends_.resize(part.count_);
       o->capture_into(&result.text_);
       o->set_align(align_i);
     }
-    std::size_t i = 0;
-    std::int64_t rise = 0;
     bool halted = false;
     for (auto span = part.spans_.begin(); span != part.spans_.end() && !halted; ++span) {
-      const std::byte* block = span->begin;
-      for (std::size_t b = 0; b < span->blocks; ++b, ++i) {
-        const MachineStatus& parent = *reinterpret_cast<const MachineStatus*>(block);
-        block += parent.bytes_;
-        bytes += parent.bytes_;
-        most_rise = std::max(most_rise, rise);
-        TakenUp& taken = result.taken_[i];
-        taken.bytes_ = parent.bytes_;
-        taken.children_ = 0;
-        taken.child_bytes_ = 0;
-        taken.children_before_ = child_count;
-        taken.rise_before_ = rise;
-        if (stepper.halts(parent)) {
-          // The configurations after it are not taken up: it ends the run.
-          taken.rule_ = HALTS;
-          done = i + 1;
-          std::size_t needed = last_needed_.load(std::memory_order_relaxed);
-          while (task_i < needed && !last_needed_.compare_exchange_weak(needed, task_i)) {
+      const std::byte* next_block = span->begin;
+      for (std::size_t b = 0; b < span->blocks && !halted; ++b) {
+        const MachineStatus& block = *reinterpret_cast<const MachineStatus*>(next_block);
+        next_block += block.bytes_;
+        bytes += block.bytes_;
+        const bool stands = block.stands_for_children();
+        const std::uint32_t last_k = stands ? machine_.alternatives(block.children_rule_) : 0;
+        std::uint32_t k = stands ? (first_child == 0 ? 1 : first_child) : 0;
+        first_child = 0;
+        for (; !halted && k <= last_k; ++k) {
+          if (result.taken_.size() == count) {
+            result.taken_.resize(std::max<std::size_t>(64, 2 * count));
+            if (o != nullptr) {
+              result.text_ends_.resize(result.taken_.size());
+              result.shown_ends_.resize(result.taken_.size());
+            }
           }
-          halted = true;
-          break;
-        }
-        stepper.read_heads(parent, heads);
-        const std::uint32_t rule = stepper.find(parent.state_, heads);
-        taken.rule_ = rule;
-        const std::uint64_t number = part.number_ + i;
-        if (printer != nullptr) {
-          printer->show_configuration<Cell>(*o, number, decimal(number).view(), parent);
-          result.shown_ends_[i] = result.text_.size() + o->buffered();
-        }
-        std::uint64_t children_bytes = 0;
-        if (rule == NO__RULE) {
+          const std::size_t i = count++;
+          most_rise = std::max(most_rise, rise);
+          TakenUp& taken = result.taken_[i];
+          taken.k_ = k;
+          taken.last_of_block_ = k == last_k;
+          taken.children_ = 0;
+          taken.child_bytes_ = 0;
+          taken.children_before_ = child_count;
+          taken.rise_before_ = rise;
+          const std::uint32_t alternative =
+              stands ? machine_.first_alternative_[block.children_rule_] + k - 1 : 0;
+          if (stands && printer == nullptr && !stepper.halts(machine_.next_states_[alternative])) {
+            // A child that would be a dead end, in a run that shows nothing of it, is
+            // counted and passed without being made.
+            stepper.peek_heads(block, alternative, heads);
+            if (stepper.find(machine_.next_states_[alternative], heads) == NO__RULE) {
+              taken.rule_ = NO__RULE;
+              taken.bytes_ = std::uint32_t(search_i.child_bytes(block, k));
+              rise -= std::int64_t(taken.bytes_);
+              done = i + 1;
+              continue;
+            }
+          }
+          if (stands) search_i.make_child(block, k, worker_io.made_);
+          const MachineStatus& status =
+              stands ? *reinterpret_cast<const MachineStatus*>(worker_io.made_.data()) : block;
+          taken.bytes_ = status.bytes_;
+          if (stepper.halts(status)) {
+            // The configurations after it are not taken up: it ends the run.
+            taken.rule_ = HALTS;
+            done = i + 1;
+            std::size_t needed = last_needed_.load(std::memory_order_relaxed);
+            while (task_i < needed && !last_needed_.compare_exchange_weak(needed, task_i)) {
+            }
+            halted = true;
+            break;
+          }
+          stepper.read_heads(status, heads);
+          const std::uint32_t rule = stepper.find(status.state_, heads);
+          taken.rule_ = rule;
           if (printer != nullptr) {
-            printer->show_applied_rules(*o, NO__RULE);
-            printer->show_dead_end(*o, parent, heads);
+            const std::uint64_t number = part.number_ + i;
+            printer->show_configuration<Cell>(*o, number, decimal(number).view(), status);
+            result.shown_ends_[i] = result.text_.size() + o->buffered();
           }
-        } else {
-          const std::uint32_t first = machine_.first_alternative_[rule];
-          const std::uint32_t count = machine_.alternatives(rule);
-          taken.children_ = count;
-          taken.child_bytes_ = std::uint32_t(
-              search_i.block_bytes(parent, Search<Cell>::CHILD__ROOM, machine_.branch_room(count)));
-          for (std::uint32_t k = 1; k <= count; ++k) {
-            MachineStatus& child =
-                search_i.push_copy(result.children_, stepper, parent, Search<Cell>::CHILD__ROOM,
-                                   machine_.branch_room(k));
-            stepper.apply(child, first + k - 1, k);
-            children_bytes += child.bytes_;
-          }
-          if (printer != nullptr) printer->show_applied_rules(*o, rule);
-          most_check_rise = std::max(most_check_rise,
-                                     rise + std::int64_t(count) * std::int64_t(taken.child_bytes_));
-          child_count += count;
-          if (!result.rule_runs_.empty() && result.rule_runs_.back().first == rule) {
-            ++result.rule_runs_.back().second;
+          std::int64_t children_bytes = 0;
+          if (rule == NO__RULE) {
+            if (printer != nullptr) {
+              printer->show_applied_rules(*o, NO__RULE);
+              printer->show_dead_end(*o, status, heads);
+            }
           } else {
-            result.rule_runs_.emplace_back(rule, 1);
+            const std::uint32_t first = machine_.first_alternative_[rule];
+            const std::uint32_t alternatives = machine_.alternatives(rule);
+            taken.children_ = alternatives;
+            taken.child_bytes_ = std::uint32_t(search_i.block_bytes(
+                status, Search<Cell>::CHILD__ROOM, machine_.branch_room(alternatives)));
+            if (lean_i && alternatives > 1) {
+              // Kept once for all its children, as the search keeps it.
+              MachineStatus& kept = search_i.push_copy(result.children_, stepper, status, 0, 0);
+              kept.children_rule_ = rule;
+              kept.next_child_ = 1;
+              for (std::uint32_t c = 1; c <= alternatives; ++c) {
+                children_bytes += std::int64_t(search_i.child_bytes(kept, c));
+              }
+            } else {
+              for (std::uint32_t c = 1; c <= alternatives; ++c) {
+                MachineStatus& child =
+                    search_i.push_copy(result.children_, stepper, status, Search<Cell>::CHILD__ROOM,
+                                       machine_.branch_room(c));
+                stepper.apply(child, first + c - 1, c);
+                children_bytes += child.bytes_;
+              }
+            }
+            if (printer != nullptr) printer->show_applied_rules(*o, rule);
+            most_check_rise =
+                std::max(most_check_rise,
+                         rise + std::int64_t(alternatives) * std::int64_t(taken.child_bytes_));
+            child_count += alternatives;
+            if (!result.rule_runs_.empty() && result.rule_runs_.back().first == rule) {
+              ++result.rule_runs_.back().second;
+            } else {
+              result.rule_runs_.emplace_back(rule, 1);
+            }
           }
+          rise += children_bytes - std::int64_t(taken.bytes_);
+          if (o != nullptr) result.text_ends_[i] = result.text_.size() + o->buffered();
+          done = i + 1;
         }
-        rise += std::int64_t(children_bytes) - std::int64_t(taken.bytes_);
-        if (o != nullptr) result.text_ends_[i] = result.text_.size() + o->buffered();
-        done = i + 1;
       }
     }
   } catch (const std::bad_alloc&) {
     // The configurations taken up before stand; the search meets the shortage itself at
     // the next one.
   }
+  result.count_ = count;
   result.done_ = done;
   result.bytes_ = bytes;
   result.child_count_ = child_count;
   result.most_rise_ = most_rise;
   result.most_check_rise_ = most_check_rise;
+  result.rise_ = rise;
   if (o != nullptr) {
     try {
       o->capture_into(&worker_io.idle_text_);
@@ -403,6 +480,7 @@ template <typename Observer>
 bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, const Part& part_i,
                        Result& result_io, bool text_i) {
   const SearchLimits& limits = s.limits_;
+  const std::size_t count = result_io.count_;
   std::uint64_t created = s.created();
   const std::size_t held_before = s.held_bytes();
   std::size_t held = held_before;
@@ -410,28 +488,25 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, const Part& part_
   // The progress reports made here: a report may see to it that the run is interrupted
   // right after the configuration it comes before.
   std::size_t reported = NONE;
-  if (keeps_whole(s, part_i, result_io) &&
-      (reported = report_progress(s, part_i, result_io)) == NONE) {
+  if (keeps_whole(s, result_io) && (reported = report_progress(s, result_io)) == NONE) {
     // Every check passes for every configuration of the task: no need to replay them one
     // by one.
-    if (text_i) observer_io.wave_text(result_io.text_, s.next_id_ + part_i.count_);
-    for (const auto& [rule, count] : result_io.rule_runs_) s.transition_times_[rule] += count;
+    if (text_i) observer_io.wave_text(result_io.text_, s.next_id_ + count);
+    for (const auto& [rule, runs] : result_io.rule_runs_) s.transition_times_[rule] += runs;
     if (!result_io.rule_runs_.empty()) s.time_used_ = std::max(s.time_used_, s.depth_ + 1);
-    s.taken_up_ += part_i.count_;
-    s.next_id_ += part_i.count_;
-    s.dropped_ += part_i.count_;
+    s.taken_up_ += count;
+    s.next_id_ += count;
+    s.dropped_ += count;
     s.created_ += result_io.child_count_;
+    s.held_bytes_ = std::size_t(std::int64_t(s.held_bytes_) + result_io.rise_);
     s.queue_.append(std::move(result_io.children_));
-    s.queue_.pop_front_many(part_i.count_, result_io.bytes_);
-    // Every block is a configuration of its own while waves run.
-    s.held_bytes_ = s.queue_.held_bytes();
-    TM_ASSERT(s.created() == created + result_io.child_count_ &&
-              s.dropped_ + s.queue_.size() == s.created_);
+    s.queue_.pop_front_many(part_i.blocks_, result_io.bytes_);
+    TM_ASSERT(s.created() == created + result_io.child_count_);
     return true;
   }
   std::size_t kept = 0;
-  std::size_t children = 0;
-  std::size_t kept_bytes = 0;
+  std::size_t blocks = 0;
+  std::size_t child_blocks = 0;
   for (; kept < result_io.done_; ++kept) {
     const TakenUp& taken = result_io.taken_[kept];
     // The checks of the search's loop, in its order, with its figures at this point.
@@ -461,35 +536,50 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, const Part& part_
       ++s.transition_times_[taken.rule_];
       s.time_used_ = std::max(s.time_used_, s.depth_ + 1);
       created += taken.children_;
-      children += taken.children_;
+      child_blocks += lean_ ? 1 : taken.children_;
     }
     ++s.next_id_;
-    kept_bytes += taken.bytes_;
-    if (kept + 1 < result_io.done_) {
-      held = std::size_t(std::int64_t(held_before) + result_io.taken_[kept + 1].rise_before_);
-    }
+    if (taken.last_of_block_) ++blocks;
+    held = std::size_t(std::int64_t(held_before) + (kept + 1 < result_io.done_
+                                                        ? result_io.taken_[kept + 1].rise_before_
+                                                        : result_io.rise_));
   }
   if (text_i && kept > 0) {
     observer_io.wave_text(
         std::string_view(result_io.text_).substr(0, result_io.text_ends_[kept - 1]), s.next_id_);
   }
-  result_io.children_.keep_first(children, [](const std::byte* block_i) {
+  result_io.children_.keep_first(child_blocks, [](const std::byte* block_i) {
     return std::size_t(reinterpret_cast<const MachineStatus*>(block_i)->bytes_);
   });
   s.queue_.append(std::move(result_io.children_));
-  if (kept > 0) s.queue_.pop_front_many(kept, kept_bytes);
+  if (blocks > 0) {
+    std::size_t bytes = 0;
+    std::size_t walked = 0;
+    for (auto span = part_i.spans_.begin(); walked < blocks; ++span) {
+      const std::byte* block = span->begin;
+      for (std::size_t b = 0; b < span->blocks && walked < blocks; ++b, ++walked) {
+        const std::size_t size = reinterpret_cast<const MachineStatus*>(block)->bytes_;
+        bytes += size;
+        block += size;
+      }
+    }
+    s.queue_.pop_front_many(blocks, bytes);
+  }
+  // A block whose first children were taken up stands for the others.
+  if (kept > 0 && !result_io.taken_[kept - 1].last_of_block_) {
+    s.front_block().next_child_ = result_io.taken_[kept - 1].k_ + 1;
+  }
   s.dropped_ += kept;
   s.created_ = created;
-  s.held_bytes_ = s.queue_.held_bytes();
-  TM_ASSERT(s.dropped_ == s.next_id_ && s.dropped_ + s.queue_.size() == s.created_ &&
-            (kept == 0 || kept == result_io.done_ || s.held_bytes_ == held));
-  return kept == part_i.count_;
+  s.held_bytes_ = held;
+  TM_ASSERT(s.dropped_ == s.next_id_);
+  return kept == count;
 }
 
 template <typename Cell>
 template <typename Observer>
-bool Waves<Cell>::keep_merging(Search<Cell>& s, Observer& observer_io, const Part& part_i,
-                               Result& result_io, bool text_i) {
+bool Waves<Cell>::keep_merging(Search<Cell>& s, Observer& observer_io, Result& result_io,
+                               bool text_i) {
   // The children in order, through the chunks of the task's queue.
   const ConfigurationQueue& children = result_io.children_;
   std::size_t chunk = 0;
@@ -534,14 +624,13 @@ bool Waves<Cell>::keep_merging(Search<Cell>& s, Observer& observer_io, const Par
     ++s.next_id_;
     s.pass_taken_up();
   }
-  return kept == part_i.count_;
+  return kept == result_io.count_;
 }
 
 template <typename Cell>
-bool Waves<Cell>::keeps_whole(const Search<Cell>& s, const Part& part_i,
-                              const Result& result_i) const {
+bool Waves<Cell>::keeps_whole(const Search<Cell>& s, const Result& result_i) const {
   const SearchLimits& limits = s.limits_;
-  const std::size_t count = part_i.count_;
+  const std::size_t count = result_i.count_;
   if (result_i.done_ != count || result_i.taken_[count - 1].rule_ == HALTS) return false;
   const std::uint64_t last = s.next_id_ + count - 1;
   if (s.next_level_start_ >= s.next_id_ && s.next_level_start_ <= last) return false;
@@ -557,8 +646,7 @@ bool Waves<Cell>::keeps_whole(const Search<Cell>& s, const Part& part_i,
 }
 
 template <typename Cell>
-std::size_t Waves<Cell>::report_progress(Search<Cell>& s, const Part& part_i,
-                                         const Result& result_i) const {
+std::size_t Waves<Cell>::report_progress(Search<Cell>& s, const Result& result_i) const {
   const SearchLimits& limits = s.limits_;
   if (limits.progress_ == nullptr) return NONE;
   constexpr std::uint64_t STEPS = Search<Cell>::PROGRESS__STEPS;
@@ -568,7 +656,7 @@ std::size_t Waves<Cell>::report_progress(Search<Cell>& s, const Part& part_i,
   std::uint64_t i =
       s.taken_up_ - s.progress_taken_up_ >= STEPS ? 0 : s.progress_taken_up_ + STEPS - s.taken_up_;
   std::uint64_t last_report = s.progress_taken_up_;
-  for (; i < part_i.count_; i += STEPS) {
+  for (; i < result_i.count_; i += STEPS) {
     const TakenUp& taken = result_i.taken_[i];
     last_report = s.taken_up_ + i;
     (*limits.progress_)({limits.label_, created + taken.children_before_, s.taken_up_ + i, s.depth_,

@@ -94,11 +94,7 @@ class Search {
   template <typename Observer>
   Outcome run(Observer& observer_io);
   // Takes up configurations on several threads where it can (see Waves).
-  // Waves read every block of the queue as a configuration: children are then made at once.
-  void set_waves(Waves<Cell>* waves_i) {
-    waves_ = waves_i;
-    children_made_when_taken_up_ = false;
-  }
+  void set_waves(Waves<Cell>* waves_i) { waves_ = waves_i; }
 
   // Drops all but the configuration created last, which the figures need, after an
   // allocation failed. The queue is as it was before the allocation.
