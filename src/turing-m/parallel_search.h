@@ -259,7 +259,8 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
     result.reset();
     return all_kept;
   };
-  tasks_->run(part_count_, results_.size(), work, take);
+  // The tasks of a trace are short.
+  tasks_->run(part_count_, results_.size(), printer != nullptr, work, take);
   search_io.queue_.set_pool(nullptr);
   for (Result& result : results_) result.reset();
   if (failure) std::rethrow_exception(failure);
