@@ -455,7 +455,7 @@ std::uint64_t RunLengthStepper::cross_tapes(const Stepper<Cell>& s, MachineStatu
       const std::size_t index = std::size_t(state) * stride + tapes[0].head();
       Action* cached = nullptr;
       if (index < ACTIONS__ROOM) {
-        if (index >= actions_.size()) actions_.resize(index + stride);
+        if (index >= actions_.size()) actions_.resize(std::min(index + stride, ACTIONS__ROOM));
         cached = &actions_[index];
       } else {
         uncached = {};

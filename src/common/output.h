@@ -210,9 +210,10 @@ class OutputRedirect {
   explicit OutputRedirect(Output& output_i);
   ~OutputRedirect();
   OutputRedirect(const OutputRedirect&) = delete;
+  OutputRedirect& operator=(const OutputRedirect&) = delete;
+
   // Gives the thread its earlier output back before the object goes.
   void release();
-  OutputRedirect& operator=(const OutputRedirect&) = delete;
 
  private:
   Output* previous_;
