@@ -42,7 +42,7 @@ void OrderedTasks::serve(unsigned worker_i) {
   }
 }
 
-void OrderedTasks::run(std::size_t count_i, std::size_t ahead_i,
+void OrderedTasks::run(std::size_t count_i, std::size_t ahead_i, bool short_tasks_i,
                        const std::function<void(std::size_t, unsigned)>& work_i,
                        const std::function<bool(std::size_t)>& take_i) {
   std::unique_lock lock(mutex_);
@@ -55,7 +55,7 @@ void OrderedTasks::run(std::size_t count_i, std::size_t ahead_i,
   startable_.notify_all();
   for (std::size_t t = 0; t < count_i; ++t) {
     while (ended_[t] == 0) {
-      if (startable()) {
+      if (startable() && (next_ == t || short_tasks_i)) {
         // The caller works rather than waits.
         const std::size_t task = next_++;
         ++running_;

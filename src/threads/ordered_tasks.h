@@ -11,7 +11,7 @@ namespace tesselite {
 
 // A few helper threads that run the numbered tasks of one caller, who takes the results
 // in number order: the work is shared, what comes of it stays in order. The caller's own
-// thread works too while the task it waits for is not done.
+// thread works too.
 class OrderedTasks {
  public:
   // Worker 0 is the caller; `threads_i` - 1 helpers are started, fewer when the system
@@ -28,8 +28,11 @@ class OrderedTasks {
   // `ahead_i` tasks past the one to be taken next; then take(task) on the caller's thread,
   // in task order, each once its work is done. Once take returns false no further task
   // starts, and run returns when the tasks started have ended. A worker runs one task at a
-  // time. REQUIRES: neither work nor take throws; ahead_i > 0.
-  void run(std::size_t count_i, std::size_t ahead_i,
+  // time. The caller takes up the task it waits for when no helper has started it, and,
+  // when `short_tasks_i`, any task that may start: a short task keeps it from taking the
+  // tasks done for no longer than a take does. REQUIRES: neither work nor take throws;
+  // ahead_i > 0.
+  void run(std::size_t count_i, std::size_t ahead_i, bool short_tasks_i,
            const std::function<void(std::size_t, unsigned)>& work_i,
            const std::function<bool(std::size_t)>& take_i);
 

@@ -90,11 +90,12 @@ class Waves {
     std::uint32_t bytes_;  // what it counts for in the held bytes
     // The block of each child, as the search's check of an expansion counts it.
     std::uint32_t child_bytes_;
-    std::uint32_t children_;  // its children
     // The child it is of the block that stands for it (0: the block is the configuration),
-    // and whether it is the last configuration of its block.
-    std::uint32_t k_;
-    bool last_of_block_;
+    // and, in the top bit, whether it is the last configuration of its block.
+    std::uint32_t k_and_last_;
+    static constexpr std::uint32_t LAST = std::uint32_t(1) << 31;
+    std::uint32_t k() const { return k_and_last_ & ~LAST; }
+    bool last_of_block() const { return (k_and_last_ & LAST) != 0; }
     // The children made before it in the task, and what the held bytes rose by (what those
     // children count for less what the configurations before it counted for).
     std::uint64_t children_before_;
@@ -162,6 +163,11 @@ class Waves {
     std::unique_ptr<Output> out_;
   };
 
+  // The children of a configuration taken up.
+  std::uint32_t children(const TakenUp& taken_i) const {
+    return taken_i.rule_ < HALTS ? machine_.alternatives(taken_i.rule_) : 0;
+  }
+  static_assert(sizeof(TakenUp) == 32, "a record of each configuration taken up stays small");
   // The configurations a block of the queue holds or stands for, from child `first_i`.
   std::size_t configurations(const MachineStatus& block_i, std::uint32_t first_i) const {
     return block_i.stands_for_children()
@@ -259,7 +265,8 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
     result.reset();
     return all_kept;
   };
-  tasks_->run(part_count_, results_.size(), work, take);
+  // The tasks of a trace are short.
+  tasks_->run(part_count_, results_.size(), printer != nullptr, work, take);
   search_io.queue_.set_pool(nullptr);
   for (Result& result : results_) result.reset();
   if (failure) std::rethrow_exception(failure);
@@ -365,9 +372,7 @@ void Waves<Cell>::take_up(const Search<Cell>& search_i, std::size_t task_i, Work
           const std::size_t i = count++;
           most_rise = std::max(most_rise, rise);
           TakenUp& taken = result.taken_[i];
-          taken.k_ = k;
-          taken.last_of_block_ = k == last_k;
-          taken.children_ = 0;
+          taken.k_and_last_ = k | (k == last_k ? TakenUp::LAST : 0);
           taken.child_bytes_ = 0;
           taken.children_before_ = child_count;
           taken.rise_before_ = rise;
@@ -416,7 +421,6 @@ void Waves<Cell>::take_up(const Search<Cell>& search_i, std::size_t task_i, Work
           } else {
             const std::uint32_t first = machine_.first_alternative_[rule];
             const std::uint32_t alternatives = machine_.alternatives(rule);
-            taken.children_ = alternatives;
             taken.child_bytes_ = std::uint32_t(search_i.block_bytes(
                 status, Search<Cell>::CHILD__ROOM, machine_.branch_room(alternatives)));
             if (lean_i && alternatives > 1) {
@@ -517,7 +521,7 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, const Part& part_
       break;
     }
     if (taken.rule_ != NO__RULE &&
-        held + std::size_t(taken.children_) * taken.child_bytes_ > limits.held_bytes_limit_) {
+        held + std::size_t(children(taken)) * taken.child_bytes_ > limits.held_bytes_limit_) {
       break;
     }
     if (limits.progress_ != nullptr &&
@@ -535,11 +539,11 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, const Part& part_
     if (taken.rule_ != NO__RULE) {
       ++s.transition_times_[taken.rule_];
       s.time_used_ = std::max(s.time_used_, s.depth_ + 1);
-      created += taken.children_;
-      child_blocks += lean_ ? 1 : taken.children_;
+      created += children(taken);
+      child_blocks += lean_ ? 1 : children(taken);
     }
     ++s.next_id_;
-    if (taken.last_of_block_) ++blocks;
+    if (taken.last_of_block()) ++blocks;
     held = std::size_t(std::int64_t(held_before) + (kept + 1 < result_io.done_
                                                         ? result_io.taken_[kept + 1].rise_before_
                                                         : result_io.rise_));
@@ -566,8 +570,8 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, const Part& part_
     s.queue_.pop_front_many(blocks, bytes);
   }
   // A block whose first children were taken up stands for the others.
-  if (kept > 0 && !result_io.taken_[kept - 1].last_of_block_) {
-    s.front_block().next_child_ = result_io.taken_[kept - 1].k_ + 1;
+  if (kept > 0 && !result_io.taken_[kept - 1].last_of_block()) {
+    s.front_block().next_child_ = result_io.taken_[kept - 1].k() + 1;
   }
   s.dropped_ += kept;
   s.created_ = created;
@@ -581,11 +585,11 @@ template <typename Observer>
 bool Waves<Cell>::keep_merging(Search<Cell>& s, Observer& observer_io, Result& result_io,
                                bool text_i) {
   // The children in order, through the chunks of the task's queue.
-  const ConfigurationQueue& children = result_io.children_;
+  const ConfigurationQueue& made = result_io.children_;
   std::size_t chunk = 0;
   ConfigurationQueue::Span span{nullptr, 0};
   const auto next_child = [&]() -> const MachineStatus& {
-    while (span.blocks == 0) span = children.chunk_span(chunk++);
+    while (span.blocks == 0) span = made.chunk_span(chunk++);
     const auto* child = reinterpret_cast<const MachineStatus*>(span.begin);
     span.begin += child->bytes_;
     --span.blocks;
@@ -616,7 +620,7 @@ bool Waves<Cell>::keep_merging(Search<Cell>& s, Observer& observer_io, Result& r
         return false;
       }
       s.count_expansion(taken.rule_);
-      for (std::uint32_t k = 1; k <= taken.children_; ++k) {
+      for (std::uint32_t k = 1; k <= children(taken); ++k) {
         s.merge_child(next_child(), taken.rule_, k, observer_io);
       }
     }
