@@ -124,6 +124,9 @@ void OrderedJobs::write(std::size_t task_i, std::size_t stream_i, std::string_vi
   gathered.append(text_i);
   lock.lock();
   slots_[task_i - in_turn_].texts[stream_i].swap(gathered);
+  // The task came in turn meanwhile and its text was not written out with the text before
+  // it: it goes out now, before any text the task writes next.
+  if (task_i == in_turn_ && !flushing_) write_out_in_turn(lock);
 }
 
 void OrderedJobs::wait_for_turn(std::size_t task_i) {
