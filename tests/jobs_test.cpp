@@ -25,28 +25,6 @@
 namespace tesselite {
 namespace {
 
-std::string lines_of(const std::vector<std::vector<std::string>>& rows) {
-  std::string text;
-  for (const std::vector<std::string>& row : rows) text += joined(row) + "\n";
-  return text;
-}
-
-std::string transitions_file(const MachineDefinition& m) {
-  std::string text;
-  for (const auto& [lhs, alternatives] : m.rules) {
-    for (const NextSituation& rhs : alternatives) {
-      text += lhs.get_state();
-      for (std::size_t j = 0; j < lhs.get_total_symbols(); ++j) text += " " + lhs.get_cur_symbol(j);
-      text += " " + rhs.get_state();
-      for (std::size_t j = 0; j < rhs.get_total_symbols(); ++j) {
-        text += " " + rhs.get_next_symbol(j) + " " + rhs.get_shift(j);
-      }
-      text += "\n";
-    }
-  }
-  return text;
-}
-
 // A metafile of random rows in `folder_i` of 1 to `most_sets_i` input-words sets, some of them
 // with a fault, and an expectations file for some of the sets; returns the metafile's path.
 std::string write_batch(const TempFolder& folder_i, std::uint32_t seed_i, std::size_t rows_i,

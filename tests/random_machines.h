@@ -35,6 +35,30 @@ inline std::string joined(const std::vector<std::string>& items) {
   return text;
 }
 
+// Rows of fields as the lines of a states or alphabet file.
+inline std::string lines_of(const std::vector<std::vector<std::string>>& rows) {
+  std::string text;
+  for (const std::vector<std::string>& row : rows) text += joined(row) + "\n";
+  return text;
+}
+
+// The rules as the lines of a transitions file, one per alternative.
+inline std::string transitions_file(const MachineDefinition& m) {
+  std::string text;
+  for (const auto& [lhs, alternatives] : m.rules) {
+    for (const NextSituation& rhs : alternatives) {
+      text += lhs.get_state();
+      for (std::size_t j = 0; j < lhs.get_total_symbols(); ++j) text += " " + lhs.get_cur_symbol(j);
+      text += " " + rhs.get_state();
+      for (std::size_t j = 0; j < rhs.get_total_symbols(); ++j) {
+        text += " " + rhs.get_next_symbol(j) + " " + rhs.get_shift(j);
+      }
+      text += "\n";
+    }
+  }
+  return text;
+}
+
 // The definition, its rules written as transitions_of() reads them, one per alternative
 // and each with its rule number.
 inline std::string describe(const MachineDefinition& m) {

@@ -219,6 +219,8 @@ int run_program_steps(int argc, const char* const* argv) {
   setup.expectations = book;
   FileCache file_cache;
   setup.file_cache = &file_cache;
+  KeptMachine kept_machine;
+  setup.kept_machine = &kept_machine;
   run_metafile_rows(setup, settings.rows);
   return exit_status(book);
 }

@@ -40,7 +40,7 @@ timespec FileCache::now() {
   return t;
 }
 
-const FileData* FileCache::find(const std::string& filename_i) {
+const FileData* FileCache::find(const std::string& filename_i, std::uint64_t& version_o) {
   const auto it = entries_.find(filename_i);
   if (it == entries_.end()) {
     if (entries_.size() < MAX__FILES) entries_.emplace(filename_i, Entry());
@@ -51,6 +51,7 @@ const FileData* FileCache::find(const std::string& filename_i) {
     struct stat now_identity {};
     if (::stat(filename_i.c_str(), &now_identity) == 0 && same_file(now_identity, entry.identity) &&
         settled(entry.identity, entry.read_start)) {
+      version_o = entry.version;
       return &entry.rows;
     }
     // Changed, or too fresh to trust: read again, and kept anew from that read.
@@ -66,20 +67,22 @@ bool FileCache::wants(const std::string& filename_i) const {
   return it != entries_.end() && it->second.state == Entry::wanted;
 }
 
-void FileCache::keep(const std::string& filename_i, const struct stat& identity_i,
-                     const timespec& read_start_i, const FileData& rows_i) {
+std::uint64_t FileCache::keep(const std::string& filename_i, const struct stat& identity_i,
+                              const timespec& read_start_i, const FileData& rows_i) {
   const auto it = entries_.find(filename_i);
-  if (it == entries_.end() || it->second.state != Entry::wanted) return;
-  if (!S_ISREG(identity_i.st_mode)) return;
+  if (it == entries_.end() || it->second.state != Entry::wanted) return 0;
+  if (!S_ISREG(identity_i.st_mode)) return 0;
   const std::size_t bytes = std::size_t(identity_i.st_size);
-  if (bytes > MAX__FILE_BYTES || bytes > MAX__TOTAL_BYTES - kept_bytes_) return;
+  if (bytes > MAX__FILE_BYTES || bytes > MAX__TOTAL_BYTES - kept_bytes_) return 0;
   Entry& entry = it->second;
   entry.state = Entry::kept;
   entry.identity = identity_i;
   entry.read_start = read_start_i;
   entry.bytes = bytes;
   entry.rows = rows_i;
+  entry.version = ++last_version_;
   kept_bytes_ += bytes;
+  return entry.version;
 }
 
 }  // namespace tesselite

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <unordered_map>
@@ -13,7 +14,9 @@ namespace tesselite {
 
 // The small files one batch has read, kept so that a file named by many rows of a metafile
 // is read once: a later read only checks, with one stat, that the file is unchanged since.
-// A file is kept from its second read on, so that files read once cost nothing more.
+// A file is kept from its second read on, so that files read once cost nothing more. Each
+// keep gives the rows a version of their own, never 0 and never given before by this cache:
+// rows found with the same version twice are the same rows.
 class FileCache {
  public:
   // Larger files cost more to read than to check, so keeping them saves little.
@@ -26,16 +29,17 @@ class FileCache {
   FileCache(const FileCache&) = delete;
   FileCache& operator=(const FileCache&) = delete;
 
-  // The rows of `filename_i` as last read, when the file is kept and has not changed since;
-  // null when it must be read.
-  const FileData* find(const std::string& filename_i);
+  // The rows of `filename_i` as last read, when the file is kept and has not changed since,
+  // and their version in `version_o`; null when it must be read.
+  const FileData* find(const std::string& filename_i, std::uint64_t& version_o);
   // Whether the read of `filename_i` that find() has just refused is to be kept: its
   // identity is then taken before the file is read.
   bool wants(const std::string& filename_i) const;
   // After `filename_i`, of `identity_i` when opened, was read whole, the reading having
-  // started at `read_start_i`: keeps its rows when it is a small regular file.
-  void keep(const std::string& filename_i, const struct stat& identity_i,
-            const timespec& read_start_i, const FileData& rows_i);
+  // started at `read_start_i`: keeps its rows when it is a small regular file, and returns
+  // their version; 0 when they are not kept.
+  std::uint64_t keep(const std::string& filename_i, const struct stat& identity_i,
+                     const timespec& read_start_i, const FileData& rows_i);
 
   // The moment to pass to keep() for a read that starts now.
   static timespec now();
@@ -48,11 +52,13 @@ class FileCache {
     struct stat identity {};
     timespec read_start{};
     std::size_t bytes = 0;
+    std::uint64_t version = 0;
     FileData rows;
   };
 
   std::unordered_map<std::string, Entry> entries_;
   std::size_t kept_bytes_ = 0;
+  std::uint64_t last_version_ = 0;
 };
 
 }  // namespace tesselite

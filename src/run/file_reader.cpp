@@ -215,10 +215,13 @@ void report_too_large(const std::string& filename_i, const DefinitionCharge& cha
 }  // namespace
 
 bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t max_line_bytes_i,
-               FileCache* cache_io, const DefinitionCharge* charge_i) {
+               FileCache* cache_io, const DefinitionCharge* charge_i,
+               std::uint64_t* kept_version_o) {
   Output& o = out();
+  std::uint64_t version = 0;
+  if (kept_version_o != nullptr) *kept_version_o = 0;
   if (cache_io != nullptr) {
-    if (const FileData* rows = cache_io->find(filename_i)) {
+    if (const FileData* rows = cache_io->find(filename_i, version)) {
       list_file_head(filename_i);
       // Rows kept from an earlier read are charged as if read again.
       RowCharges charges(charge_i);
@@ -234,6 +237,7 @@ bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t
       o << HYPHENS_LINE << line_end;
       o << line_end;
       file_data_o = *rows;
+      if (kept_version_o != nullptr) *kept_version_o = version;
       return true;
     }
   }
@@ -274,7 +278,8 @@ bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t
         open_failure, "Unable to read file <" + filename_i + "> : " + std::strerror(result.error));
     return false;
   }
-  if (keeping) cache_io->keep(filename_i, identity, read_start, file_data_o);
+  if (keeping) version = cache_io->keep(filename_i, identity, read_start, file_data_o);
+  if (kept_version_o != nullptr) *kept_version_o = version;
   o << line_end;
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -19,10 +20,11 @@ namespace tesselite {
 // cache, a small file read before and unchanged since is listed from it instead. With a
 // charge, the file is one of a row's definition: its rows are charged to the row's budget as
 // they are read, a file that takes more than is left cannot be read either, and what it took
-// is given back when it is not read whole.
+// is given back when it is not read whole. With `kept_version_o`, it gets the version of the
+// rows in the cache when the cache holds the rows read (see FileCache), 0 otherwise.
 bool read_file(const std::string& filename_i, FileData& file_data_o,
                std::size_t max_line_bytes_i = MAX__LINE_BYTES, FileCache* cache_io = nullptr,
-               const DefinitionCharge* charge_i = nullptr);
+               const DefinitionCharge* charge_i = nullptr, std::uint64_t* kept_version_o = nullptr);
 
 // Reads a file as read_file does, without listing it or keeping its fields: `visit_i` gets
 // the number of fields of each row and the bytes of those fields, in order, and the reading

@@ -90,7 +90,8 @@ void run_sets_as_jobs(unsigned jobs_i, std::size_t sets_i, const SetRange& run_i
 }
 
 // What a job keeps from row to row: the output and summary writer of the rows in hand, the
-// files it has read, the answers for rows that are not run, which files are regular.
+// files it has read, the machine it kept, the answers for rows that are not run, which files
+// are regular.
 struct JobThread {
   OrderedJobs* jobs = nullptr;
   std::size_t task = 0;
@@ -98,6 +99,7 @@ struct JobThread {
                 standard_output().is_line_buffered(), [this] { jobs->wait_for_turn(task); }};
   SummaryWriter summary;
   FileCache file_cache;
+  KeptMachine kept_machine;
   MachineForecast forecast;
   std::unordered_map<std::string, bool> regular_;
 
@@ -162,6 +164,7 @@ void run_rows_as_job(OrderedJobs& jobs_io, std::size_t task_i, std::size_t first
     setup.summary = &job.summary;
   }
   setup.file_cache = &job.file_cache;
+  setup.kept_machine = &job.kept_machine;
   setup.share_sets = [&jobs_io, &setup](std::size_t sets_i, const SetRange& run_i) {
     // As many threads as the jobs that have no row to run, and this one.
     const unsigned idle = jobs_io.idle_jobs();

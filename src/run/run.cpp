@@ -109,13 +109,13 @@ struct DataFile {
 // Reads a data file and checks its shape; on failure writes the message and the file
 // kind's help, and leaves `data_o` empty.
 bool load_data_file(const DataFile& file_i, const std::string& filename_i, FileCache* cache_io,
-                    DefinitionBudget& budget_io, FileData& data_o) {
+                    DefinitionBudget& budget_io, FileData& data_o, std::uint64_t& version_o) {
   TM_ASSERT(!filename_i.empty() && "metafile fields are never empty");
   const std::string name = "<" + filename_i + ">";
   const std::string file = std::string(file_i.capitalized) + " file " + name;
   bool ok = false;
   const DefinitionCharge charge{&budget_io, file_i.cost};
-  if (!read_file(filename_i, data_o, MAX__LINE_BYTES, cache_io, &charge)) {
+  if (!read_file(filename_i, data_o, MAX__LINE_BYTES, cache_io, &charge, &version_o)) {
     TM_ASSERT(data_o.empty());
     REPORT_AFTER_BLANK_LINE(fatal, "Unable to read " + std::string(file_i.kind) + " file " + name);
   } else if (data_o.empty()) {
@@ -222,6 +222,7 @@ void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
     if (!run.data_is_valid()) report_invalid_data(run.row_files());
   } catch (const std::bad_alloc&) {
     // All that the row held went with its Run; the reserve makes room for the messages.
+    if (setup_i.kept_machine != nullptr) setup_i.kept_machine->machine.reset();
     release_memory_reserve();
     REPORT_AFTER_BLANK_LINE(fatal, std::string("Machine stopped : ") + OUT_OF_MEMORY__REASON);
     REPORT_AFTER_BLANK_LINE(fatal, "Can't invoke this Nondeterministic Turing Machine");
@@ -280,7 +281,8 @@ bool Run::load_descr_file(const std::string& filename_i) {
   descr_file_name_ = filename_i;
   TM_ASSERT(!descr_file_name_.empty());
   const DefinitionCharge charge{&definition_budget_, DESCRIPTION__FIELD_COST};
-  if (!read_file(descr_file_name_, descr_file_data_, MAX__LINE_BYTES, setup_.file_cache, &charge)) {
+  if (!read_file(descr_file_name_, descr_file_data_, MAX__LINE_BYTES, setup_.file_cache, &charge,
+                 &versions_[0])) {
     TM_ASSERT(descr_file_data_.empty());
     REPORT(warning, "Unable to read descr file <" + descr_file_name_ + ">");
   } else if (descr_file_data_.empty()) {
@@ -303,7 +305,7 @@ bool Run::load_states_file(const std::string& filename_i) {
                                 show_states_file_structure,
                                 show_states_file_sample};
   if (!load_data_file(states_file, states_file_name_, setup_.file_cache, definition_budget_,
-                      states_file_data_)) {
+                      states_file_data_, versions_[1])) {
     return false;
   }
   show_states_file_data();
@@ -322,7 +324,7 @@ bool Run::load_alphabet_file(const std::string& filename_i) {
                                   show_alphabet_file_structure,
                                   show_alphabet_file_sample};
   if (!load_data_file(alphabet_file, alphabet_file_name_, setup_.file_cache, definition_budget_,
-                      alphabet_file_data_)) {
+                      alphabet_file_data_, versions_[2])) {
     return false;
   }
   show_alphabet_file_data();
@@ -339,15 +341,25 @@ bool Run::load_transitions_file(const std::string& filename_i) {
   const DataFile transitions_file = {"transitions",  "Transitions",  TRANSITIONS__FIELD_COST,
                                      rows_are_sound, show_structure, show_transitions_file_sample};
   if (!load_data_file(transitions_file, transitions_file_name_, setup_.file_cache,
-                      definition_budget_, transitions_file_data_)) {
+                      definition_budget_, transitions_file_data_, versions_[3])) {
     return false;
   }
   show_transitions_file_data();
   return true;
 }
 
+bool Run::kept_machine_fits() const {
+  const KeptMachine* kept = setup_.kept_machine;
+  return kept != nullptr && kept->machine != nullptr && kept->tapes == number_of_tapes_ &&
+         kept->versions == versions_ &&
+         std::find(versions_.begin(), versions_.end(), 0) == versions_.end();
+}
+
 bool Run::build_transitions() {
   TM_ASSERT(!transitions_file_data_.empty());
+  // The kept machine holds the table these rows make.
+  takes_kept_machine_ = kept_machine_fits();
+  if (takes_kept_machine_) return true;
   const std::size_t n = number_of_tapes_;
   // The rows as rules in file order, sorted by their left-hand sides before the table is
   // filled in order: sorting a vector costs far less than a search of the tree per row.
@@ -409,16 +421,24 @@ bool Run::invoke_machine() {
   out() << line_end << line_end;
   write_lines({RULE_LINE, title, DEFINITION_BEGIN_LINE, RULE_LINE});
 
-  // Sets run side by side each on a machine of their own, built from the same rules.
-  const bool shares_sets = setup_.share_sets && input_words_files_data_.size() > 1;
-  const Transitions rules = shares_sets ? transitions_table_ : Transitions();
-  // The machine takes over the description, which the run has echoed and needs no more; it
-  // keeps the states and symbols as strings of its own.
-  NondeterministicTuringMachine turing_machine(
-      number_of_tapes_, std::move(descr_file_data_), names_of(states_file_data_[0]),
-      names_of(states_file_data_[1]), names_of(states_file_data_[2]),
-      names_of(alphabet_file_data_[0]), names_of(alphabet_file_data_[1]),
-      names_of(alphabet_file_data_[2]), std::move(transitions_table_), "");
+  KeptMachine* const kept = setup_.kept_machine;
+  std::unique_ptr<NondeterministicTuringMachine> built;
+  if (takes_kept_machine_) {
+    // As if built again: the same definition, numbered as a machine built now.
+    kept->machine->take_next_serial_no();
+    kept->machine->show_definition();
+  } else {
+    // One machine at a time is held.
+    if (kept != nullptr) kept->machine.reset();
+    // The machine takes over the description, which the run has echoed and needs no more;
+    // it keeps the states and symbols as strings of its own.
+    built = std::make_unique<NondeterministicTuringMachine>(
+        number_of_tapes_, std::move(descr_file_data_), names_of(states_file_data_[0]),
+        names_of(states_file_data_[1]), names_of(states_file_data_[2]),
+        names_of(alphabet_file_data_[0]), names_of(alphabet_file_data_[1]),
+        names_of(alphabet_file_data_[2]), std::move(transitions_table_), "");
+  }
+  NondeterministicTuringMachine& turing_machine = built ? *built : *kept->machine;
   const bool check_results = turing_machine.get_check_results();
   if (!check_results) {
     REPORT_AFTER_BLANK_LINE(fatal, "Invalid Nondeterministic Turing Machine definition");
@@ -448,10 +468,27 @@ bool Run::invoke_machine() {
   options.merge_ = setup_.merge;
   options.accelerate_ = setup_.accelerate;
   turing_machine.set_run_options(options);
+  run_sets(turing_machine, options);
 
-  const std::uint32_t serial_no = turing_machine.serial_no();
-  const SetRange run_sets = [&](std::size_t first_i, std::size_t end_i, const RunSetup& setup_i,
-                                std::unique_ptr<NondeterministicTuringMachine>& machine_io) {
+  const bool all_kept = std::find(versions_.begin(), versions_.end(), 0) == versions_.end();
+  if (built && kept != nullptr && all_kept && built->wrote_only_its_definition()) {
+    built->forget_runs();
+    kept->tapes = number_of_tapes_;
+    kept->versions = versions_;
+    kept->machine = std::move(built);
+  } else if (!built) {
+    kept->machine->forget_runs();
+  }
+  return true;
+}
+
+void Run::run_sets(NondeterministicTuringMachine& row_machine_io, const RunOptions& options_i) {
+  // Sets run side by side each on a machine of their own, built from the same rules.
+  const bool shares_sets = setup_.share_sets && input_words_files_data_.size() > 1;
+  const Transitions rules = shares_sets ? row_machine_io.transitions() : Transitions();
+  const std::uint32_t serial_no = row_machine_io.serial_no();
+  const SetRange run_range = [&](std::size_t first_i, std::size_t end_i, const RunSetup& setup_i,
+                                 std::unique_ptr<NondeterministicTuringMachine>& machine_io) {
     if (!machine_io) {
       // Its definition printout is the one written already.
       Output discarded([](std::string_view) {}, false, {});
@@ -462,19 +499,18 @@ bool Run::invoke_machine() {
           states_file_data_[1].strings(), states_file_data_[2].strings(),
           alphabet_file_data_[0].strings(), alphabet_file_data_[1].strings(),
           alphabet_file_data_[2].strings(), rules, "");
-      machine_io->set_run_options(options);
+      machine_io->set_run_options(options_i);
     }
     machine_io->set_input_no(std::uint32_t(first_i));
     for (std::size_t s = first_i; s < end_i && !interrupted(); ++s) {
       run_set(*machine_io, s, setup_i);
     }
   };
-  if (shares_sets && setup_.share_sets(input_words_files_data_.size(), run_sets)) return true;
+  if (shares_sets && setup_.share_sets(input_words_files_data_.size(), run_range)) return;
   // After a signal no further set starts.
   for (std::size_t s = 0; s < input_words_files_data_.size() && !interrupted(); ++s) {
-    run_set(turing_machine, s, setup_);
+    run_set(row_machine_io, s, setup_);
   }
-  return true;
 }
 
 void Run::run_set(NondeterministicTuringMachine& machine_io, std::size_t set_i,

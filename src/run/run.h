@@ -37,6 +37,17 @@ inline constexpr std::array<bool, STATES_FILE__TOTAL_ROWS> STATES_FILE__ROWS_NEE
 inline constexpr std::array<bool, ALPHABET_FILE__TOTAL_ROWS> ALPHABET_FILE__ROWS_NEED_FIELDS = {
     true, false, true};
 
+// The machine of the last row whose definition files all came from the file cache, kept so
+// that a later row naming the same unchanged files takes it up again instead of building it
+// anew: it is the machine those rows define, and it wrote nothing but its definition.
+struct KeptMachine {
+  // The number of tapes and the cache's versions of the description, states, alphabet and
+  // transitions files it was built from.
+  std::uint32_t tapes = 0;
+  std::array<std::uint64_t, 4> versions{};
+  std::unique_ptr<NondeterministicTuringMachine> machine;
+};
+
 struct RunSetup;
 // Runs the input-words sets from `first_i` to `end_i - 1` of a row, on the calling thread and
 // with the setup it writes through, on the machine held in `machine_io`: one built from the
@@ -64,6 +75,7 @@ struct RunSetup {
   unsigned threads = 1;                     // that take up the configurations of a run
   unsigned jobs = 1;                        // that run rows side by side
   FileCache* file_cache = nullptr;          // none: every file is read anew
+  KeptMachine* kept_machine = nullptr;      // none: every row builds its machine
   // Runs the `sets_i` input-words sets of a row side by side through `run_i`, each set's
   // output in set order; false when it would not, and the sets then run one after another.
   // None: they always do.
@@ -100,8 +112,13 @@ class Run {
   bool load_alphabet_file(const std::string& filename_i);
   bool load_transitions_file(const std::string& filename_i);
   bool build_transitions();
+  // Whether the kept machine is the one this row defines.
+  bool kept_machine_fits() const;
   bool load_input_words_files(const std::vector<std::string>& filenames_i);
   bool invoke_machine();
+  // Runs every input-words set on `row_machine_io`, whose definition printout is written;
+  // machines of sets run side by side get `options_i`.
+  void run_sets(NondeterministicTuringMachine& row_machine_io, const RunOptions& options_i);
   // Runs one input-words set in its frame, through `setup_i`.
   void run_set(NondeterministicTuringMachine& machine_io, std::size_t set_i,
                const RunSetup& setup_i);
@@ -138,6 +155,10 @@ class Run {
   std::vector<FileData> input_words_files_data_;
   // Handed over to the machine, which keeps the run's only copy of the rules.
   Transitions transitions_table_;
+  // The cache's versions of the definition's files as read, 0 for those it does not hold;
+  // in the order of KeptMachine::versions.
+  std::array<std::uint64_t, 4> versions_{};
+  bool takes_kept_machine_ = false;
 };
 
 }  // namespace tesselite

@@ -333,4 +333,21 @@ void NondeterministicTuringMachine::compile_rules() {
   c.rule_index_.build(all_states_.size(), symbols, tapes, std::move(keys));
 }
 
+bool NondeterministicTuringMachine::wrote_only_its_definition() const {
+  // A valid definition meets no message but the warning of too many tapes.
+  return check_results_ && init_tapes_.size() <= MACHINE__BELIEVABLE_TAPES;
+}
+
+void NondeterministicTuringMachine::forget_runs() {
+  initial_ = ConfigurationQueue();
+  input_no_ = 0;
+  next_id_ = 0;
+  report_ = RunReport{};
+  input_size_ = 0;
+  output_size_ = 0;
+  space_used_ = 0;
+  time_used_ = 0;
+  std::fill(transition_times_.begin(), transition_times_.end(), 0);
+}
+
 }  // namespace tesselite

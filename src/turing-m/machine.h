@@ -117,6 +117,13 @@ class NondeterministicTuringMachine {
   std::string run_label(bool long_i) const;
 
   void show_definition() const;
+  // Whether building it wrote nothing but its definition printout, so that
+  // take_next_serial_no() and show_definition() stand for building it again.
+  bool wrote_only_its_definition() const;
+  // Forgets its runs, as a machine just built from the same definition would have made none.
+  void forget_runs();
+  // Takes the serial number that a machine built now would take.
+  void take_next_serial_no() { serial_no_ = ++machine_counter_s; }
   void show_resource_report() const;
   void show_statistics() const;
 
