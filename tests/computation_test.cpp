@@ -1135,12 +1135,17 @@ TEST(Computation, PathOfAnInterruptedRunLeadsToWhereItStopped) {
 TEST(Computation, ReportsProgressEveryFewThousandConfigurations) {
   Session s(LOOP);
   std::vector<RunProgress> reports;
+  // The label lives as long as its run.
+  std::vector<std::string> labels;
   RunOptions options{10000, Machine::MAX__HELD_BYTES, TraceMode::none};
-  options.progress_ = [&reports](const RunProgress& p) { reports.push_back(p); };
+  options.progress_ = [&reports, &labels](const RunProgress& p) {
+    reports.push_back(p);
+    labels.emplace_back(p.label_);
+  };
   s.machine().set_run_options(options);
   EXPECT_FALSE(s.run({"a"}));
   ASSERT_EQ(reports.size(), 2u);
-  EXPECT_EQ(reports[0].label_, "< Run 1.1 > ");
+  EXPECT_EQ(labels[0], "< Run 1.1 > ");
   EXPECT_EQ(reports[0].taken_up_, 4096u);
   EXPECT_EQ(reports[0].created_, 4097u);
   EXPECT_EQ(reports[1].taken_up_, 8192u);

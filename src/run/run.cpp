@@ -58,9 +58,8 @@ const std::string DEFINITION_END_LINE = framed(DEFINITION_OPENING, " END ", DEFI
 const std::string WORDS_LINE =
     std::string(MARGIN__8) + "%%========= Processing Input Words " + " =========";
 
-std::string set_opening(std::size_t set_no) {
-  return std::string(MARGIN__8) + "%%============= Set# " + to_text(set_no) + " : ";
-}
+// A set's frame line: the opening, the set's number and " : ", the word, the closing.
+const std::string SET_OPENING = std::string(MARGIN__8) + "%%============= Set# ";
 constexpr std::string_view SET_CLOSING = " ==============";
 
 void write_lines(std::initializer_list<std::string_view> lines) {
@@ -205,7 +204,7 @@ void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
                               to_text(machine_no_i) + " : ";
   constexpr std::string_view closing = " ##########";
   o << line_end << line_end << line_end << line_end;
-  o << framed(opening, "BEGIN", closing) << line_end;
+  o << opening << "BEGIN" << closing << line_end;
   const auto report_invalid_data = [&](const RowFiles& files_i) {
     o << MARGIN__5 << "---> Invalid Data !!!" << line_end;
     if (setup_i.summary != nullptr) {
@@ -230,7 +229,7 @@ void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
                                  transitions_file_name_i, input_words_files_names_i});
   }
   o << line_end << line_end;
-  o << framed(opening, " END ", closing) << line_end;
+  o << opening << " END " << closing << line_end;
 }
 
 Run::Run(std::size_t machine_no_i, std::string_view number_of_tapes_i,
@@ -238,13 +237,13 @@ Run::Run(std::size_t machine_no_i, std::string_view number_of_tapes_i,
          const std::string& alphabet_file_name_i, const std::string& transitions_file_name_i,
          const std::vector<std::string>& input_words_files_names_i, const RunSetup& setup_i)
     : machine_no_(machine_no_i),
+      title_(title_line(machine_no_i)),
       setup_(setup_i),
       definition_budget_(setup_i.definition_bytes_limit),
       files_{descr_file_name_i, states_file_name_i, alphabet_file_name_i, transitions_file_name_i,
              input_words_files_names_i} {
-  const std::string title = title_line(machine_no_);
   out() << line_end;
-  write_lines({RULE_LINE, title, LOADING_BEGIN_LINE, RULE_LINE});
+  write_lines({RULE_LINE, title_, LOADING_BEGIN_LINE, RULE_LINE});
 
   data_is_valid_ = set_number_of_tapes(number_of_tapes_i) && load_descr_file(descr_file_name_i) &&
                    load_states_file(states_file_name_i) &&
@@ -252,7 +251,7 @@ Run::Run(std::size_t machine_no_i, std::string_view number_of_tapes_i,
                    load_transitions_file(transitions_file_name_i) && build_transitions() &&
                    load_input_words_files(input_words_files_names_i);
 
-  write_lines({RULE_LINE, LOADING_END_LINE, title, RULE_LINE});
+  write_lines({RULE_LINE, LOADING_END_LINE, title_, RULE_LINE});
 
   if (data_is_valid_) data_is_valid_ = invoke_machine();
   if (!data_is_valid_) {
@@ -417,9 +416,8 @@ bool Run::load_input_words_files(const std::vector<std::string>& filenames_i) {
 }
 
 bool Run::invoke_machine() {
-  const std::string title = title_line(machine_no_);
   out() << line_end << line_end;
-  write_lines({RULE_LINE, title, DEFINITION_BEGIN_LINE, RULE_LINE});
+  write_lines({RULE_LINE, title_, DEFINITION_BEGIN_LINE, RULE_LINE});
 
   KeptMachine* const kept = setup_.kept_machine;
   std::unique_ptr<NondeterministicTuringMachine> built;
@@ -443,7 +441,7 @@ bool Run::invoke_machine() {
   if (!check_results) {
     REPORT_AFTER_BLANK_LINE(fatal, "Invalid Nondeterministic Turing Machine definition");
   }
-  write_lines({RULE_LINE, DEFINITION_END_LINE, title, RULE_LINE});
+  write_lines({RULE_LINE, DEFINITION_END_LINE, title_, RULE_LINE});
   if (!check_results) return false;
   TM_ASSERT(turing_machine.get_check_results());
 
@@ -515,13 +513,19 @@ void Run::run_sets(NondeterministicTuringMachine& row_machine_io, const RunOptio
 
 void Run::run_set(NondeterministicTuringMachine& machine_io, std::size_t set_i,
                   const RunSetup& setup_i) {
-  const std::string title = title_line(machine_no_);
-  const std::string opening = set_opening(set_i + 1);
-  out() << line_end << line_end << line_end;
-  write_lines({RULE_LINE, title, WORDS_LINE, framed(opening, "BEGIN", SET_CLOSING), RULE_LINE});
+  Output& o = out();
+  const Decimal set_no = decimal(set_i + 1);
+  const auto set_line = [&](std::string_view word) {
+    o << SET_OPENING << set_no.view() << " : " << word << SET_CLOSING << line_end;
+  };
+  o << line_end << line_end << line_end;
+  write_lines({RULE_LINE, title_, WORDS_LINE});
+  set_line("BEGIN");
+  o << RULE_LINE << line_end;
   process_set(machine_io, set_i, setup_i);
-  out() << line_end;
-  write_lines({RULE_LINE, framed(opening, " END ", SET_CLOSING), WORDS_LINE, title, RULE_LINE});
+  o << line_end << RULE_LINE << line_end;
+  set_line(" END ");
+  write_lines({WORDS_LINE, title_, RULE_LINE});
 }
 
 void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set_i,

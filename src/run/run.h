@@ -138,6 +138,8 @@ class Run {
   std::uint32_t number_of_tapes_ = 0;
   bool data_is_valid_ = false;
   std::size_t machine_no_;
+  // The line that names the machine in every frame of the row.
+  const std::string title_;
   const RunSetup& setup_;
   // What the definition's files may still take; each is charged as it is read.
   DefinitionBudget definition_budget_;

@@ -288,11 +288,23 @@ bool NondeterministicTuringMachine::get_next_id(std::uint64_t& next_id_o) const 
 }
 
 std::string NondeterministicTuringMachine::run_label(bool long_i) const {
+  const Decimal serial = decimal(serial_no_);
+  const Decimal input = decimal(input_no_);
+  // Made for every run, more than once: one allocation, for the longest label.
+  std::string label;
+  label.reserve(48);
   if (long_i) {
-    return std::string("< ") + (actually_nondeterministic_ ? "N" : "D") + "TM #" +
-           to_text(serial_no_) + ", Input #" + to_text(input_no_) + " > ";
+    label += actually_nondeterministic_ ? "< NTM #" : "< DTM #";
+    label += serial.view();
+    label += ", Input #";
+  } else {
+    label += "< Run ";
+    label += serial.view();
+    label += '.';
   }
-  return "< Run " + to_text(serial_no_) + "." + to_text(input_no_) + " > ";
+  label += input.view();
+  label += " > ";
+  return label;
 }
 
 }  // namespace tesselite

@@ -185,14 +185,22 @@ void NondeterministicTuringMachine::make_trace_texts() {
 }
 
 void NondeterministicTuringMachine::show_verdict(std::string_view verdict_i) const {
-  const std::string verdict =
-      "--- " + run_label(true) + " Result : Input word(s) " + std::string(verdict_i) + " ---";
-  const std::string rule(verdict.size(), '-');
+  const std::string label = run_label(true);
+  constexpr std::string_view OPENING = "--- ";
+  constexpr std::string_view RESULT = " Result : Input word(s) ";
+  constexpr std::string_view CLOSING = " ---";
+  const std::size_t width =
+      OPENING.size() + label.size() + RESULT.size() + verdict_i.size() + CLOSING.size();
   Output& o = out();
+  const auto rule = [&o, width] {
+    o << "   ";
+    for (std::size_t i = 0; i < width; ++i) o << '-';
+    o << line_end;
+  };
   o << line_end;
-  o << "   " << rule << line_end;
-  o << "   " << verdict << line_end;
-  o << "   " << rule << line_end;
+  rule();
+  o << "   " << OPENING << label << RESULT << verdict_i << CLOSING << line_end;
+  rule();
   o << line_end;
 }
 
@@ -221,23 +229,24 @@ void NondeterministicTuringMachine::show_resource_report() const {
 }
 
 void NondeterministicTuringMachine::show_statistics() const {
-  const std::string text_statistics = "Statistics";
-  const std::string text_transition = "Transition";
-  const std::string text_rules = "Rules";
-  const std::string text_times = "Times";
-  const std::string text_total = "Total";
-  const std::string text_colon = ":";
-  const std::size_t name_width = std::max(text_statistics.size(), text_transition.size());
-  const std::size_t inner_width = name_width + 8;
-  const std::size_t the_size3 = (inner_width - 1) / 2;
-  const std::size_t the_size4 = inner_width - the_size3 - 1;
-  TM_ASSERT(text_rules.size() < (the_size3 - 1));
-  TM_ASSERT(text_times.size() < (the_size4 - 1));
+  constexpr std::string_view text_statistics = "Statistics";
+  constexpr std::string_view text_transition = "Transition";
+  constexpr std::string_view text_rules = "Rules";
+  constexpr std::string_view text_times = "Times";
+  constexpr std::string_view text_total = "Total";
+  constexpr std::string_view text_colon = ":";
+  constexpr std::size_t name_width = std::max(text_statistics.size(), text_transition.size());
+  constexpr std::size_t inner_width = name_width + 8;
+  constexpr std::size_t the_size3 = (inner_width - 1) / 2;
+  constexpr std::size_t the_size4 = inner_width - the_size3 - 1;
+  static_assert(text_rules.size() < (the_size3 - 1));
+  static_assert(text_times.size() < (the_size4 - 1));
 
   Output& o = out();
   const std::string_view margin = "\t      |";
-  const std::string equals_line(inner_width, '=');
-  const std::string hyphens_line(inner_width, '-');
+  constexpr std::string_view equals_line = "==================";
+  constexpr std::string_view hyphens_line = "------------------";
+  static_assert(equals_line.size() == inner_width && hyphens_line.size() == inner_width);
   const auto row = [&](std::string_view left, std::string_view right) {
     o << margin << right_field(left, the_size3 - 1) << ' ' << text_colon
       << right_field(right, the_size4 - 1) << ' ' << '|' << line_end;
