@@ -35,6 +35,9 @@ struct WaveShape {
   // The same when the threads write the trace, which costs far more for each configuration.
   std::size_t least_printed_configurations_ = 512;
   std::size_t printed_task_configurations_ = 64;
+  // The threads that make the trace's text: more only wait more often for the one that
+  // writes it, and for one another at the end of a wave.
+  std::size_t printing_threads_ = 4;
 };
 
 // Takes up the configurations of a Search on several threads, in waves, with everything
@@ -200,6 +203,7 @@ class Waves {
   const unsigned threads_;
   ChunkPool& pool_;
   std::optional<OrderedTasks> tasks_;
+  std::optional<OrderedTasks> printing_tasks_;
   std::vector<Worker> workers_;
   std::vector<Part> parts_;
   std::size_t part_count_ = 0;
@@ -223,7 +227,10 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
   TM_ASSERT(search_io.dropped_ == search_io.next_id_);
   if (!tasks_) {
     tasks_.emplace(threads_);
-    workers_.resize(tasks_->workers());
+    // The same threads' state serves the few threads that print.
+    printing_tasks_.emplace(unsigned(
+        std::min<std::size_t>(threads_, std::max<std::size_t>(shape_.printing_threads_, 1))));
+    workers_.resize(std::max(tasks_->workers(), printing_tasks_->workers()));
     // Room after the heads, so that the heads of two threads never share a cache line.
     for (Worker& worker : workers_) worker.heads_.resize(machine_.tapes_ + 16);
     results_.resize(AHEAD__PER_THREAD * tasks_->workers());
@@ -266,7 +273,9 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
     return all_kept;
   };
   // The tasks of a trace are short.
-  tasks_->run(part_count_, results_.size(), printer != nullptr, work, take);
+  OrderedTasks& tasks = printer != nullptr ? *printing_tasks_ : *tasks_;
+  tasks.run(part_count_, std::min(results_.size(), AHEAD__PER_THREAD * tasks.workers()),
+            printer != nullptr, work, take);
   search_io.queue_.set_pool(nullptr);
   for (Result& result : results_) result.reset();
   if (failure) std::rethrow_exception(failure);

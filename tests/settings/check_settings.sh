@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The TESSELITE_* settings through the program: bad values, the settings line, the bounds
-# at their edges, the trace modes, the summary, the pictures and the progress line.
+# at their edges, the trace modes, the summary, the pictures, the threads and the progress
+# line.
 # Usage: check_settings.sh TESSELITE
 set -uo pipefail
 bin=$1
@@ -186,6 +187,35 @@ if command -v dot >/dev/null; then
     dot -Tsvg "$file" >"$file.svg" 2>"$file.err" && [ ! -s "$file.err" ] || fail "dot on $file"
   done
 fi
+
+# Threads write what one thread writes: a branching run of 21,845 configurations (four
+# children at each of 7 levels, the last level all dead ends) in every trace mode, merging or
+# not, with its summary and pictures; only the settings line names the threads.
+printf 'q0\nqf\nq1 q2 q3 q4 q5 q6 q7\n' >wide.sta
+printf 'B\n\na b c d\n' >wide.abt
+for level in 0 1 2 3 4 5 6; do
+  for symbol in a b c d; do echo "q$level B q$((level + 1)) $symbol R"; done
+done >wide.rul
+printf 'B\n' >wide.in
+printf 'd.dsc 1 wide.sta wide.abt wide.rul wide.in\n' >wide.meta
+for trace in full last none path; do
+  for merge in off on; do
+    for threads in 1 4; do
+      run "wide$threads" TESSELITE_TRACE=$trace TESSELITE_MERGE=$merge TESSELITE_THREADS=$threads \
+        TESSELITE_SUMMARY="wide$threads.jsonl" TESSELITE_DOT="wide$threads" -- wide.meta
+      grep -v -e '^	# [A-Z][a-z][a-z] [A-Z][a-z][a-z] ' -e '---> SETTINGS' "wide$threads.out" \
+        >"wide$threads.masked"
+    done
+    cmp -s wide1.masked wide4.masked || fail "trace $trace, merge $merge: 4 threads write otherwise"
+    # The wall time of a run is its own.
+    cmp -s <(sed 's/"wall_seconds":[0-9.e+-]*//' wide1.jsonl) \
+      <(sed 's/"wall_seconds":[0-9.e+-]*//' wide4.jsonl) ||
+      fail "trace $trace, merge $merge: 4 threads summarize otherwise"
+    diff -r wide1 wide4 >/dev/null || fail "trace $trace, merge $merge: 4 threads draw otherwise"
+    grep -q -F 'threads 4' wide4.out || fail "trace $trace, merge $merge: no threads on the settings line"
+  done
+done
+grep -q -F 'Result : Input word(s) REJECTED' wide4.out || fail "the branching run is not rejected"
 
 # The progress line: on a terminal for standard error while standard output is a file,
 # never on standard output, and silent when standard error is not a terminal.
