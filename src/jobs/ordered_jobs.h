@@ -33,7 +33,7 @@ class OrderedJobs {
   static constexpr std::size_t WAITING__BYTES = std::size_t(64) << 20;
   // A task takes up at most this many items, and about a quarter of a job's share of the
   // items left: few enough that a slow item keeps no others waiting long.
-  static constexpr std::size_t MOST__ITEMS_PER_TASK = 256;
+  static constexpr std::size_t MOST__ITEMS_PER_TASK = 64;
 
   OrderedJobs(unsigned jobs_i, std::vector<Destination> destinations_i,
               std::size_t waiting_bytes_i = WAITING__BYTES);
