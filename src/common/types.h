@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <concepts>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@ using symbol_t = std::string;
 
 // A text file as rows in file order; a row may be empty.
 using FileData = std::vector<FileRow>;
+// The rows of a file as read once and held by whoever needs them, the batch's file cache
+// among them.
+using SharedRows = std::shared_ptr<const FileData>;
 
 // The reserved symbol that marks the head's start cell in an input word.
 inline constexpr std::string_view HEAD_START_POSITION_POINTER_REDERVED_SYMBOL = "-";

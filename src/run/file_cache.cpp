@@ -40,7 +40,7 @@ timespec FileCache::now() {
   return t;
 }
 
-const FileData* FileCache::find(const std::string& filename_i, std::uint64_t& version_o) {
+const SharedRows* FileCache::find(const std::string& filename_i, std::uint64_t& version_o) {
   const auto it = entries_.find(filename_i);
   if (it == entries_.end()) {
     if (entries_.size() < MAX__FILES) entries_.emplace(filename_i, Entry());
@@ -73,7 +73,7 @@ bool FileCache::wants(const std::string& filename_i) const {
 }
 
 std::uint64_t FileCache::keep(const std::string& filename_i, const struct stat& identity_i,
-                              const timespec& read_start_i, const FileData& rows_i) {
+                              const timespec& read_start_i, const SharedRows& rows_i) {
   const auto it = entries_.find(filename_i);
   if (it == entries_.end() || it->second.state != Entry::wanted) return 0;
   if (!S_ISREG(identity_i.st_mode)) return 0;

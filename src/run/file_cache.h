@@ -33,7 +33,7 @@ class FileCache {
 
   // The rows of `filename_i` as last read, when the file is kept and has not changed since,
   // and their version in `version_o`; null when it must be read.
-  const FileData* find(const std::string& filename_i, std::uint64_t& version_o);
+  const SharedRows* find(const std::string& filename_i, std::uint64_t& version_o);
   // Whether the read of `filename_i` that find() has just refused is to be kept: its
   // identity is then taken before the file is read.
   bool wants(const std::string& filename_i) const;
@@ -41,7 +41,7 @@ class FileCache {
   // started at `read_start_i`: keeps its rows when it is a small regular file, and returns
   // their version; 0 when they are not kept.
   std::uint64_t keep(const std::string& filename_i, const struct stat& identity_i,
-                     const timespec& read_start_i, const FileData& rows_i);
+                     const timespec& read_start_i, const SharedRows& rows_i);
 
   // The moment to pass to keep() for a read that starts now.
   static timespec now();
@@ -61,7 +61,7 @@ class FileCache {
     std::uint64_t version = 0;
     // The round of its last check.
     std::uint64_t checked_round = 0;
-    FileData rows;
+    SharedRows rows;
   };
 
   std::unordered_map<std::string, Entry> entries_;

@@ -214,14 +214,15 @@ void report_too_large(const std::string& filename_i, const DefinitionCharge& cha
 
 }  // namespace
 
-bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t max_line_bytes_i,
+bool read_file(const std::string& filename_i, SharedRows& rows_o, std::size_t max_line_bytes_i,
                FileCache* cache_io, const DefinitionCharge* charge_i,
                std::uint64_t* kept_version_o) {
   Output& o = out();
   std::uint64_t version = 0;
   if (kept_version_o != nullptr) *kept_version_o = 0;
   if (cache_io != nullptr) {
-    if (const FileData* rows = cache_io->find(filename_i, version)) {
+    if (const SharedRows* kept = cache_io->find(filename_i, version)) {
+      const FileData* rows = kept->get();
       list_file_head(filename_i);
       // Rows kept from an earlier read are charged as if read again.
       RowCharges charges(charge_i);
@@ -236,7 +237,7 @@ bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t
       charges.keep();
       o << HYPHENS_LINE << line_end;
       o << line_end;
-      file_data_o = *rows;
+      rows_o = *kept;
       if (kept_version_o != nullptr) *kept_version_o = version;
       return true;
     }
@@ -256,7 +257,17 @@ bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t
 
   list_file_head(filename_i);
 
-  const ReadResult result = read_rows(fd, max_line_bytes_i, charge_i, file_data_o);
+  FileData file_data;
+  ReadResult result = read_rows(fd, max_line_bytes_i, charge_i, file_data);
+  // Not a const object: a read that nothing else holds may be taken over whole.
+  std::shared_ptr<FileData> rows;
+  if (result.outcome == ReadResult::read) {
+    try {
+      rows = std::make_shared<FileData>(std::move(file_data));
+    } catch (const std::bad_alloc&) {
+      result = {ReadResult::out_of_memory, 0};
+    }
+  }
   o << HYPHENS_LINE << line_end;
   if (result.outcome == ReadResult::line_too_long) {
     REPORT_AFTER_BLANK_LINE(open_failure, "Unable to read file <" + filename_i + "> : Row#" +
@@ -278,10 +289,29 @@ bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t
         open_failure, "Unable to read file <" + filename_i + "> : " + std::strerror(result.error));
     return false;
   }
-  if (keeping) version = cache_io->keep(filename_i, identity, read_start, file_data_o);
+  if (keeping) version = cache_io->keep(filename_i, identity, read_start, rows);
   if (kept_version_o != nullptr) *kept_version_o = version;
+  rows_o = std::move(rows);
   o << line_end;
   return true;
+}
+
+bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t max_line_bytes_i,
+               FileCache* cache_io, const DefinitionCharge* charge_i,
+               std::uint64_t* kept_version_o) {
+  SharedRows rows;
+  if (!read_file(filename_i, rows, max_line_bytes_i, cache_io, charge_i, kept_version_o)) {
+    return false;
+  }
+  file_data_o = own_rows(std::move(rows));
+  return true;
+}
+
+FileData own_rows(SharedRows rows_i) {
+  if (rows_i == nullptr) return {};
+  // read_file makes no const object, so what nothing else holds may be taken over.
+  if (rows_i.use_count() == 1) return std::move(*std::const_pointer_cast<FileData>(rows_i));
+  return *rows_i;
 }
 
 bool scan_file(const std::string& filename_i, const RowVisit& visit_i,

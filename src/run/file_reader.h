@@ -25,6 +25,13 @@ namespace tesselite {
 bool read_file(const std::string& filename_i, FileData& file_data_o,
                std::size_t max_line_bytes_i = MAX__LINE_BYTES, FileCache* cache_io = nullptr,
                const DefinitionCharge* charge_i = nullptr, std::uint64_t* kept_version_o = nullptr);
+// The same, the rows given as shared: those the cache holds are not copied.
+bool read_file(const std::string& filename_i, SharedRows& rows_o, std::size_t max_line_bytes_i,
+               FileCache* cache_io, const DefinitionCharge* charge_i = nullptr,
+               std::uint64_t* kept_version_o = nullptr);
+
+// The rows as a FileData of their own: taken over when nothing else holds them, else copied.
+FileData own_rows(SharedRows rows_i);
 
 // Reads a file as read_file does, without listing it or keeping its fields: `visit_i` gets
 // the number of fields of each row and the bytes of those fields, in order, and the reading

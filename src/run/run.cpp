@@ -108,22 +108,22 @@ struct DataFile {
 // Reads a data file and checks its shape; on failure writes the message and the file
 // kind's help, and leaves `data_o` empty.
 bool load_data_file(const DataFile& file_i, const std::string& filename_i, FileCache* cache_io,
-                    DefinitionBudget& budget_io, FileData& data_o, std::uint64_t& version_o) {
+                    DefinitionBudget& budget_io, SharedRows& data_o, std::uint64_t& version_o) {
   TM_ASSERT(!filename_i.empty() && "metafile fields are never empty");
   const std::string name = "<" + filename_i + ">";
   const std::string file = std::string(file_i.capitalized) + " file " + name;
   bool ok = false;
   const DefinitionCharge charge{&budget_io, file_i.cost};
   if (!read_file(filename_i, data_o, MAX__LINE_BYTES, cache_io, &charge, &version_o)) {
-    TM_ASSERT(data_o.empty());
+    TM_ASSERT(data_o == nullptr);
     REPORT_AFTER_BLANK_LINE(fatal, "Unable to read " + std::string(file_i.kind) + " file " + name);
-  } else if (data_o.empty()) {
+  } else if (data_o->empty()) {
     REPORT_AFTER_BLANK_LINE(fatal, file + " is empty");
   } else {
-    ok = file_i.rows_are_sound(file, data_o);
+    ok = file_i.rows_are_sound(file, *data_o);
   }
   if (!ok) {
-    data_o.clear();
+    data_o.reset();
     show_file_help(file_i.show_structure, file_i.show_sample);
   }
   return ok;
@@ -282,9 +282,9 @@ bool Run::load_descr_file(const std::string& filename_i) {
   const DefinitionCharge charge{&definition_budget_, DESCRIPTION__FIELD_COST};
   if (!read_file(descr_file_name_, descr_file_data_, MAX__LINE_BYTES, setup_.file_cache, &charge,
                  &versions_[0])) {
-    TM_ASSERT(descr_file_data_.empty());
+    TM_ASSERT(descr_file_data_ == nullptr);
     REPORT(warning, "Unable to read descr file <" + descr_file_name_ + ">");
-  } else if (descr_file_data_.empty()) {
+  } else if (descr_file_data_->empty()) {
     REPORT(warning, "Description file <" + descr_file_name_ + "> is empty");
   } else {
     show_descr_file_data();
@@ -355,10 +355,12 @@ bool Run::kept_machine_fits() const {
 }
 
 bool Run::build_transitions() {
-  TM_ASSERT(!transitions_file_data_.empty());
+  TM_ASSERT(transitions_file_data_ != nullptr && !transitions_file_data_->empty());
   // The kept machine holds the table these rows make.
   takes_kept_machine_ = kept_machine_fits();
   if (takes_kept_machine_) return true;
+  // A copy only when the cache holds the rows too, which it does for small files alone.
+  FileData rows = own_rows(std::move(transitions_file_data_));
   const std::size_t n = number_of_tapes_;
   // The rows as rules in file order, sorted by their left-hand sides before the table is
   // filled in order: sorting a vector costs far less than a search of the tree per row.
@@ -367,10 +369,10 @@ bool Run::build_transitions() {
     NextSituation rhs;
   };
   std::vector<Rule> rules;
-  rules.reserve(transitions_file_data_.size());
+  rules.reserve(rows.size());
   // Reused from row to row: the row's fields seen as views.
   std::vector<std::string_view> field_views;
-  for (FileRow& row : transitions_file_data_) {
+  for (FileRow& row : rows) {
     exit_if_interrupted();
     TM_ASSERT(row.size() == TRANSITIONS_FILE__TOTAL_FIELDS(number_of_tapes_));
     field_views.assign(row.begin(), row.end());
@@ -380,7 +382,7 @@ bool Run::build_transitions() {
     // The rules hold the row now: its fields go at once, so the rules are never held twice.
     row = FileRow();
   }
-  FileData().swap(transitions_file_data_);
+  FileData().swap(rows);
   const auto by_lhs = [](const Rule& a, const Rule& b) { return a.lhs < b.lhs; };
   // Stable, so that the alternatives of a left-hand side keep their file order.
   if (!std::is_sorted(rules.begin(), rules.end(), by_lhs)) {
@@ -405,7 +407,7 @@ bool Run::load_input_words_files(const std::vector<std::string>& filenames_i) {
     TM_ASSERT(!filename.empty());
     input_words_files_data_.emplace_back();
     if (!read_file(filename, input_words_files_data_.back(), MAX__LINE_BYTES, setup_.file_cache)) {
-      TM_ASSERT(input_words_files_data_.rbegin()->empty());
+      TM_ASSERT(input_words_files_data_.back() == nullptr);
       REPORT_AFTER_BLANK_LINE(fatal, "Unable to read input words file <" + filename + ">");
       show_file_help(show_input_words_file_structure, show_input_words_file_samples);
       return false;
@@ -431,10 +433,10 @@ bool Run::invoke_machine() {
     // The machine takes over the description, which the run has echoed and needs no more;
     // it keeps the states and symbols as strings of its own.
     built = std::make_unique<NondeterministicTuringMachine>(
-        number_of_tapes_, std::move(descr_file_data_), names_of(states_file_data_[0]),
-        names_of(states_file_data_[1]), names_of(states_file_data_[2]),
-        names_of(alphabet_file_data_[0]), names_of(alphabet_file_data_[1]),
-        names_of(alphabet_file_data_[2]), std::move(transitions_table_), "");
+        number_of_tapes_, own_rows(std::move(descr_file_data_)), names_of((*states_file_data_)[0]),
+        names_of((*states_file_data_)[1]), names_of((*states_file_data_)[2]),
+        names_of((*alphabet_file_data_)[0]), names_of((*alphabet_file_data_)[1]),
+        names_of((*alphabet_file_data_)[2]), std::move(transitions_table_), "");
   }
   NondeterministicTuringMachine& turing_machine = built ? *built : *kept->machine;
   const bool check_results = turing_machine.get_check_results();
@@ -493,10 +495,10 @@ void Run::run_sets(NondeterministicTuringMachine& row_machine_io, const RunOptio
       const OutputRedirect redirect(discarded);
       NondeterministicTuringMachine::machine_counter_s = serial_no - 1;
       machine_io = std::make_unique<NondeterministicTuringMachine>(
-          number_of_tapes_, FileData(), states_file_data_[0].strings(),
-          states_file_data_[1].strings(), states_file_data_[2].strings(),
-          alphabet_file_data_[0].strings(), alphabet_file_data_[1].strings(),
-          alphabet_file_data_[2].strings(), rules, "");
+          number_of_tapes_, FileData(), (*states_file_data_)[0].strings(),
+          (*states_file_data_)[1].strings(), (*states_file_data_)[2].strings(),
+          (*alphabet_file_data_)[0].strings(), (*alphabet_file_data_)[1].strings(),
+          (*alphabet_file_data_)[2].strings(), rules, "");
       machine_io->set_run_options(options_i);
     }
     machine_io->set_input_no(std::uint32_t(first_i));
@@ -534,7 +536,7 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
   mark_messages();
   const auto start = std::chrono::steady_clock::now();
   // Acceptance, rejection and bad words are the machine's own report.
-  machine_io.process_input_words(input_words_files_data_[set_i], "");
+  machine_io.process_input_words(*input_words_files_data_[set_i], "");
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   // The line is shared by every job: only a run that showed it takes its lock.
   if (setup_i.progress != nullptr && setup_i.progress->is_on()) setup_i.progress->finish();
@@ -570,7 +572,8 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
   if (setup_i.summary == nullptr) return;
   const std::string expected = expectation == nullptr ? "" : expectation->verdict;
   const InputWordsSet set{std::uint32_t(machine_no_), !machine_io.is_actually_nondeterministic(),
-                          &files_, files_.input_words_files[set_i], input_words_files_data_[set_i]};
+                          &files_, files_.input_words_files[set_i],
+                          *input_words_files_data_[set_i]};
   if (report.verdict_.empty()) {
     setup_i.summary->write(InvalidInputWords{set, first_fatal_message(), expected, met});
     return;
@@ -589,7 +592,7 @@ PictureOrigin Run::picture_origin() const {
 
 void Run::show_descr_file_data() const {
   Output& o = out();
-  for (const FileRow& row : descr_file_data_) {
+  for (const FileRow& row : *descr_file_data_) {
     o << MARGIN__6;
     show_fields(row);
     o << line_end;
@@ -602,7 +605,7 @@ void Run::show_states_file_data() const {
   const std::string_view labels[] = {"Initial state", "Halting state", "Internal states"};
   for (std::size_t k = 0; k < STATES_FILE__TOTAL_ROWS; ++k) {
     o << MARGIN__6 << left_field(labels[k], STATES_ECHO__LABEL_WIDTH) << " : ";
-    show_fields(states_file_data_[k]);
+    show_fields((*states_file_data_)[k]);
     o << line_end;
   }
   o << line_end;
@@ -613,7 +616,7 @@ void Run::show_alphabet_file_data() const {
   const std::string_view labels[] = {"Empty state", "Internal symbols", "Input symbols"};
   for (std::size_t k = 0; k < ALPHABET_FILE__TOTAL_ROWS; ++k) {
     o << MARGIN__6 << left_field(labels[k], ALPHABET_ECHO__LABEL_WIDTH) << " : ";
-    show_fields(alphabet_file_data_[k]);
+    show_fields((*alphabet_file_data_)[k]);
     o << line_end;
   }
   o << line_end;
@@ -621,7 +624,7 @@ void Run::show_alphabet_file_data() const {
 
 void Run::show_transitions_file_data() const {
   Output& o = out();
-  for (const FileRow& row : transitions_file_data_) {
+  for (const FileRow& row : *transitions_file_data_) {
     o << MARGIN__6 << "Rule"
       << " :   ";
     show_fields(row);
@@ -635,7 +638,7 @@ void Run::show_input_words_files_data() const {
   for (std::size_t i = 0; i < input_words_files_data_.size(); ++i) {
     o << MARGIN__6 << "Input words --> Set#"
       << field(decimal(i + 1).view(), INPUT_WORDS_ECHO__NUMBER_WIDTH) << line_end;
-    const FileData& set = input_words_files_data_[i];
+    const FileData& set = *input_words_files_data_[i];
     for (std::size_t j = 0; j < set.size(); ++j) {
       o << MARGIN__9 << "Tape#" << field(decimal(j).view(), INPUT_WORDS_ECHO__NUMBER_WIDTH)
         << " : ";

@@ -149,12 +149,12 @@ class Run {
   std::string alphabet_file_name_;
   std::string transitions_file_name_;
   std::vector<std::string> input_words_files_names_;
-  FileData descr_file_data_;
-  FileData states_file_data_;
-  FileData alphabet_file_data_;
+  SharedRows descr_file_data_;
+  SharedRows states_file_data_;
+  SharedRows alphabet_file_data_;
   // Emptied once build_transitions has made the table of it.
-  FileData transitions_file_data_;
-  std::vector<FileData> input_words_files_data_;
+  SharedRows transitions_file_data_;
+  std::vector<SharedRows> input_words_files_data_;
   // Handed over to the machine, which keeps the run's only copy of the rules.
   Transitions transitions_table_;
   // The cache's versions of the definition's files as read, 0 for those it does not hold;
