@@ -114,8 +114,19 @@ void OrderedJobs::write(std::size_t task_i, std::size_t stream_i, std::string_vi
     destinations_[stream_i](text_i);
     return;
   }
-  slots_[task_i - in_turn_].texts[stream_i].append(text_i);
+  // Counted at once, so that the bound holds while the text is copied with the lock let go:
+  // only this task adds to its slot, and a writer that meets it meanwhile finds it empty and
+  // not done, and leaves it.
   waiting_bytes_ += text_i.size();
+  std::string gathered;
+  gathered.swap(slots_[task_i - in_turn_].texts[stream_i]);
+  lock.unlock();
+  gathered.append(text_i);
+  lock.lock();
+  slots_[task_i - in_turn_].texts[stream_i].swap(gathered);
+  // The task came in turn meanwhile and its text was not written out with the text before
+  // it: it goes out now, before any text the task writes next.
+  if (task_i == in_turn_ && !flushing_) write_out_in_turn(lock);
 }
 
 void OrderedJobs::wait_for_turn(std::size_t task_i) {

@@ -48,9 +48,14 @@ const FileData* FileCache::find(const std::string& filename_i, std::uint64_t& ve
   }
   Entry& entry = it->second;
   if (entry.state == Entry::kept) {
+    if (once_a_round_ && entry.checked_round == round_) {
+      version_o = entry.version;
+      return &entry.rows;
+    }
     struct stat now_identity {};
     if (::stat(filename_i.c_str(), &now_identity) == 0 && same_file(now_identity, entry.identity) &&
         settled(entry.identity, entry.read_start)) {
+      entry.checked_round = round_;
       version_o = entry.version;
       return &entry.rows;
     }

@@ -25,7 +25,9 @@ class FileCache {
   static constexpr std::size_t MAX__TOTAL_BYTES = std::size_t(1) << 24;
   static constexpr std::size_t MAX__FILES = 4096;
 
-  FileCache() = default;
+  // A cache that checks each kept file at every find(), or, `once_a_round_i`, at the first
+  // find() of each round only (see start_round).
+  explicit FileCache(bool once_a_round_i = false) : once_a_round_(once_a_round_i) {}
   FileCache(const FileCache&) = delete;
   FileCache& operator=(const FileCache&) = delete;
 
@@ -44,6 +46,10 @@ class FileCache {
   // The moment to pass to keep() for a read that starts now.
   static timespec now();
 
+  // Starts a round: the rows that several jobs take up together, whose order in time is not
+  // fixed anyway. A file changed during a round may be seen only by the next.
+  void start_round() { ++round_; }
+
  private:
   // What is known of a file: state says how far it got (seen: read once; wanted: read
   // before, kept from the read in hand; kept: rows and identity are those of its last read).
@@ -53,12 +59,16 @@ class FileCache {
     timespec read_start{};
     std::size_t bytes = 0;
     std::uint64_t version = 0;
+    // The round of its last check.
+    std::uint64_t checked_round = 0;
     FileData rows;
   };
 
   std::unordered_map<std::string, Entry> entries_;
   std::size_t kept_bytes_ = 0;
   std::uint64_t last_version_ = 0;
+  const bool once_a_round_;
+  std::uint64_t round_ = 1;
 };
 
 }  // namespace tesselite

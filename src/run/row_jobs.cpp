@@ -98,7 +98,8 @@ struct JobThread {
   Output output{[this](std::string_view text_i) { jobs->write(task, STREAM__OUTPUT, text_i); },
                 standard_output().is_line_buffered(), [this] { jobs->wait_for_turn(task); }};
   SummaryWriter summary;
-  FileCache file_cache;
+  // Checked once for the rows of a task, which run side by side with the other jobs' rows.
+  FileCache file_cache{true};
   KeptMachine kept_machine;
   MachineForecast forecast;
   std::unordered_map<std::string, bool> regular_;
@@ -130,6 +131,7 @@ void run_rows_as_job(OrderedJobs& jobs_io, std::size_t task_i, std::size_t first
   thread_local JobThread job;
   job.jobs = &jobs_io;
   job.task = task_i;
+  job.file_cache.start_round();
   // A signal while a large file is read ends the program there, as with one job: these rows'
   // output goes out after the rows before them, and the later rows' never.
   std::optional<OutputRedirect> redirect;

@@ -536,7 +536,8 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
   // Acceptance, rejection and bad words are the machine's own report.
   machine_io.process_input_words(input_words_files_data_[set_i], "");
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-  if (setup_i.progress != nullptr) setup_i.progress->finish();
+  // The line is shared by every job: only a run that showed it takes its lock.
+  if (setup_i.progress != nullptr && setup_i.progress->is_on()) setup_i.progress->finish();
 
   const RunReport& report = machine_io.last_run();
   if (!report.tree_.empty()) {
