@@ -166,6 +166,10 @@ class Waves {
     std::unique_ptr<Output> out_;
   };
 
+  // Whether a signal stops the search now, as its loop sees it.
+  static bool stopped_by_signal(const Search<Cell>& search_i) {
+    return search_i.limits_.interruptible_ && interrupted();
+  }
   // The children of a configuration taken up.
   std::uint32_t children(const TakenUp& taken_i) const {
     return taken_i.rule_ < HALTS ? machine_.alternatives(taken_i.rule_) : 0;
@@ -525,7 +529,7 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, const Part& part_
     // The checks of the search's loop, in its order, with its figures at this point.
     if (taken.rule_ == HALTS) break;
     // A signal raised by a report made here comes after the configuration it came before.
-    const bool signalled = interrupted() && (reported == NONE || kept > reported);
+    const bool signalled = stopped_by_signal(s) && (reported == NONE || kept > reported);
     if (signalled || created >= limits.configuration_limit_ || held >= limits.held_bytes_limit_) {
       break;
     }
@@ -648,7 +652,7 @@ bool Waves<Cell>::keeps_whole(const Search<Cell>& s, const Result& result_i) con
   const std::uint64_t last = s.next_id_ + count - 1;
   if (s.next_level_start_ >= s.next_id_ && s.next_level_start_ <= last) return false;
   // Interruption is seen between tasks here: a signal comes at no particular configuration.
-  if (interrupted()) return false;
+  if (stopped_by_signal(s)) return false;
   if (s.created() + result_i.taken_[count - 1].children_before_ >= limits.configuration_limit_) {
     return false;
   }
@@ -674,7 +678,7 @@ std::size_t Waves<Cell>::report_progress(Search<Cell>& s, const Result& result_i
     last_report = s.taken_up_ + i;
     (*limits.progress_)({limits.label_, created + taken.children_before_, s.taken_up_ + i, s.depth_,
                          std::size_t(std::int64_t(held) + taken.rise_before_)});
-    if (interrupted()) return std::size_t(i);
+    if (stopped_by_signal(s)) return std::size_t(i);
   }
   s.progress_taken_up_ = last_report;
   return NONE;
