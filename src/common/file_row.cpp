@@ -100,6 +100,31 @@ bool FileRow::all_fields_of_size(std::size_t size_i) const {
   return true;
 }
 
+namespace {
+
+// Copies `length_i` bytes: most fields are a few bytes, and a call to memcpy
+// would cost more than copying them. Two copies of a fixed size that overlap cover a field of
+// up to twice that size.
+inline void copy_short(char* out_o, const char* in_i, std::size_t length_i) {
+  if (length_i >= 8 && length_i <= 16) {
+    std::memcpy(out_o, in_i, 8);
+    std::memcpy(out_o + length_i - 8, in_i + length_i - 8, 8);
+  } else if (length_i >= 4 && length_i < 8) {
+    std::memcpy(out_o, in_i, 4);
+    std::memcpy(out_o + length_i - 4, in_i + length_i - 4, 4);
+  } else if (length_i == 0) {
+    return;
+  } else if (length_i < 4) {
+    out_o[0] = in_i[0];
+    out_o[length_i / 2] = in_i[length_i / 2];
+    out_o[length_i - 1] = in_i[length_i - 1];
+  } else {
+    std::memcpy(out_o, in_i, length_i);
+  }
+}
+
+}  // namespace
+
 FileRow::Listed FileRow::list_into(std::size_t first_i, char* out_o, std::size_t size_i) const {
   const char* const text = text_.data();
   std::size_t begin = begin_of(first_i);
@@ -108,13 +133,7 @@ FileRow::Listed FileRow::list_into(std::size_t first_i, char* out_o, std::size_t
   for (; i < ends_.size(); ++i) {
     const std::size_t length = ends_[i] - begin;
     if (length + 1 > size_i - written) break;
-    // Most fields of a long row are a byte or two: no call for those.
-    if (length <= 2) {
-      out_o[written] = text[begin];
-      if (length == 2) out_o[written + 1] = text[begin + 1];
-    } else {
-      std::memcpy(out_o + written, text + begin, length);
-    }
+    copy_short(out_o + written, text + begin, length);
     written += length;
     out_o[written++] = ' ';
     begin = ends_[i];

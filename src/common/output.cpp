@@ -81,6 +81,12 @@ Output& Output::operator<<(const Field& f) {
 }
 
 void Output::write_blanks(std::size_t count_i) {
+  // Padding is mostly a few blanks.
+  if (count_i < 16 && count_i <= CAPACITY - size_) {
+    for (std::size_t i = 0; i < count_i; ++i) buffer_[size_ + i] = ' ';
+    size_ += count_i;
+    return;
+  }
   while (count_i > 0) {
     if (size_ == CAPACITY) flush();
     const std::size_t blanks = std::min(count_i, CAPACITY - size_);

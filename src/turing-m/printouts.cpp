@@ -59,7 +59,8 @@ void NondeterministicTuringMachine::show_descr() const {
   if (descr_.empty()) o << "No description" << line_end;
   for (const FileRow& row : descr_) {
     exit_if_interrupted();
-    for (std::string_view word : row) o << word << ' ';
+    // Each word followed by a blank.
+    o.write_fields(row, exit_if_interrupted);
     o << line_end;
   }
 }
