@@ -254,7 +254,7 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
   }
   const bool merging = search_io.repeats_ != nullptr;
   // A run that merges puts every child into the queue as a block of its own.
-  lean_ = search_io.children_made_when_taken_up_ && !merging;
+  lean_ = !merging;
   last_needed_.store(part_count_ - 1, std::memory_order_relaxed);
   // The chunks the search empties go to the threads.
   search_io.queue_.set_pool(&pool_);

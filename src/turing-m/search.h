@@ -334,9 +334,6 @@ class Search {
   std::uint64_t dropped_ = 0;
   std::uint64_t created_ = 1;
   std::size_t held_bytes_ = 0;
-  // A configuration with a rule is kept once, standing for its children, which are made
-  // one at a time when taken up: a level takes the room of the one before it, not its own.
-  bool children_made_when_taken_up_ = true;
   // The configurations made from a block that stands for them: the front, and the one
   // created last.
   mutable std::vector<std::uint64_t> front_made_;
@@ -498,8 +495,9 @@ void Search<Cell>::expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i,
     ++dropped_;
     ++created_;
     observer_io.created(parent, rule_i, 1, *status);
-  } else if (children_made_when_taken_up_ && count > 1) {
-    // The configuration is kept once, for all its children, which are made when taken up.
+  } else if (count > 1) {
+    // The configuration is kept once, for all its children, which are made one at a time
+    // when taken up: a level takes the room of the one before it, not its own.
     MachineStatus& kept = push_copy(stepper_i, front(), 0, 0);
     kept.children_rule_ = rule_i;
     kept.next_child_ = 1;
