@@ -154,6 +154,16 @@ class Search {
   // Makes in `block_o` child k_i of the configuration `parent_i` stands for.
   void make_child(const MachineStatus& parent_i, std::uint32_t k_i,
                   std::vector<std::uint64_t>& block_o) const;
+  // The room on each side of every tape of a lone configuration that outgrows its block:
+  // room in proportion to what it holds keeps a long walk outwards at a constant cost per
+  // step.
+  std::size_t growth_room(const MachineStatus& status_i) const {
+    std::size_t cells = 0;
+    for (std::size_t j = 0; j < machine_.tapes_; ++j) {
+      cells = std::max<std::size_t>(cells, status_i.tapes()[j].size_);
+    }
+    return cells / 2 + 8;
+  }
   // The block child k_i of a configuration kept for its children would have of its own.
   std::size_t child_bytes(const MachineStatus& kept_i, std::uint32_t k_i) const {
     return block_bytes(kept_i, CHILD__ROOM, machine_.branch_room(k_i));
@@ -479,13 +489,7 @@ void Search<Cell>::expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i,
     settle_lone(stepper_i);
     MachineStatus* status = &front_block();
     if (!stepper_i.has_room_for_one(*status, first)) {
-      std::size_t cells = 0;
-      for (std::size_t j = 0; j < machine_.tapes_; ++j) {
-        cells = std::max<std::size_t>(cells, status->tapes()[j].size_);
-      }
-      // Room in proportion to what the block holds keeps a long walk outwards, or a long
-      // branch, at a constant cost per step.
-      MachineStatus& moved = push_copy(stepper_i, *status, cells / 2 + 8,
+      MachineStatus& moved = push_copy(stepper_i, *status, growth_room(*status),
                                        machine_.nondeterministic_ ? status->branch_bytes_ + 64 : 0);
       held_bytes_ -= status->bytes_;
       queue_.pop_front(status->bytes_);
@@ -772,11 +776,7 @@ bool Search<Cell>::walk(const Stepper<Cell>& stepper_i, std::vector<std::uint64_
   if (rule == NO__RULE) return false;
   const std::uint32_t alternative = machine_.first_alternative_[rule];
   if (!stepper_i.has_room_for_one(*status, alternative)) {
-    std::size_t cells = 0;
-    for (std::size_t j = 0; j < machine_.tapes_; ++j) {
-      cells = std::max<std::size_t>(cells, status->tapes()[j].size_);
-    }
-    const std::size_t room = cells / 2 + 8;
+    const std::size_t room = growth_room(*status);
     const std::size_t bytes = block_bytes(*status, room, 0);
     std::vector<std::uint64_t> larger(bytes / sizeof(std::uint64_t), 0);
     copy_into(reinterpret_cast<std::byte*>(larger.data()), bytes, stepper_i, *status, room, 0);
