@@ -67,6 +67,12 @@ Output::Output(Sink sink_i, bool line_buffered_i, std::function<void()> wait_for
       sink_(std::move(sink_i)),
       wait_for_turn_(std::move(wait_for_turn_i)) {}
 
+Output::Output(Sink sink_i, Handover handover_i, std::function<void()> wait_for_turn_i)
+    : buffer_(std::make_unique_for_overwrite<char[]>(CAPACITY)),
+      sink_(std::move(sink_i)),
+      handover_(std::move(handover_i)),
+      wait_for_turn_(std::move(wait_for_turn_i)) {}
+
 Output::~Output() {
   flush();
 }
@@ -125,7 +131,11 @@ void Output::write_large(std::string_view text) {
 }
 
 void Output::flush() {
-  write_out(buffer_.get(), size_);
+  if (handover_ && capture_ == nullptr && size_ > 0 && !failed_) {
+    buffer_ = handover_(std::move(buffer_), size_);
+  } else {
+    write_out(buffer_.get(), size_);
+  }
   size_ = 0;
 }
 

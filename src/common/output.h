@@ -105,6 +105,10 @@ class Output {
 
   // Where the text of an output that is not standard output goes, block by block.
   using Sink = std::function<void(std::string_view)>;
+  // Takes a full buffer of CAPACITY bytes whose first bytes, so many, are text, and gives
+  // back one to fill next: blocks are then passed on, not copied.
+  using Handover =
+      std::function<std::unique_ptr<char[]>(std::unique_ptr<char[]> full_i, std::size_t size_i)>;
 
   Output();
   // Text gathered into `sink_o` alone, as a thread of a run formats its part of the trace.
@@ -113,6 +117,8 @@ class Output {
   // output of its row; `wait_for_turn_i`, when set, is called before the program ends at
   // once, to write what this output holds in its place among the others.
   Output(Sink sink_i, bool line_buffered_i, std::function<void()> wait_for_turn_i);
+  // The same, its buffer handed over through `handover_i` whenever it is written out.
+  Output(Sink sink_i, Handover handover_i, std::function<void()> wait_for_turn_i);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -192,6 +198,7 @@ class Output {
   bool line_buffered_ = false;
   std::string* capture_ = nullptr;
   Sink sink_;
+  Handover handover_;
   std::function<void()> wait_for_turn_;
   // Set once standard output has refused a write: nothing more is written to it.
   bool failed_ = false;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <iterator>
 #include <thread>
 
 #include "common/check.h"
@@ -24,20 +26,34 @@ void block_signals(const std::vector<int>& signals_i) {
   pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
 }
 
+// Takes the lock, trying for a while before sleeping on it: it is held for moments only, and
+// a thread put to sleep may take far longer to wake than the lock is held.
+void take(std::unique_lock<std::mutex>& lock_io) {
+  for (int tries = 0; tries < 256; ++tries) {
+    if (lock_io.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  lock_io.lock();
+}
+
 }  // namespace
 
 OrderedJobs::OrderedJobs(unsigned jobs_i, std::vector<Destination> destinations_i,
-                         std::size_t waiting_bytes_i)
+                         std::size_t waiting_bytes_i, std::size_t buffer_bytes_i)
     : jobs_(jobs_i),
       destinations_(std::move(destinations_i)),
-      waiting_bytes_limit_(waiting_bytes_i) {
+      waiting_bytes_limit_(waiting_bytes_i),
+      buffer_bytes_(buffer_bytes_i) {
   TM_ASSERT(jobs_ > 0);
 }
 
 void OrderedJobs::run(std::size_t count_i, const Task& task_i, const std::function<bool()>& go_on_i,
                       const std::vector<int>& blocked_signals_i) {
   {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_, std::defer_lock);
+    take(lock);
     TM_ASSERT(next_ == 0 && "a batch runs once");
     count_ = count_i;
     // No more tasks than items.
@@ -45,104 +61,166 @@ void OrderedJobs::run(std::size_t count_i, const Task& task_i, const std::functi
     counts_.assign(count_i, 0);
     counts_before_.assign(count_i + 1, 0);
   }
-  std::vector<std::thread> threads;
-  threads.reserve(jobs_);
-  for (unsigned j = 0; j < jobs_; ++j) {
-    threads.emplace_back([this, &task_i, &go_on_i, &blocked_signals_i] {
+  // Each thread starts two more before it works, and waits for them after: the last starts
+  // after a few thread starts, not after all of them.
+  std::vector<std::thread> threads(jobs_);
+  const std::function<void(unsigned)> start = [&](unsigned j_i) {
+    threads[j_i] = std::thread([&, j_i] {
       block_signals(blocked_signals_i);
+      const unsigned first_child = 2 * j_i + 1;
+      const unsigned end_child = std::min(first_child + 2, jobs_);
+      for (unsigned child = first_child; child < end_child; ++child) start(child);
       work(task_i, go_on_i);
+      for (unsigned child = first_child; child < end_child; ++child) threads[child].join();
     });
-  }
-  for (std::thread& thread : threads) thread.join();
+  };
+  start(0);
+  threads[0].join();
   TM_ASSERT(slots_.empty() && "every task taken up is written");
 }
 
+std::size_t OrderedJobs::next_task_items(std::size_t left_i) const {
+  std::size_t least = 1;
+  if (busy_.count() > 0) {
+    least = std::size_t(std::min<std::uint64_t>(
+        MOST__ITEMS_PER_TASK,
+        std::uint64_t(LEAST__TASK_TIME.count()) * items_done_ / std::uint64_t(busy_.count())));
+  }
+  const std::size_t share = left_i / (4 * jobs_);
+  return std::min(left_i, std::clamp<std::size_t>(share, std::max<std::size_t>(least, 1),
+                                                  MOST__ITEMS_PER_TASK));
+}
+
+OrderedJobs::Slot OrderedJobs::new_slot() const {
+  Slot slot;
+  slot.texts.resize(destinations_.size());
+  return slot;
+}
+
 void OrderedJobs::work(const Task& task_i, const std::function<bool()>& go_on_i) {
-  std::unique_lock lock(mutex_);
+  // Made with the lock let go: a thread's first allocation may wait long for memory.
+  Slot slot = new_slot();
+  std::unique_lock lock(mutex_, std::defer_lock);
+  take(lock);
   while (!stopping_ && next_item_ < count_ && go_on_i()) {
     const std::size_t task = next_++;
-    const std::size_t left = count_ - next_item_;
-    const std::size_t items = std::clamp<std::size_t>(left / (4 * jobs_), 1, MOST__ITEMS_PER_TASK);
+    const std::size_t items = next_task_items(count_ - next_item_);
     const std::size_t first = next_item_;
     next_item_ += items;
-    slots_.emplace_back();
-    std::vector<std::string>& texts = slots_.back().texts;
-    texts.resize(destinations_.size());
-    // Room that earlier tasks' texts had, so that the next ones are copied without
-    // growing a new string each time.
-    for (std::string& text : texts) {
-      if (spare_texts_.empty()) break;
-      text = std::move(spare_texts_.back());
-      spare_texts_.pop_back();
-      spare_bytes_ -= text.capacity();
-    }
+    slots_.push_back(std::move(slot));
     ++running_;
     lock.unlock();
+    const auto start = std::chrono::steady_clock::now();
     task_i(task, first, first + items);
-    lock.lock();
+    const auto took = std::chrono::steady_clock::now() - start;
+    slot = new_slot();
+    take(lock);
+    busy_ += std::chrono::duration_cast<std::chrono::nanoseconds>(took);
+    items_done_ += items;
     finish(lock, task);
   }
 }
 
 template <typename Ready>
-void OrderedJobs::wait(std::unique_lock<std::mutex>& lock_i, Ready ready_i) {
+void OrderedJobs::wait(std::unique_lock<std::mutex>& lock_i, std::condition_variable& condition_i,
+                       unsigned& waiters_io, Ready ready_i) {
   --running_;
-  ++waiting_;
-  if (stopping_) changed_.notify_all();
-  changed_.wait(lock_i, [&] { return !stopping_ && ready_i(); });
-  --waiting_;
+  if (stopping_) stopped_.notify_all();
+  ++waiters_io;
+  condition_i.wait(lock_i, [&] { return !stopping_ && ready_i(); });
+  --waiters_io;
   ++running_;
 }
 
-void OrderedJobs::notify_waiting() {
-  if (waiting_ > 0) changed_.notify_all();
+void OrderedJobs::wake(std::condition_variable& condition_i, unsigned waiters_i) {
+  if (waiters_i > 0) condition_i.notify_all();
+}
+
+bool OrderedJobs::wait_to_write(std::unique_lock<std::mutex>& lock_i, std::size_t task_i,
+                                std::size_t held_i) {
+  if (stopping_ && task_i != in_turn_)
+    wait(lock_i, written_, written_waiters_, [] { return false; });
+  const auto room_or_turn = [&] {
+    return task_i == in_turn_ || waiting_bytes_ + held_i <= waiting_bytes_limit_;
+  };
+  if (!room_or_turn()) wait(lock_i, written_, written_waiters_, room_or_turn);
+  // Only the task in turn writes out, and it stays in turn until it is done.
+  return task_i == in_turn_ && !flushing_;
 }
 
 void OrderedJobs::write(std::size_t task_i, std::size_t stream_i, std::string_view text_i) {
   TM_ASSERT(stream_i < destinations_.size());
   if (text_i.empty() || writing_in_turn == this) return;
-  std::unique_lock lock(mutex_);
-  if (stopping_ && task_i != in_turn_) wait(lock, [] { return false; });
-  if (task_i != in_turn_ && waiting_bytes_ + text_i.size() > waiting_bytes_limit_) {
-    wait(lock, [&] {
-      return task_i == in_turn_ || waiting_bytes_ + text_i.size() <= waiting_bytes_limit_;
-    });
-  }
-  if (task_i == in_turn_ && !flushing_) {
-    // Only the task in turn writes out, and it stays in turn until it is done.
+  std::unique_lock lock(mutex_, std::defer_lock);
+  take(lock);
+  if (wait_to_write(lock, task_i, text_i.size())) {
     lock.unlock();
     destinations_[stream_i](text_i);
     return;
   }
-  // Counted at once, so that the bound holds while the text is copied with the lock let go:
-  // only this task adds to its slot, and a writer that meets it meanwhile finds it empty and
-  // not done, and leaves it.
+  // Counted at once, so that the bound holds while the text is copied with the lock let go.
   waiting_bytes_ += text_i.size();
-  std::string gathered;
-  gathered.swap(slots_[task_i - in_turn_].texts[stream_i]);
   lock.unlock();
-  gathered.append(text_i);
-  lock.lock();
-  slots_[task_i - in_turn_].texts[stream_i].swap(gathered);
+  Piece piece{std::make_unique_for_overwrite<char[]>(text_i.size()), text_i.size(), text_i.size(),
+              text_i.size()};
+  std::memcpy(piece.bytes.get(), text_i.data(), text_i.size());
+  take(lock);
+  add_piece(lock, task_i, stream_i, std::move(piece));
+}
+
+OrderedJobs::Buffer OrderedJobs::hand_over(std::size_t task_i, std::size_t stream_i, Buffer full_i,
+                                           std::size_t size_i) {
+  TM_ASSERT(stream_i < destinations_.size() && buffer_bytes_ > 0 && size_i <= buffer_bytes_);
+  if (size_i == 0 || writing_in_turn == this) return full_i;
+  std::unique_lock lock(mutex_, std::defer_lock);
+  take(lock);
+  std::size_t touched = size_i;
+  if (const auto known = touched_.find(full_i.get()); known != touched_.end()) {
+    touched = std::max(touched, known->second);
+    touched_.erase(known);
+  }
+  if (wait_to_write(lock, task_i, touched)) {
+    touched_.emplace(full_i.get(), touched);
+    lock.unlock();
+    destinations_[stream_i](std::string_view(full_i.get(), size_i));
+    return full_i;
+  }
+  waiting_bytes_ += touched;
+  Buffer next;
+  if (!spare_buffers_.empty()) {
+    Spare& spare = spare_buffers_.back();
+    spare_bytes_ -= spare.touched;
+    touched_.emplace(spare.bytes.get(), spare.touched);
+    next = std::move(spare.bytes);
+    spare_buffers_.pop_back();
+  }
+  add_piece(lock, task_i, stream_i, Piece{std::move(full_i), size_i, buffer_bytes_, touched});
+  lock.unlock();
+  if (!next) next = std::make_unique_for_overwrite<char[]>(buffer_bytes_);
+  return next;
+}
+
+void OrderedJobs::add_piece(std::unique_lock<std::mutex>& lock_i, std::size_t task_i,
+                            std::size_t stream_i, Piece piece_i) {
+  slots_[task_i - in_turn_].texts[stream_i].push_back(std::move(piece_i));
   // The task came in turn meanwhile and its text was not written out with the text before
   // it: it goes out now, before any text the task writes next.
-  if (task_i == in_turn_ && !flushing_) write_out_in_turn(lock);
+  if (task_i == in_turn_ && !flushing_) write_out_in_turn(lock_i);
 }
 
 void OrderedJobs::wait_for_turn(std::size_t task_i) {
   if (writing_in_turn == this) return;
-  std::unique_lock lock(mutex_);
-  if (task_i != in_turn_ || flushing_) {
-    wait(lock, [&] { return task_i == in_turn_ && !flushing_; });
-  }
+  std::unique_lock lock(mutex_, std::defer_lock);
+  take(lock);
+  const auto in_turn = [&] { return task_i == in_turn_ && !flushing_; };
+  if (!in_turn()) wait(lock, written_, written_waiters_, in_turn);
 }
 
 void OrderedJobs::finish(std::unique_lock<std::mutex>& lock_i, std::size_t task_i) {
   --running_;
   slots_[task_i - in_turn_].done = true;
   if (task_i == in_turn_ && !flushing_) write_out_in_turn(lock_i);
-  if (stopping_) changed_.notify_all();
-  notify_waiting();
+  if (stopping_) stopped_.notify_all();
 }
 
 void OrderedJobs::write_out_in_turn(std::unique_lock<std::mutex>& lock_i) {
@@ -150,54 +228,66 @@ void OrderedJobs::write_out_in_turn(std::unique_lock<std::mutex>& lock_i) {
   flushing_ = true;
   const OrderedJobs* const outer = writing_in_turn;
   writing_in_turn = this;
-  std::vector<std::string> texts(destinations_.size());
-  while (!slots_.empty()) {
-    Slot& slot = slots_.front();
-    std::size_t bytes = 0;
-    for (std::size_t s = 0; s < texts.size(); ++s) {
-      bytes += slot.texts[s].size();
-      texts[s].swap(slot.texts[s]);
-    }
-    if (bytes > 0) {
-      waiting_bytes_ -= bytes;
-      notify_waiting();
-      lock_i.unlock();
+  std::vector<std::vector<Piece>> texts(destinations_.size());
+  for (;;) {
+    // Everything written that can go out now, at once: the tasks that are done, and what
+    // the first that is not has gathered.
+    bool gathered = false;
+    while (!slots_.empty()) {
+      Slot& slot = slots_.front();
       for (std::size_t s = 0; s < texts.size(); ++s) {
-        if (!texts[s].empty()) destinations_[s](texts[s]);
-        texts[s].clear();
+        std::vector<Piece>& pieces = slot.texts[s];
+        gathered = gathered || !pieces.empty();
+        std::move(pieces.begin(), pieces.end(), std::back_inserter(texts[s]));
+        pieces.clear();
       }
-      lock_i.lock();
-      continue;
+      if (!slot.done) break;
+      slots_.pop_front();
+      ++in_turn_;
     }
-    if (!slot.done) break;
-    for (std::string& text : slot.texts) keep_spare(text);
-    slots_.pop_front();
-    ++in_turn_;
+    if (!gathered) break;
+    lock_i.unlock();
+    for (std::size_t s = 0; s < texts.size(); ++s) {
+      for (const Piece& piece : texts[s]) {
+        destinations_[s](std::string_view(piece.bytes.get(), piece.size));
+      }
+    }
+    take(lock_i);
+    for (std::vector<Piece>& pieces : texts) {
+      for (Piece& piece : pieces) {
+        waiting_bytes_ -= piece.touched;
+        // A buffer's memory, touched once, serves the next hand-overs while all that waits
+        // and is kept stays within the bound.
+        if (piece.capacity == buffer_bytes_ &&
+            waiting_bytes_ + spare_bytes_ + piece.touched <= waiting_bytes_limit_) {
+          spare_bytes_ += piece.touched;
+          spare_buffers_.push_back({std::move(piece.bytes), piece.touched});
+        }
+      }
+      pieces.clear();
+    }
+    wake(written_, written_waiters_);
   }
-  for (std::string& text : texts) keep_spare(text);
   writing_in_turn = outer;
   flushing_ = false;
-}
-
-void OrderedJobs::keep_spare(std::string& text_io) {
-  if (text_io.capacity() == 0 || spare_bytes_ + text_io.capacity() > MOST__SPARE_BYTES) return;
-  text_io.clear();
-  spare_bytes_ += text_io.capacity();
-  spare_texts_.push_back(std::move(text_io));
+  wake(written_, written_waiters_);
 }
 
 void OrderedJobs::publish(std::size_t task_i, std::uint64_t count_i) {
-  const std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_, std::defer_lock);
+  take(lock);
   publish_locked(task_i, count_i);
 }
 
 std::uint64_t OrderedJobs::count_before(std::size_t task_i) {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(mutex_, std::defer_lock);
+  take(lock);
   return count_before_locked(lock, task_i);
 }
 
 std::uint64_t OrderedJobs::publish_counted(std::size_t task_i, std::uint64_t count_i) {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(mutex_, std::defer_lock);
+  take(lock);
   publish_locked(task_i, count_i);
   return count_before_locked(lock, task_i);
 }
@@ -211,28 +301,29 @@ void OrderedJobs::publish_locked(std::size_t task_i, std::uint64_t count_i) {
     counts_before_[known_ + 1] = counts_before_[known_] + counts_[known_];
     ++known_;
   }
-  if (known_ != known_before) notify_waiting();
+  if (known_ != known_before) wake(counted_, counted_waiters_);
 }
 
 std::uint64_t OrderedJobs::count_before_locked(std::unique_lock<std::mutex>& lock_i,
                                                std::size_t task_i) {
   TM_ASSERT(task_i < published_.size());
-  if (known_ < task_i) wait(lock_i, [&] { return known_ >= task_i; });
+  if (known_ < task_i) wait(lock_i, counted_, counted_waiters_, [&] { return known_ >= task_i; });
   return counts_before_[task_i];
 }
 
 unsigned OrderedJobs::idle_jobs() {
-  const std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_, std::defer_lock);
+  take(lock);
   return jobs_ - running_;
 }
 
 void OrderedJobs::stop_others(std::size_t task_i) {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(mutex_, std::defer_lock);
+  take(lock);
   TM_ASSERT(task_i == in_turn_ && "the task that ends the program is in turn");
   stopping_ = true;
-  changed_.notify_all();
   // Every other job leaves its work or waits for ever: the program can end.
-  changed_.wait(lock, [this] { return running_ == 1; });
+  stopped_.wait(lock, [this] { return running_ == 1; });
 }
 
 }  // namespace tesselite

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tesselite {
@@ -20,6 +22,10 @@ namespace tesselite {
 // in all: a task that would hold more waits until it is in turn or the text ahead has gone
 // out, so that memory stays bounded whatever the tasks write.
 //
+// A task's text comes as copies (write) or as whole buffers that a writer fills and hands
+// over (hand_over): a buffer waits as it is and the writer goes on with a spare one, so that
+// text is never copied and the buffers' memory, once touched, serves task after task.
+//
 // Tasks also count something in order: each says once how many of its items count
 // (publish), and a task can ask how many items before its own count (count_before), waiting
 // for the tasks before it to say.
@@ -29,14 +35,20 @@ class OrderedJobs {
   using Destination = std::function<void(std::string_view)>;
   // A task, given its number and its items [first_i, end_i).
   using Task = std::function<void(std::size_t task_i, std::size_t first_i, std::size_t end_i)>;
+  // The bytes of a buffer handed over, of `buffer_bytes_i` (see the constructor).
+  using Buffer = std::unique_ptr<char[]>;
 
   static constexpr std::size_t WAITING__BYTES = std::size_t(64) << 20;
   // A task takes up at most this many items, and about a quarter of a job's share of the
   // items left: few enough that a slow item keeps no others waiting long.
   static constexpr std::size_t MOST__ITEMS_PER_TASK = 64;
+  // ... but at least as many as took about this long so far, so that taking up a task
+  // costs little beside its work.
+  static constexpr std::chrono::nanoseconds LEAST__TASK_TIME = std::chrono::microseconds(200);
 
+  // Buffers handed over hold `buffer_bytes_i` bytes each.
   OrderedJobs(unsigned jobs_i, std::vector<Destination> destinations_i,
-              std::size_t waiting_bytes_i = WAITING__BYTES);
+              std::size_t waiting_bytes_i = WAITING__BYTES, std::size_t buffer_bytes_i = 0);
   OrderedJobs(const OrderedJobs&) = delete;
   OrderedJobs& operator=(const OrderedJobs&) = delete;
 
@@ -49,6 +61,9 @@ class OrderedJobs {
 
   // Text of task `task_i` for stream `stream_i`, called on the task's thread.
   void write(std::size_t task_i, std::size_t stream_i, std::string_view text_i);
+  // The first `size_i` bytes of `full_i` as text of task `task_i` for stream `stream_i`, called
+  // on the task's thread; returns a buffer to fill next.
+  Buffer hand_over(std::size_t task_i, std::size_t stream_i, Buffer full_i, std::size_t size_i);
   // Waits until task `task_i` is in turn: everything before it, and its own text so far,
   // is written.
   void wait_for_turn(std::size_t task_i);
@@ -69,12 +84,36 @@ class OrderedJobs {
   void stop_others(std::size_t task_i);
 
  private:
+  // Text that waits: a copy of its own, or a buffer handed over.
+  struct Piece {
+    Buffer bytes;
+    std::size_t size = 0;
+    // Its bytes, and what it counts against the bound: the bytes of it ever written.
+    std::size_t capacity = 0;
+    std::size_t touched = 0;
+  };
+  struct Spare {
+    Buffer bytes;
+    std::size_t touched = 0;
+  };
   struct Slot {
-    std::vector<std::string> texts;
+    // By stream, in the order written.
+    std::vector<std::vector<Piece>> texts;
     bool done = false;
   };
 
   void work(const Task& task_i, const std::function<bool()>& go_on_i);
+  // A slot for the next task, with a text for each stream.
+  Slot new_slot() const;
+  // The items of the next task, with `left_i` left. With the lock held.
+  std::size_t next_task_items(std::size_t left_i) const;
+  // With the lock held: waits until task `task_i` may write straight to the destinations
+  // (true) or may keep `held_i` more bytes waiting (false).
+  bool wait_to_write(std::unique_lock<std::mutex>& lock_i, std::size_t task_i, std::size_t held_i);
+  // With the lock held: adds `piece_i` to the task's text, and writes it out at once when
+  // the task came in turn meanwhile.
+  void add_piece(std::unique_lock<std::mutex>& lock_i, std::size_t task_i, std::size_t stream_i,
+                 Piece piece_i);
   // With the lock held.
   void publish_locked(std::size_t task_i, std::uint64_t count_i);
   std::uint64_t count_before_locked(std::unique_lock<std::mutex>& lock_i, std::size_t task_i);
@@ -84,37 +123,48 @@ class OrderedJobs {
   // Writes out the texts of the tasks from the one in turn on, the lock let go meanwhile,
   // while they are done, and what the first that is not has gathered.
   void write_out_in_turn(std::unique_lock<std::mutex>& lock_i);
-  // Keeps the room of an emptied text for a later task, when there is room for it.
-  void keep_spare(std::string& text_io);
-  // Wakes the jobs that wait, if any do. With the lock held.
-  void notify_waiting();
-  // Waits on `changed_` for `ready_i`, not counted as running meanwhile; for ever once
+  // Waits on `condition_i` for `ready_i`, not counted as running meanwhile; for ever once
   // the program is ending.
   template <typename Ready>
-  void wait(std::unique_lock<std::mutex>& lock_i, Ready ready_i);
+  void wait(std::unique_lock<std::mutex>& lock_i, std::condition_variable& condition_i,
+            unsigned& waiters_io, Ready ready_i);
+  // Wakes the jobs that wait on `condition_i`, if any do. With the lock held.
+  static void wake(std::condition_variable& condition_i, unsigned waiters_i);
 
   const unsigned jobs_;
   const std::vector<Destination> destinations_;
   const std::size_t waiting_bytes_limit_;
+  const std::size_t buffer_bytes_;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Text went out or the turn moved on: for jobs that wait for room or for their turn.
+  std::condition_variable written_;
+  unsigned written_waiters_ = 0;
+  // More tasks published: for jobs that wait for the count before their task.
+  std::condition_variable counted_;
+  unsigned counted_waiters_ = 0;
+  // A job stopped running: for the job that ends the program.
+  std::condition_variable stopped_;
   // The tasks taken up that are not written out, from the task in turn on.
   std::deque<Slot> slots_;
   std::size_t in_turn_ = 0;
   std::size_t next_ = 0;
   std::size_t count_ = 0;
   std::size_t waiting_bytes_ = 0;
-  // Jobs in a task and not waiting, and jobs that wait.
+  // Jobs in a task and not waiting.
   unsigned running_ = 0;
-  unsigned waiting_ = 0;
   bool stopping_ = false;
   // While a job writes out the texts that waited: the task in turn gathers its own too.
   bool flushing_ = false;
-  // Emptied texts kept for the next tasks, with room for so many bytes in all.
-  static constexpr std::size_t MOST__SPARE_BYTES = WAITING__BYTES / 4;
+  // Buffers whose text went out, kept for the next hand-overs while there is room for them.
+  std::vector<Spare> spare_buffers_;
   std::size_t spare_bytes_ = 0;
-  std::vector<std::string> spare_texts_;
+  // The buffers handed back that are being filled, and the bytes of each ever written: a
+  // buffer's memory is touched once and stays so.
+  std::unordered_map<const char*, std::size_t> touched_;
+  // The time the tasks done took, and their items.
+  std::chrono::nanoseconds busy_{0};
+  std::size_t items_done_ = 0;
   // The next item to take up.
   std::size_t next_item_ = 0;
   // By task: whether it published, and how many of its items count.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -34,20 +35,25 @@ constexpr int EXIT__OUT_OF_MEMORY = 1;
 
 const HelpRequestKeys help_request_keys_object;
 
-// Runs the selected rows, with the numbers they have in the whole metafile. A row before the
-// last selected one that is not run still takes a machine serial number when it would build
-// its machine, so that every machine gets the one it has in a run of every row. After a
-// signal no further row starts.
-void run_metafile_rows(const RunSetup& setup_i, const RowSelection& rows_i) {
-  if (rows_i.names_row_beyond(metafile_data_s.size())) {
-    REPORT(warning, "TESSELITE_ROWS names rows beyond the end of metafile <" + metafile_name_s +
-                        ">, which has " + to_text(metafile_data_s.size()) + " rows");
-  }
+// Runs the selected rows, with the numbers they have in the whole metafile, after what
+// `echo_i` writes, when set. A row before the last selected one that is not run still takes
+// a machine serial number when it would build its machine, so that every machine gets the one
+// it has in a run of every row. After a signal no further row starts.
+void run_metafile_rows(const RunSetup& setup_i, const RowSelection& rows_i,
+                       const std::function<void()>& echo_i) {
+  const auto before_rows = [&rows_i, &echo_i] {
+    if (echo_i) echo_i();
+    if (rows_i.names_row_beyond(metafile_data_s.size())) {
+      REPORT(warning, "TESSELITE_ROWS names rows beyond the end of metafile <" + metafile_name_s +
+                          ">, which has " + to_text(metafile_data_s.size()) + " rows");
+    }
+  };
   const std::uint64_t last_row = rows_i.last_selected(metafile_data_s.size());
-  if (setup_i.jobs > 1) {
-    run_rows_as_jobs(setup_i, rows_i, last_row, setup_i.jobs);
+  if (setup_i.jobs > 1 && last_row > 0) {
+    run_rows_as_jobs(setup_i, rows_i, last_row, setup_i.jobs, before_rows);
     return;
   }
+  before_rows();
   MachineForecast forecast;
   run_row_range(0, last_row, setup_i, rows_i, forecast);
 }
@@ -185,7 +191,12 @@ int run_program_steps(int argc, const char* const* argv) {
   }
 
   if (interrupted()) return exit_status(book);
-  if (!read_metafile(metafile_name, settings.rows)) {
+  // An output must not replace a file that is still to be read.
+  const bool writes_files = !settings.summary_file.empty() || !settings.dot_folder.empty();
+  // With several jobs and nothing to report between the echo and the rows, the job that runs
+  // the first rows writes the echo while the others run theirs.
+  const bool echo_with_rows = run_jobs(settings) > 1 && !writes_files;
+  if (!read_metafile(metafile_name, settings.rows, !echo_with_rows)) {
     o << line_end << line_end;
     REPORT(fatal, "Unable to select data from metafile");
     o << line_end;
@@ -195,12 +206,14 @@ int run_program_steps(int argc, const char* const* argv) {
     return exit_status(book);
   }
 
-  // An output must not replace a file that is still to be read.
-  const bool writes_files = !settings.summary_file.empty() || !settings.dot_folder.empty();
   if (writes_files && !outputs_spare_inputs(settings, input_files(metafile_name))) {
     return EXIT__BAD_SETTING;
   }
-  o << line_end;
+  const auto echo = [&settings] {
+    show_metafile_data(settings.rows);
+    out() << line_end;
+  };
+  if (!echo_with_rows) o << line_end;
   RunSetup setup = run_setup(settings);
   SummaryWriter summary;
   std::string reason;
@@ -221,7 +234,7 @@ int run_program_steps(int argc, const char* const* argv) {
   setup.file_cache = &file_cache;
   KeptMachine kept_machine;
   setup.kept_machine = &kept_machine;
-  run_metafile_rows(setup, settings.rows);
+  run_metafile_rows(setup, settings.rows, echo_with_rows ? echo : std::function<void()>());
   return exit_status(book);
 }
 

@@ -54,7 +54,7 @@ bool is_decimal(std::string_view text_i) {
   return true;
 }
 
-bool read_metafile(const std::string& metafile_name_i, const RowSelection& rows_i) {
+bool read_metafile(const std::string& metafile_name_i, const RowSelection& rows_i, bool echo_i) {
   metafile_name_s = metafile_name_i;
   if (!read_file(metafile_name_s, metafile_data_s)) {
     TM_ASSERT(metafile_data_s.empty());
@@ -74,7 +74,7 @@ bool read_metafile(const std::string& metafile_name_i, const RowSelection& rows_
     return false;
   }
 
-  show_metafile_data(rows_i);
+  if (echo_i) show_metafile_data(rows_i);
   return true;
 }
 

@@ -28,9 +28,10 @@ extern FileData metafile_data_s;
 extern std::string metafile_name_s;
 
 // Reads and checks the metafile, every row of it; on success echoes the data of the rows
-// that `rows_i` selects and returns true. On failure writes one message, leaves
-// metafile_data_s empty and returns false.
-bool read_metafile(const std::string& metafile_name_i, const RowSelection& rows_i = {});
+// that `rows_i` selects, unless `echo_i` leaves that to the caller, and returns true. On
+// failure writes one message, leaves metafile_data_s empty and returns false.
+bool read_metafile(const std::string& metafile_name_i, const RowSelection& rows_i = {},
+                   bool echo_i = true);
 
 // Writes the echo of the rows of metafile_data_s that `rows_i` selects.
 void show_metafile_data(const RowSelection& rows_i = {});

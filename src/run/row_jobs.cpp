@@ -28,18 +28,33 @@ constexpr std::size_t STREAM__SUMMARY = 1;
 // between rows.
 const std::vector<int> INTERRUPTING__SIGNALS = {SIGINT, SIGTERM, SIGHUP};
 
+// The output of a job whose task `owner_i` names: its blocks handed over whole, or copied
+// line by line when standard output is a terminal.
+template <typename Owner>
+std::unique_ptr<Output> job_output(Owner* owner_i, std::function<void()> wait_for_turn_i) {
+  Output::Sink copy = [owner_i](std::string_view text_i) {
+    owner_i->jobs->write(owner_i->task, STREAM__OUTPUT, text_i);
+  };
+  if (standard_output().is_line_buffered()) {
+    return std::make_unique<Output>(std::move(copy), true, std::move(wait_for_turn_i));
+  }
+  Output::Handover hand_over = [owner_i](std::unique_ptr<char[]> full_i, std::size_t size_i) {
+    return owner_i->jobs->hand_over(owner_i->task, STREAM__OUTPUT, std::move(full_i), size_i);
+  };
+  return std::make_unique<Output>(std::move(copy), std::move(hand_over),
+                                  std::move(wait_for_turn_i));
+}
+
 // What a thread that runs input-words sets of a row keeps from task to task: the output and
 // summary writer of the sets in hand, and its machine.
 struct SetJob {
   OrderedJobs* jobs = nullptr;
   std::size_t task = 0;
   Output* row_output = nullptr;
-  Output output{[this](std::string_view text_i) { jobs->write(task, STREAM__OUTPUT, text_i); },
-                standard_output().is_line_buffered(),
-                [this] {
-                  jobs->wait_for_turn(task);
-                  row_output->settle();
-                }};
+  const std::unique_ptr<Output> output = job_output(this, [this] {
+    jobs->wait_for_turn(task);
+    row_output->settle();
+  });
   SummaryWriter summary;
   std::unique_ptr<NondeterministicTuringMachine> machine;
 };
@@ -57,7 +72,7 @@ void run_sets_as_jobs(unsigned jobs_i, std::size_t sets_i, const SetRange& run_i
     destinations.push_back(
         [row_summary](std::string_view text_i) { row_summary->write_lines(text_i); });
   }
-  OrderedJobs jobs(jobs_i, std::move(destinations));
+  OrderedJobs jobs(jobs_i, std::move(destinations), OrderedJobs::WAITING__BYTES, Output::CAPACITY);
   // The first set follows the definition; every set leaves right alignment in force.
   const Align first_align = row_output.align();
   jobs.run(
@@ -68,8 +83,8 @@ void run_sets_as_jobs(unsigned jobs_i, std::size_t sets_i, const SetRange& run_i
         job.jobs = &jobs;
         job.task = task_i;
         job.row_output = &row_output;
-        job.output.set_align(first_i == 0 ? first_align : Align::right);
-        const OutputRedirect redirect(job.output);
+        job.output->set_align(first_i == 0 ? first_align : Align::right);
+        const OutputRedirect redirect(*job.output);
         RunSetup setup = row_setup_i;
         setup.share_sets = {};
         if (row_summary != nullptr) {
@@ -83,7 +98,7 @@ void run_sets_as_jobs(unsigned jobs_i, std::size_t sets_i, const SetRange& run_i
           setup.summary = &job.summary;
         }
         run_i(first_i, end_i, setup, job.machine);
-        job.output.flush();
+        job.output->flush();
       },
       [] { return !interrupted(); }, INTERRUPTING__SIGNALS);
   row_output.set_align(Align::right);
@@ -95,8 +110,7 @@ void run_sets_as_jobs(unsigned jobs_i, std::size_t sets_i, const SetRange& run_i
 struct JobThread {
   OrderedJobs* jobs = nullptr;
   std::size_t task = 0;
-  Output output{[this](std::string_view text_i) { jobs->write(task, STREAM__OUTPUT, text_i); },
-                standard_output().is_line_buffered(), [this] { jobs->wait_for_turn(task); }};
+  const std::unique_ptr<Output> output = job_output(this, [this] { jobs->wait_for_turn(task); });
   SummaryWriter summary;
   // Checked once for the rows of a task, which run side by side with the other jobs' rows.
   FileCache file_cache{true};
@@ -127,7 +141,7 @@ struct JobThread {
 // once; when a row's files cannot be, the rows after wait until these are done.
 void run_rows_as_job(OrderedJobs& jobs_io, std::size_t task_i, std::size_t first_i,
                      std::size_t end_i, const RunSetup& setup_i, const RowSelection& rows_i,
-                     Align first_align_i) {
+                     Align first_align_i, const std::function<void()>& before_rows_i) {
   thread_local JobThread job;
   job.jobs = &jobs_io;
   job.task = task_i;
@@ -136,7 +150,7 @@ void run_rows_as_job(OrderedJobs& jobs_io, std::size_t task_i, std::size_t first
   // output goes out after the rows before them, and the later rows' never.
   std::optional<OutputRedirect> redirect;
   set_exit_preparation([&jobs_io, task_i, &redirect] {
-    job.output.flush();
+    job.output->flush();
     jobs_io.wait_for_turn(task_i);
     jobs_io.stop_others(task_i);
     if (redirect) redirect->release();
@@ -152,8 +166,9 @@ void run_rows_as_job(OrderedJobs& jobs_io, std::size_t task_i, std::size_t first
       foretold ? jobs_io.publish_counted(task_i, built) : jobs_io.count_before(task_i);
   NondeterministicTuringMachine::machine_counter_s = std::uint32_t(built_before);
   // The first row follows the metafile's echo; every row leaves right alignment in force.
-  job.output.set_align(first_i == 0 ? first_align_i : Align::right);
-  redirect.emplace(job.output);
+  job.output->set_align(first_i == 0 ? first_align_i : Align::right);
+  redirect.emplace(*job.output);
+  if (first_i == 0) before_rows_i();
   RunSetup setup = setup_i;
   if (setup_i.summary != nullptr) {
     if (!job.summary.is_open()) {
@@ -179,7 +194,7 @@ void run_rows_as_job(OrderedJobs& jobs_io, std::size_t task_i, std::size_t first
     jobs_io.publish(task_i, NondeterministicTuringMachine::machine_counter_s - built_before);
   }
   set_exit_preparation({});
-  job.output.flush();
+  job.output->flush();
 }
 
 }  // namespace
@@ -206,7 +221,7 @@ void run_row_range(std::size_t first_i, std::size_t end_i, const RunSetup& setup
 }
 
 void run_rows_as_jobs(const RunSetup& setup_i, const RowSelection& rows_i, std::uint64_t last_row_i,
-                      unsigned jobs_i) {
+                      unsigned jobs_i, const std::function<void()>& before_rows_i) {
   Output& standard = standard_output();
   std::vector<OrderedJobs::Destination> destinations = {
       [&standard](std::string_view text_i) { standard.write_through(text_i); }};
@@ -214,12 +229,12 @@ void run_rows_as_jobs(const RunSetup& setup_i, const RowSelection& rows_i, std::
     SummaryWriter& summary = *setup_i.summary;
     destinations.push_back([&summary](std::string_view text_i) { summary.write_lines(text_i); });
   }
-  OrderedJobs jobs(jobs_i, std::move(destinations));
+  OrderedJobs jobs(jobs_i, std::move(destinations), OrderedJobs::WAITING__BYTES, Output::CAPACITY);
   const Align first_align = standard.align();
   jobs.run(
       std::size_t(last_row_i),
       [&](std::size_t task_i, std::size_t first_i, std::size_t end_i) {
-        run_rows_as_job(jobs, task_i, first_i, end_i, setup_i, rows_i, first_align);
+        run_rows_as_job(jobs, task_i, first_i, end_i, setup_i, rows_i, first_align, before_rows_i);
       },
       [] { return !interrupted(); }, INTERRUPTING__SIGNALS);
   // As after the last row run one after another.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "run/row_precheck.h"
 #include "run/run.h"
@@ -11,10 +12,11 @@ namespace tesselite {
 // Runs the rows from 1 to `last_row_i` of the metafile that `rows_i` selects on `jobs_i`
 // threads, as run_metafile_rows does on one: every row's output, and its summary lines, in
 // row order, each row's written as soon as the rows before it are done; every machine with
-// the serial number it has when the rows run one after another. After a signal no further
-// row starts, and every row in progress ends with its reports.
+// the serial number it has when the rows run one after another. What `before_rows_i` writes
+// comes first: the job that runs the first rows writes it while the others run theirs. After
+// a signal no further row starts, and every row in progress ends with its reports.
 void run_rows_as_jobs(const RunSetup& setup_i, const RowSelection& rows_i, std::uint64_t last_row_i,
-                      unsigned jobs_i);
+                      unsigned jobs_i, const std::function<void()>& before_rows_i);
 
 // Runs the rows from `first_i + 1` to `end_i` of the metafile that `rows_i` selects, one
 // after another; a row that is not run still takes a machine serial number when
