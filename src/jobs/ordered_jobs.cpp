@@ -86,9 +86,11 @@ std::size_t OrderedJobs::next_task_items(std::size_t left_i) const {
         MOST__ITEMS_PER_TASK,
         std::uint64_t(LEAST__TASK_TIME.count()) * items_done_ / std::uint64_t(busy_.count())));
   }
-  const std::size_t share = left_i / (4 * jobs_);
-  return std::min(left_i, std::clamp<std::size_t>(share, std::max<std::size_t>(least, 1),
-                                                  MOST__ITEMS_PER_TASK));
+  const std::size_t items = std::clamp<std::size_t>(
+      left_i / (4 * jobs_), std::max<std::size_t>(least, 1), MOST__ITEMS_PER_TASK);
+  // Never more than a job's share of what is left, so that every job has some: items that
+  // took little so far may be followed by slow ones.
+  return std::min({left_i, std::max<std::size_t>(1, left_i / jobs_), items});
 }
 
 OrderedJobs::Slot OrderedJobs::new_slot() const {
@@ -172,6 +174,11 @@ OrderedJobs::Buffer OrderedJobs::hand_over(std::size_t task_i, std::size_t strea
                                            std::size_t size_i) {
   TM_ASSERT(stream_i < destinations_.size() && buffer_bytes_ > 0 && size_i <= buffer_bytes_);
   if (size_i == 0 || writing_in_turn == this) return full_i;
+  // A short text is copied: a buffer held for it would hold far more memory than text.
+  if (size_i < buffer_bytes_ / 8) {
+    write(task_i, stream_i, std::string_view(full_i.get(), size_i));
+    return full_i;
+  }
   std::unique_lock lock(mutex_, std::defer_lock);
   take(lock);
   std::size_t touched = size_i;
@@ -189,7 +196,6 @@ OrderedJobs::Buffer OrderedJobs::hand_over(std::size_t task_i, std::size_t strea
   Buffer next;
   if (!spare_buffers_.empty()) {
     Spare& spare = spare_buffers_.back();
-    spare_bytes_ -= spare.touched;
     touched_.emplace(spare.bytes.get(), spare.touched);
     next = std::move(spare.bytes);
     spare_buffers_.pop_back();
@@ -252,17 +258,19 @@ void OrderedJobs::write_out_in_turn(std::unique_lock<std::mutex>& lock_i) {
         destinations_[s](std::string_view(piece.bytes.get(), piece.size));
       }
     }
+    // Copies are done with: their memory goes with the lock let go. A buffer's memory,
+    // touched once, serves the next hand-overs; there are never more buffers than once
+    // waited together.
+    for (std::vector<Piece>& pieces : texts) {
+      for (Piece& piece : pieces) {
+        if (piece.capacity != buffer_bytes_) piece.bytes.reset();
+      }
+    }
     take(lock_i);
     for (std::vector<Piece>& pieces : texts) {
       for (Piece& piece : pieces) {
         waiting_bytes_ -= piece.touched;
-        // A buffer's memory, touched once, serves the next hand-overs while all that waits
-        // and is kept stays within the bound.
-        if (piece.capacity == buffer_bytes_ &&
-            waiting_bytes_ + spare_bytes_ + piece.touched <= waiting_bytes_limit_) {
-          spare_bytes_ += piece.touched;
-          spare_buffers_.push_back({std::move(piece.bytes), piece.touched});
-        }
+        if (piece.bytes) spare_buffers_.push_back({std::move(piece.bytes), piece.touched});
       }
       pieces.clear();
     }

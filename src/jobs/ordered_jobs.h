@@ -156,9 +156,8 @@ class OrderedJobs {
   bool stopping_ = false;
   // While a job writes out the texts that waited: the task in turn gathers its own too.
   bool flushing_ = false;
-  // Buffers whose text went out, kept for the next hand-overs while there is room for them.
+  // Buffers whose text went out, kept for the next hand-overs.
   std::vector<Spare> spare_buffers_;
-  std::size_t spare_bytes_ = 0;
   // The buffers handed back that are being filled, and the bytes of each ever written: a
   // buffer's memory is touched once and stays so.
   std::unordered_map<const char*, std::size_t> touched_;

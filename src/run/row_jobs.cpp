@@ -1,6 +1,9 @@
 #include "run/row_jobs.h"
 
 #include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -222,6 +225,11 @@ void run_row_range(std::size_t first_i, std::size_t end_i, const RunSetup& setup
 
 void run_rows_as_jobs(const RunSetup& setup_i, const RowSelection& rows_i, std::uint64_t last_row_i,
                       unsigned jobs_i, const std::function<void()>& before_rows_i) {
+#if defined(__GLIBC__)
+  // Each job's heap keeps up to this much freed memory rather than giving it back: the next
+  // rows would fault it in again, and every give-back stops the other threads for a moment.
+  mallopt(M_TOP_PAD, 64 << 20);
+#endif
   Output& standard = standard_output();
   std::vector<OrderedJobs::Destination> destinations = {
       [&standard](std::string_view text_i) { standard.write_through(text_i); }};
