@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +114,30 @@ TEST(FileRow, ALongLineIsSplitIntoFieldsBlockByBlockWithACallBetween) {
   EXPECT_EQ(row.size(), line.size() / 3);
   EXPECT_EQ(row.bytes(), 2 * row.size());
   EXPECT_EQ(row[12345], "ab");
+}
+
+// Lines short enough for the one-pass split and longer ones: any mix of fields and runs of
+// separators, at the line's ends too, gives the fields a plain split finds.
+TEST(FileRow, ShortAndLongLinesAreSplitAlike) {
+  std::mt19937 random(7);
+  const std::string bytes = "ab\t \r-";
+  for (std::size_t length = 0; length <= FileRow::SHORT_LINE__BYTES + 40; ++length) {
+    for (int trial = 0; trial < 8; ++trial) {
+      std::string line;
+      for (std::size_t i = 0; i < length; ++i) line += bytes[random() % bytes.size()];
+      FileRow expected;
+      std::string field;
+      for (const char c : line + " ") {
+        if (!WHITE_SPACE.is[(unsigned char)c]) {
+          field += c;
+        } else if (!field.empty()) {
+          expected.push_back(field);
+          field.clear();
+        }
+      }
+      EXPECT_EQ(FileRow::of_line(line, WHITE_SPACE.is), expected) << "<" << line << ">";
+    }
+  }
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ FileRow::const_iterator FileRow::insert(const_iterator position_i, std::string_v
 
 FileRow FileRow::of_line(std::string_view line_i, const bool (&is_separator_i)[256],
                          void (*between_blocks_i)()) {
+  if (line_i.size() <= SHORT_LINE__BYTES) return of_short_line(line_i, is_separator_i);
   const auto separator = [&is_separator_i](char c) { return is_separator_i[(unsigned char)c]; };
   // Calls `visit` with each block of the line in turn, and between_blocks_i after each.
   const auto for_each_block = [&line_i, between_blocks_i](auto visit) {
@@ -89,6 +90,30 @@ FileRow FileRow::of_line(std::string_view line_i, const bool (&is_separator_i)[2
     }
   });
   if (in_field) *ends++ = end;
+  return row;
+}
+
+FileRow FileRow::of_short_line(std::string_view line_i, const bool (&is_separator_i)[256]) {
+  // One pass into room on the stack, every byte stored and kept only if it is a field's, every
+  // field's end stored and kept only where a field ends: no branch a byte.
+  char text[SHORT_LINE__BYTES];
+  std::uint32_t ends[SHORT_LINE__BYTES / 2 + 1];
+  std::uint32_t bytes = 0;
+  std::size_t fields = 0;
+  bool in_field = false;
+  for (const char c : line_i) {
+    const bool field_byte = !is_separator_i[(unsigned char)c];
+    text[bytes] = c;
+    bytes += field_byte;
+    ends[fields] = bytes;
+    fields += in_field && !field_byte;
+    in_field = field_byte;
+  }
+  ends[fields] = bytes;
+  fields += in_field;
+  FileRow row;
+  row.text_.assign(text, bytes);
+  row.ends_.assign(ends, ends + fields);
   return row;
 }
 

@@ -61,6 +61,8 @@ class FileRow {
   static FileRow of_line(std::string_view line_i, const bool (&is_separator_i)[256],
                          void (*between_blocks_i)() = nullptr);
   static constexpr std::size_t LINE_BLOCK__BYTES = std::size_t(1) << 22;
+  // Lines up to this long, most of those of a machine's files, are split in one pass.
+  static constexpr std::size_t SHORT_LINE__BYTES = 256;
 
   // Whether every field is `size_i` bytes long.
   bool all_fields_of_size(std::size_t size_i) const;
@@ -79,6 +81,7 @@ class FileRow {
 
  private:
   std::size_t begin_of(std::size_t i) const { return i == 0 ? 0 : ends_[i - 1]; }
+  static FileRow of_short_line(std::string_view line_i, const bool (&is_separator_i)[256]);
 
   std::string text_;
   // ends_[i] is the offset in text_ just past field i; field i starts where field i - 1 ends.

@@ -26,14 +26,13 @@ std::string first_row_fault() {
   for (std::size_t i = 0; i < metafile_data_s.size(); ++i) {
     const FileRow& row = metafile_data_s[i];
     for (std::size_t j = 0; j < row.size(); ++j) TM_ASSERT(!metafile_data_s[i][j].empty());
-    const std::string row_no = to_text(i + 1);
-    if (row.empty()) return file + row_no + " is empty";
+    if (row.empty()) return file + to_text(i + 1) + " is empty";
     if (row.size() < METAFILE__MIN_FIELDS) {
-      return file + row_no + " ---> illegal number of fields : " + to_text(row.size()) +
+      return file + to_text(i + 1) + " ---> illegal number of fields : " + to_text(row.size()) +
              "; MIN ALLOWED = " + to_text(METAFILE__MIN_FIELDS);
     }
     if (!is_decimal(row[METAFILE__TAPES])) {
-      return file + row_no + " ---> non-numeric Number-Of-Tapes: <" +
+      return file + to_text(i + 1) + " ---> non-numeric Number-Of-Tapes: <" +
              std::string(row[METAFILE__TAPES]) + ">";
     }
   }
