@@ -61,21 +61,15 @@ void OrderedJobs::run(std::size_t count_i, const Task& task_i, const std::functi
     counts_.assign(count_i, 0);
     counts_before_.assign(count_i + 1, 0);
   }
-  // Each thread starts two more before it works, and waits for them after: the last starts
-  // after a few thread starts, not after all of them.
-  std::vector<std::thread> threads(jobs_);
-  const std::function<void(unsigned)> start = [&](unsigned j_i) {
-    threads[j_i] = std::thread([&, j_i] {
+  std::vector<std::thread> threads;
+  threads.reserve(jobs_);
+  for (unsigned j = 0; j < jobs_; ++j) {
+    threads.emplace_back([this, &task_i, &go_on_i, &blocked_signals_i] {
       block_signals(blocked_signals_i);
-      const unsigned first_child = 2 * j_i + 1;
-      const unsigned end_child = std::min(first_child + 2, jobs_);
-      for (unsigned child = first_child; child < end_child; ++child) start(child);
       work(task_i, go_on_i);
-      for (unsigned child = first_child; child < end_child; ++child) threads[child].join();
     });
-  };
-  start(0);
-  threads[0].join();
+  }
+  for (std::thread& thread : threads) thread.join();
   TM_ASSERT(slots_.empty() && "every task taken up is written");
 }
 
