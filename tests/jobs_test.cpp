@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -160,7 +161,16 @@ TEST(OrderedJobs, WriteInItemOrderAndCountInOrder) {
         [&](std::size_t task_i, std::size_t first_i, std::size_t end_i) {
           std::uint64_t counts = 0;
           for (std::size_t i = first_i; i < end_i; ++i) counts += i % 3 == 0 ? 1 : 0;
-          std::uint64_t count = ordered.publish_counted(task_i, counts);
+          // Tasks before this one that have not said are counted here, but where item 150
+          // lies, which cannot be: that count is waited for.
+          const auto count_items = [](std::size_t first, std::size_t end) {
+            std::uint64_t counted = 0;
+            for (std::size_t i = first; i < end; ++i) counted += i % 3 == 0 ? 1 : 0;
+            return first <= 150 && 150 < end ? std::nullopt : std::optional(counted);
+          };
+          std::uint64_t count = task_i % 2 == 0
+                                    ? ordered.publish_counted(task_i, counts, count_items)
+                                    : ordered.publish_counted(task_i, counts);
           for (std::size_t i = first_i; i < end_i; ++i) {
             before[i] = count;
             count += i % 3 == 0 ? 1 : 0;

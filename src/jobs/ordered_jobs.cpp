@@ -58,6 +58,7 @@ void OrderedJobs::run(std::size_t count_i, const Task& task_i, const std::functi
     count_ = count_i;
     // No more tasks than items.
     published_.assign(count_i, false);
+    items_.assign(count_i, {0, 0});
     counts_.assign(count_i, 0);
     counts_before_.assign(count_i + 1, 0);
   }
@@ -103,6 +104,7 @@ void OrderedJobs::work(const Task& task_i, const std::function<bool()>& go_on_i)
     const std::size_t items = next_task_items(count_ - next_item_);
     const std::size_t first = next_item_;
     next_item_ += items;
+    items_[task] = {first, next_item_};
     slots_.push_back(std::move(slot));
     ++running_;
     lock.unlock();
@@ -292,6 +294,37 @@ std::uint64_t OrderedJobs::publish_counted(std::size_t task_i, std::uint64_t cou
   take(lock);
   publish_locked(task_i, count_i);
   return count_before_locked(lock, task_i);
+}
+
+std::uint64_t OrderedJobs::publish_counted(std::size_t task_i, std::uint64_t count_i,
+                                           const Counter& count_items_i) {
+  std::unique_lock lock(mutex_, std::defer_lock);
+  take(lock);
+  publish_locked(task_i, count_i);
+  if (known_ >= task_i) return counts_before_[task_i];
+  // The tasks before this one that have not said yet may be slow to start: counting their
+  // items here costs less than waiting for them. Their items were set when they were taken
+  // up, before this task was.
+  const std::size_t from = known_;
+  std::uint64_t before = counts_before_[from];
+  std::vector<std::size_t> untold;
+  for (std::size_t k = from; k < task_i; ++k) {
+    if (published_[k]) {
+      before += counts_[k];
+    } else {
+      untold.push_back(k);
+    }
+  }
+  lock.unlock();
+  for (const std::size_t k : untold) {
+    const std::optional<std::uint64_t> counted = count_items_i(items_[k].first, items_[k].second);
+    if (!counted) {
+      take(lock);
+      return count_before_locked(lock, task_i);
+    }
+    before += *counted;
+  }
+  return before;
 }
 
 void OrderedJobs::publish_locked(std::size_t task_i, std::uint64_t count_i) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -74,6 +75,13 @@ class OrderedJobs {
   std::uint64_t count_before(std::size_t task_i);
   // publish, then count_before.
   std::uint64_t publish_counted(std::size_t task_i, std::uint64_t count_i);
+  // How many of the items [first_i, end_i) count, when it can be told at once.
+  using Counter =
+      std::function<std::optional<std::uint64_t>(std::size_t first_i, std::size_t end_i)>;
+  // publish, then count_before, with the count of a task before that has not published yet
+  // found by `count_items_i` rather than waited for, when it can tell.
+  std::uint64_t publish_counted(std::size_t task_i, std::uint64_t count_i,
+                                const Counter& count_items_i);
 
   // The jobs that run no task now: they have ended, or wait.
   unsigned idle_jobs();
@@ -168,6 +176,8 @@ class OrderedJobs {
   std::size_t next_item_ = 0;
   // By task: whether it published, and how many of its items count.
   std::vector<bool> published_;
+  // By task: its items, from its first on and up to its end.
+  std::vector<std::pair<std::size_t, std::size_t>> items_;
   std::vector<std::uint64_t> counts_;
   // The leading tasks that published, and before each of them how many items count.
   std::size_t known_ = 0;

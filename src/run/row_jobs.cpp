@@ -165,8 +165,19 @@ void run_rows_as_job(OrderedJobs& jobs_io, std::size_t task_i, std::size_t first
     foretold = job.can_foretell(row);
     if (foretold && job.forecast.would_be_built(row, setup_i.definition_bytes_limit)) ++built;
   }
+  // Rows of tasks before this one, foretold here when their jobs have not said yet.
+  const auto count_built = [&setup_i](std::size_t first_i,
+                                      std::size_t end_i) -> std::optional<std::uint64_t> {
+    std::uint64_t built_there = 0;
+    for (std::size_t i = first_i; i < end_i; ++i) {
+      const FileRow& row = metafile_data_s[i];
+      if (!job.can_foretell(row)) return std::nullopt;
+      if (job.forecast.would_be_built(row, setup_i.definition_bytes_limit)) ++built_there;
+    }
+    return built_there;
+  };
   const std::uint64_t built_before =
-      foretold ? jobs_io.publish_counted(task_i, built) : jobs_io.count_before(task_i);
+      foretold ? jobs_io.publish_counted(task_i, built, count_built) : jobs_io.count_before(task_i);
   NondeterministicTuringMachine::machine_counter_s = std::uint32_t(built_before);
   // The first row follows the metafile's echo; every row leaves right alignment in force.
   job.output->set_align(first_i == 0 ? first_align_i : Align::right);
