@@ -208,7 +208,10 @@ TEST_P(RandomBatchesAsJobs, WriteWhatOneJobWrites) {
         "TESSELITE_ROWS=2,5-17,30-38"},
        {summary_setting, "TESSELITE_TRACE=none", "TESSELITE_MAX_CONFIGURATIONS=20000",
         "TESSELITE_SHARD=2/3", "TESSELITE_SUMMARY_WORDS=none", expect_setting},
-       {summary_setting, "TESSELITE_MAX_CONFIGURATIONS=1000", "TESSELITE_THREADS=3"}});
+       {summary_setting, "TESSELITE_MAX_CONFIGURATIONS=1000", "TESSELITE_THREADS=3"},
+       // Without files to write, the jobs also write the metafile's echo.
+       {"TESSELITE_MAX_CONFIGURATIONS=300"},
+       {"TESSELITE_TRACE=last", "TESSELITE_MAX_CONFIGURATIONS=2000", "TESSELITE_ROWS=2-20,39-45"}});
 }
 
 // Jobs that have no row left take the sets of the rows still running.
