@@ -24,8 +24,9 @@ namespace tesselite {
 // out, so that memory stays bounded whatever the tasks write.
 //
 // A task's text comes as copies (write) or as whole buffers that a writer fills and hands
-// over (hand_over): a buffer waits as it is and the writer goes on with a spare one, so that
-// text is never copied and the buffers' memory, once touched, serves task after task.
+// over (hand_over): a buffer of much text waits as it is and the writer goes on with a spare
+// one, so that the text is not copied and the buffers' memory, once touched, serves task
+// after task; a short text is copied.
 //
 // Tasks also count something in order: each says once how many of its items count
 // (publish), and a task can ask how many items before its own count (count_before), waiting
