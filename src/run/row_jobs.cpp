@@ -166,10 +166,10 @@ void run_rows_as_job(OrderedJobs& jobs_io, std::size_t task_i, std::size_t first
     if (foretold && job.forecast.would_be_built(row, setup_i.definition_bytes_limit)) ++built;
   }
   // Rows of tasks before this one, foretold here when their jobs have not said yet.
-  const auto count_built = [&setup_i](std::size_t first_i,
-                                      std::size_t end_i) -> std::optional<std::uint64_t> {
+  const auto count_built = [&setup_i](std::size_t first_row_i,
+                                      std::size_t end_row_i) -> std::optional<std::uint64_t> {
     std::uint64_t built_there = 0;
-    for (std::size_t i = first_i; i < end_i; ++i) {
+    for (std::size_t i = first_row_i; i < end_row_i; ++i) {
       const FileRow& row = metafile_data_s[i];
       if (!job.can_foretell(row)) return std::nullopt;
       if (job.forecast.would_be_built(row, setup_i.definition_bytes_limit)) ++built_there;
