@@ -289,19 +289,12 @@ std::uint64_t OrderedJobs::count_before(std::size_t task_i) {
   return count_before_locked(lock, task_i);
 }
 
-std::uint64_t OrderedJobs::publish_counted(std::size_t task_i, std::uint64_t count_i) {
-  std::unique_lock lock(mutex_, std::defer_lock);
-  take(lock);
-  publish_locked(task_i, count_i);
-  return count_before_locked(lock, task_i);
-}
-
 std::uint64_t OrderedJobs::publish_counted(std::size_t task_i, std::uint64_t count_i,
                                            const Counter& count_items_i) {
   std::unique_lock lock(mutex_, std::defer_lock);
   take(lock);
   publish_locked(task_i, count_i);
-  if (known_ >= task_i) return counts_before_[task_i];
+  if (known_ >= task_i || !count_items_i) return count_before_locked(lock, task_i);
   // The tasks before this one that have not said yet may be slow to start: counting their
   // items here costs less than waiting for them. Their items were set when they were taken
   // up, before this task was.

@@ -74,15 +74,13 @@ class OrderedJobs {
   void publish(std::size_t task_i, std::uint64_t count_i);
   // How many items of the tasks before `task_i` count, once all of them have published.
   std::uint64_t count_before(std::size_t task_i);
-  // publish, then count_before.
-  std::uint64_t publish_counted(std::size_t task_i, std::uint64_t count_i);
   // How many of the items [first_i, end_i) count, when it can be told at once.
   using Counter =
       std::function<std::optional<std::uint64_t>(std::size_t first_i, std::size_t end_i)>;
-  // publish, then count_before, with the count of a task before that has not published yet
-  // found by `count_items_i` rather than waited for, when it can tell.
+  // publish, then count_before; the count of a task before that has not published yet is
+  // found by `count_items_i`, when given and it can tell, rather than waited for.
   std::uint64_t publish_counted(std::size_t task_i, std::uint64_t count_i,
-                                const Counter& count_items_i);
+                                const Counter& count_items_i = {});
 
   // The jobs that run no task now: they have ended, or wait.
   unsigned idle_jobs();

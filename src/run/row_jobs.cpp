@@ -136,6 +136,19 @@ struct JobThread {
     }
     return true;
   }
+
+  // How many of the rows from `first_i + 1` to `end_i` would build their machines, when all
+  // of them can be foretold.
+  std::optional<std::uint64_t> foretell_built(std::size_t first_i, std::size_t end_i,
+                                              std::uint64_t definition_bytes_limit_i) {
+    std::uint64_t built = 0;
+    for (std::size_t i = first_i; i < end_i; ++i) {
+      const FileRow& row = metafile_data_s[i];
+      if (!can_foretell(row)) return std::nullopt;
+      if (forecast.would_be_built(row, definition_bytes_limit_i)) ++built;
+    }
+    return built;
+  }
 };
 
 // Rows `first_i + 1` to `end_i` run as a job, one after another as on one thread: their
@@ -158,26 +171,16 @@ void run_rows_as_job(OrderedJobs& jobs_io, std::size_t task_i, std::size_t first
     jobs_io.stop_others(task_i);
     if (redirect) redirect->release();
   });
-  bool foretold = true;
-  std::uint64_t built = 0;
-  for (std::size_t i = first_i; i < end_i && foretold; ++i) {
-    const FileRow& row = metafile_data_s[i];
-    foretold = job.can_foretell(row);
-    if (foretold && job.forecast.would_be_built(row, setup_i.definition_bytes_limit)) ++built;
-  }
-  // Rows of tasks before this one, foretold here when their jobs have not said yet.
-  const auto count_built = [&setup_i](std::size_t first_row_i,
-                                      std::size_t end_row_i) -> std::optional<std::uint64_t> {
-    std::uint64_t built_there = 0;
-    for (std::size_t i = first_row_i; i < end_row_i; ++i) {
-      const FileRow& row = metafile_data_s[i];
-      if (!job.can_foretell(row)) return std::nullopt;
-      if (job.forecast.would_be_built(row, setup_i.definition_bytes_limit)) ++built_there;
-    }
-    return built_there;
-  };
+  const std::uint64_t limit = setup_i.definition_bytes_limit;
+  const std::optional<std::uint64_t> built = job.foretell_built(first_i, end_i, limit);
+  const bool foretold = built.has_value();
+  // Rows of tasks before this one are foretold here when their jobs have not said yet.
   const std::uint64_t built_before =
-      foretold ? jobs_io.publish_counted(task_i, built, count_built) : jobs_io.count_before(task_i);
+      foretold ? jobs_io.publish_counted(task_i, *built,
+                                         [limit](std::size_t first_row_i, std::size_t end_row_i) {
+                                           return job.foretell_built(first_row_i, end_row_i, limit);
+                                         })
+               : jobs_io.count_before(task_i);
   NondeterministicTuringMachine::machine_counter_s = std::uint32_t(built_before);
   // The first row follows the metafile's echo; every row leaves right alignment in force.
   job.output->set_align(first_i == 0 ? first_align_i : Align::right);
