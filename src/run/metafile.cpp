@@ -10,7 +10,7 @@
 
 namespace tesselite {
 
-FileData metafile_data_s;
+FileData& metafile_data_s = *new FileData;
 std::string metafile_name_s;
 
 namespace {

@@ -22,8 +22,9 @@ enum MetafileField : std::size_t {
 // A row names the description, tapes, states, alphabet, transitions and one input-words file.
 inline constexpr std::size_t METAFILE__MIN_FIELDS = METAFILE__FIRST_INPUT_WORDS + 1;
 
-// The metafile's rows, filled by read_metafile; empty until then and after a failure.
-extern FileData metafile_data_s;
+// The metafile's rows, filled by read_metafile; empty until then and after a failure. Never
+// destroyed: freeing a large metafile's rows one by one would only delay the program's end.
+extern FileData& metafile_data_s;
 // The metafile's name, set by read_metafile.
 extern std::string metafile_name_s;
 
