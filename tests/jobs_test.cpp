@@ -8,15 +8,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "capture.h"
+#include "jobs/job_threads.h"
 #include "jobs/ordered_jobs.h"
 #include "random_machines.h"
 #include "run/command_line.h"
@@ -147,8 +150,11 @@ TEST(OrderedJobs, WriteInItemOrderAndCountInOrder) {
     expected_before[i] = counted;
     counted += i % 3 == 0 ? 1 : 0;
   }
-  for (unsigned jobs : {1u, 4u, 16u}) {
-    SCOPED_TRACE("jobs " + std::to_string(jobs));
+  for (const auto& [jobs, started_ahead] :
+       {std::pair{1u, false}, std::pair{4u, false}, std::pair{16u, false}, std::pair{4u, true}}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs) + (started_ahead ? ", threads started ahead" : ""));
+    std::optional<JobThreads> threads;
+    if (started_ahead) threads.emplace(jobs, std::vector<int>{});
     std::string written;
     std::string summary;
     OrderedJobs ordered(jobs,
@@ -182,12 +188,35 @@ TEST(OrderedJobs, WriteInItemOrderAndCountInOrder) {
             ordered.write(task_i, 1, std::to_string(i) + ",");
           }
         },
-        [] { return true; }, {});
+        [] { return true; }, {}, threads ? &*threads : nullptr);
     EXPECT_EQ(written, expected);
     std::string items;
     for (std::size_t i = 0; i < ITEMS; ++i) items += std::to_string(i) + ",";
     EXPECT_EQ(summary, items);
     EXPECT_EQ(before, expected_before);
+  }
+}
+
+// Every batch runs once on each thread, the same threads from batch to batch, and a batch
+// returns only when all are done with it.
+TEST(JobThreads, RunEachBatchOnEveryThread) {
+  JobThreads threads(5, {});
+  std::set<std::thread::id> first_ids;
+  for (int batch = 0; batch < 3; ++batch) {
+    std::mutex mutex;
+    std::set<std::thread::id> ids;
+    int runs = 0;
+    threads.run([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const std::lock_guard lock(mutex);
+      ids.insert(std::this_thread::get_id());
+      ++runs;
+    });
+    EXPECT_EQ(runs, 5);
+    EXPECT_EQ(ids.size(), 5u);
+    EXPECT_EQ(ids.count(std::this_thread::get_id()), 0u);
+    if (batch == 0) first_ids = ids;
+    EXPECT_EQ(ids, first_ids);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/check.h"
+#include "jobs/job_threads.h"
 
 namespace tesselite {
 
@@ -50,7 +51,7 @@ OrderedJobs::OrderedJobs(unsigned jobs_i, std::vector<Destination> destinations_
 }
 
 void OrderedJobs::run(std::size_t count_i, const Task& task_i, const std::function<bool()>& go_on_i,
-                      const std::vector<int>& blocked_signals_i) {
+                      const std::vector<int>& blocked_signals_i, JobThreads* threads_i) {
   {
     std::unique_lock lock(mutex_, std::defer_lock);
     take(lock);
@@ -62,15 +63,20 @@ void OrderedJobs::run(std::size_t count_i, const Task& task_i, const std::functi
     counts_.assign(count_i, 0);
     counts_before_.assign(count_i + 1, 0);
   }
-  std::vector<std::thread> threads;
-  threads.reserve(jobs_);
-  for (unsigned j = 0; j < jobs_; ++j) {
-    threads.emplace_back([this, &task_i, &go_on_i, &blocked_signals_i] {
-      block_signals(blocked_signals_i);
-      work(task_i, go_on_i);
-    });
+  if (threads_i != nullptr) {
+    TM_ASSERT(threads_i->size() == jobs_ && "a thread for every job");
+    threads_i->run([this, &task_i, &go_on_i] { work(task_i, go_on_i); });
+  } else {
+    std::vector<std::thread> threads;
+    threads.reserve(jobs_);
+    for (unsigned j = 0; j < jobs_; ++j) {
+      threads.emplace_back([this, &task_i, &go_on_i, &blocked_signals_i] {
+        block_signals(blocked_signals_i);
+        work(task_i, go_on_i);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
   }
-  for (std::thread& thread : threads) thread.join();
   TM_ASSERT(slots_.empty() && "every task taken up is written");
 }
 

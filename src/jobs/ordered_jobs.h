@@ -15,6 +15,8 @@
 
 namespace tesselite {
 
+class JobThreads;
+
 // Items numbered 0, 1, 2 ... run on several threads in tasks of consecutive items, their
 // texts written in item order as if one thread had run them one after another. A task takes
 // up the next items, fewer as fewer are left, so that the jobs end together. The text of the
@@ -56,10 +58,10 @@ class OrderedJobs {
 
   // Runs items 0 to count_i - 1 in tasks on the jobs' threads, taking them up in order; no
   // task is taken up once `go_on_i` says false. Returns when every task taken up is done and its
-  // text written. The threads block the signals in `blocked_signals_i`, which the calling
-  // thread then receives.
+  // text written. The threads are `threads_i`, when given, one per job; otherwise they start
+  // now and block the signals in `blocked_signals_i`, which the calling thread then receives.
   void run(std::size_t count_i, const Task& task_i, const std::function<bool()>& go_on_i,
-           const std::vector<int>& blocked_signals_i);
+           const std::vector<int>& blocked_signals_i, JobThreads* threads_i = nullptr);
 
   // Text of task `task_i` for stream `stream_i`, called on the task's thread.
   void write(std::size_t task_i, std::size_t stream_i, std::string_view text_i);

@@ -196,6 +196,8 @@ int run_program_steps(int argc, const char* const* argv) {
   // With several jobs and nothing to report between the echo and the rows, the job that runs
   // the first rows writes the echo while the others run theirs.
   const bool echo_with_rows = run_jobs(settings) > 1 && !writes_files;
+  // Up and ready while the metafile is read.
+  const std::unique_ptr<JobThreads> job_threads = start_row_job_threads(run_jobs(settings));
   if (!read_metafile(metafile_name, settings.rows, !echo_with_rows)) {
     o << line_end << line_end;
     REPORT(fatal, "Unable to select data from metafile");
@@ -234,6 +236,7 @@ int run_program_steps(int argc, const char* const* argv) {
   setup.file_cache = &file_cache;
   KeptMachine kept_machine;
   setup.kept_machine = &kept_machine;
+  setup.job_threads = job_threads.get();
   run_metafile_rows(setup, settings.rows, echo_with_rows ? echo : std::function<void()>());
   return exit_status(book);
 }

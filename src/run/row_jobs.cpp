@@ -31,6 +31,15 @@ constexpr std::size_t STREAM__SUMMARY = 1;
 // between rows.
 const std::vector<int> INTERRUPTING__SIGNALS = {SIGINT, SIGTERM, SIGHUP};
 
+// Each job's heap keeps up to this much freed memory rather than giving it back: the next
+// rows would fault it in again, and every give-back stops the other threads for a moment. A
+// heap takes the setting in force when it is made.
+void keep_freed_memory() {
+#if defined(__GLIBC__)
+  mallopt(M_TOP_PAD, 64 << 20);
+#endif
+}
+
 // The output of a job whose task `owner_i` names: its blocks handed over whole, or copied
 // line by line when standard output is a terminal.
 template <typename Owner>
@@ -216,6 +225,12 @@ void run_rows_as_job(OrderedJobs& jobs_io, std::size_t task_i, std::size_t first
 
 }  // namespace
 
+std::unique_ptr<JobThreads> start_row_job_threads(unsigned jobs_i) {
+  if (jobs_i <= 1) return nullptr;
+  keep_freed_memory();
+  return std::make_unique<JobThreads>(jobs_i, INTERRUPTING__SIGNALS);
+}
+
 void run_row_range(std::size_t first_i, std::size_t end_i, const RunSetup& setup_i,
                    const RowSelection& rows_i, MachineForecast& forecast_io) {
   for (std::size_t i = first_i; i < end_i && !interrupted(); ++i) {
@@ -239,11 +254,7 @@ void run_row_range(std::size_t first_i, std::size_t end_i, const RunSetup& setup
 
 void run_rows_as_jobs(const RunSetup& setup_i, const RowSelection& rows_i, std::uint64_t last_row_i,
                       unsigned jobs_i, const std::function<void()>& before_rows_i) {
-#if defined(__GLIBC__)
-  // Each job's heap keeps up to this much freed memory rather than giving it back: the next
-  // rows would fault it in again, and every give-back stops the other threads for a moment.
-  mallopt(M_TOP_PAD, 64 << 20);
-#endif
+  keep_freed_memory();
   Output& standard = standard_output();
   std::vector<OrderedJobs::Destination> destinations = {
       [&standard](std::string_view text_i) { standard.write_through(text_i); }};
@@ -258,7 +269,9 @@ void run_rows_as_jobs(const RunSetup& setup_i, const RowSelection& rows_i, std::
       [&](std::size_t task_i, std::size_t first_i, std::size_t end_i) {
         run_rows_as_job(jobs, task_i, first_i, end_i, setup_i, rows_i, first_align, before_rows_i);
       },
-      [] { return !interrupted(); }, INTERRUPTING__SIGNALS);
+      [] { return !interrupted(); }, INTERRUPTING__SIGNALS,
+      setup_i.job_threads != nullptr && setup_i.job_threads->size() == jobs_i ? setup_i.job_threads
+                                                                              : nullptr);
   // As after the last row run one after another.
   if (last_row_i > 0) standard.set_align(Align::right);
 }

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+#include "jobs/job_threads.h"
 #include "run/row_precheck.h"
 #include "run/run.h"
 #include "settings/row_selection.h"
@@ -17,6 +19,10 @@ namespace tesselite {
 // a signal no further row starts, and every row in progress ends with its reports.
 void run_rows_as_jobs(const RunSetup& setup_i, const RowSelection& rows_i, std::uint64_t last_row_i,
                       unsigned jobs_i, const std::function<void()>& before_rows_i);
+
+// The threads for `jobs_i` jobs of rows, started now so that they are up when the rows
+// come; none for one job.
+std::unique_ptr<JobThreads> start_row_job_threads(unsigned jobs_i);
 
 // Runs the rows from `first_i + 1` to `end_i` of the metafile that `rows_i` selects, one
 // after another; a row that is not run still takes a machine serial number when

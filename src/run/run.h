@@ -49,6 +49,7 @@ struct KeptMachine {
 };
 
 struct RunSetup;
+class JobThreads;
 // Runs the input-words sets from `first_i` to `end_i - 1` of a row, on the calling thread and
 // with the setup it writes through, on the machine held in `machine_io`: one built from the
 // row's definition when there is none yet.
@@ -74,8 +75,10 @@ struct RunSetup {
   bool merge = false;                       // merge repeated configurations
   unsigned threads = 1;                     // that take up the configurations of a run
   unsigned jobs = 1;                        // that run rows side by side
-  FileCache* file_cache = nullptr;          // none: every file is read anew
-  KeptMachine* kept_machine = nullptr;      // none: every row builds its machine
+  // The threads of those jobs, started ahead; none: the jobs start their own.
+  JobThreads* job_threads = nullptr;
+  FileCache* file_cache = nullptr;      // none: every file is read anew
+  KeptMachine* kept_machine = nullptr;  // none: every row builds its machine
   // Runs the `sets_i` input-words sets of a row side by side through `run_i`, each set's
   // output in set order; false when it would not, and the sets then run one after another.
   // None: they always do.

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <semaphore>
+#include <thread>
+#include <vector>
+
+namespace tesselite {
+
+// Threads started ahead of the work they are to share, so that they are up when it comes: a
+// new thread may take a millisecond or more to get a processor and to make its heap, time
+// that the program spends meanwhile on what comes first (reading its input). They run the
+// batches given to run(), one at a time, each on every thread, and end with the object.
+class JobThreads {
+ public:
+  // `count_i` threads, which block the signals in `blocked_signals_i` so that another thread
+  // receives them.
+  JobThreads(unsigned count_i, const std::vector<int>& blocked_signals_i);
+  // Waits for the threads to end: after a batch returns, at once.
+  ~JobThreads();
+  JobThreads(const JobThreads&) = delete;
+  JobThreads& operator=(const JobThreads&) = delete;
+
+  unsigned size() const { return unsigned(threads_.size()); }
+  // Runs `work_i` on every thread at once; returns when each is done with it.
+  void run(const std::function<void()>& work_i);
+
+ private:
+  struct Thread {
+    std::binary_semaphore go{0};
+    std::thread thread;
+  };
+
+  void serve(Thread& thread_i);
+
+  std::vector<std::unique_ptr<Thread>> threads_;
+  std::counting_semaphore<> done_{0};
+  // The batch in hand; none tells the threads to end.
+  const std::function<void()>* work_ = nullptr;
+};
+
+}  // namespace tesselite
