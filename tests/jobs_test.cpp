@@ -23,6 +23,7 @@
 #include "jobs/ordered_jobs.h"
 #include "random_machines.h"
 #include "run/command_line.h"
+#include "run/file_reader.h"
 #include "temp_folder.h"
 #include "turing-m/machine.h"
 
@@ -217,6 +218,52 @@ TEST(JobThreads, RunEachBatchOnEveryThread) {
     EXPECT_EQ(ids.count(std::this_thread::get_id()), 0u);
     if (batch == 0) first_ids = ids;
     EXPECT_EQ(ids, first_ids);
+  }
+}
+
+// A large file read in parts on several threads gives the rows and the listing of a read at
+// once: parts end in the middle of lines, rows are empty or of blanks, lines end in CR LF, the
+// last one with no newline; a line too long for a part has the file read at once.
+TEST(ReadFileInParts, ReadsWhatAReadAtOnceReads) {
+  std::string rows;
+  for (int i = 0; rows.size() < (std::size_t(100) << 10); ++i) {
+    rows += "row" + std::to_string(i) + std::string(std::size_t(i % 23), ' ') + "a\tb\r\n";
+    if (i % 50 == 0) rows += "\n \t \n";
+    if (i % 77 == 0) rows += std::string("x\0y \xff\n", 7);
+  }
+  const std::string long_line(std::size_t(70) << 10, 'z');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"rows", rows},
+      {"no final newline", rows + "last q0"},
+      {"last line of blanks", rows + " \t "},
+      {"a line too long for a part", rows + long_line + "\n" + rows},
+      {"one long line", long_line + " " + long_line},
+      {"small", "q0 q1\nq2\n"}};
+  JobThreads threads(4, {});
+  const TempFolder folder;
+  for (const auto& [name, content] : cases) {
+    for (const Align align : {Align::right, Align::left}) {
+      SCOPED_TRACE(name + (align == Align::left ? ", left aligned" : ""));
+      const std::string path = folder.write("rows.txt", content);
+      FileData at_once;
+      FileData in_parts;
+      std::string listed_at_once;
+      std::string listed_in_parts;
+      {
+        CapturedOutput captured;
+        out().set_align(align);
+        ASSERT_TRUE(read_file(path, at_once));
+        listed_at_once = captured.text();
+      }
+      {
+        CapturedOutput captured;
+        out().set_align(align);
+        ASSERT_TRUE(read_file_in_parts(path, in_parts, threads));
+        listed_in_parts = captured.text();
+      }
+      EXPECT_EQ(in_parts, at_once);
+      EXPECT_EQ(listed_in_parts, listed_at_once);
+    }
   }
 }
 

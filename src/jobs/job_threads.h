@@ -32,7 +32,9 @@ class JobThreads {
     std::thread thread;
   };
 
-  void serve(Thread& thread_i);
+  // Starts thread `j_i`, which runs serve(j_i).
+  void start(std::size_t j_i);
+  void serve(std::size_t j_i);
 
   std::vector<std::unique_ptr<Thread>> threads_;
   std::counting_semaphore<> done_{0};

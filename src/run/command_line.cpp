@@ -198,7 +198,7 @@ int run_program_steps(int argc, const char* const* argv) {
   const bool echo_with_rows = run_jobs(settings) > 1 && !writes_files;
   // Up and ready while the metafile is read.
   const std::unique_ptr<JobThreads> job_threads = start_row_job_threads(run_jobs(settings));
-  if (!read_metafile(metafile_name, settings.rows, !echo_with_rows)) {
+  if (!read_metafile(metafile_name, settings.rows, !echo_with_rows, job_threads.get())) {
     o << line_end << line_end;
     REPORT(fatal, "Unable to select data from metafile");
     o << line_end;

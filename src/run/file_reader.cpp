@@ -4,15 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "common/message.h"
 #include "common/output.h"
 #include "interrupt/interrupt.h"
+#include "jobs/job_threads.h"
 
 namespace tesselite {
 
@@ -23,6 +27,11 @@ constexpr std::string_view HYPHENS_LINE = "\t-----------------------";
 // Bytes asked of the file at a time; a signal is heeded between two full blocks, so a
 // huge file does not hold up the end of the program.
 constexpr std::size_t READ__BLOCK_BYTES = std::size_t(1) << 16;
+// A file read in parts on several threads: at least this large, in parts of about this many
+// bytes; a line longer than PART__MOST_LINE_BYTES, rare in such files, has it read at once.
+constexpr std::size_t PARTS__LEAST_BYTES = std::size_t(1) << 16;
+constexpr std::size_t PART__BYTES = std::size_t(1) << 14;
+constexpr std::size_t PART__MOST_LINE_BYTES = std::size_t(1) << 16;
 
 // The bytes that separate fields: blanks, tabs, line ends and the other white space.
 constexpr auto FIELD_SEPARATORS = [] {
@@ -66,11 +75,13 @@ ssize_t read_block(int fd, char* block_o) {
   }
 }
 
-// Lists row `number_i` of a file.
-void list_row(const FileRow& row_i, std::size_t number_i) {
+// Lists row `number_i` of a file; `between_blocks_i`, when given, is called between the
+// blocks of a long row.
+void list_row(const FileRow& row_i, std::size_t number_i,
+              void (*between_blocks_i)() = exit_if_interrupted) {
   Output& o = out();
   o << "\t  Row#" << field(decimal(number_i).view(), 3) << " ---> ";
-  o.write_fields(row_i, exit_if_interrupted);
+  o.write_fields(row_i, between_blocks_i);
   o << line_end;
 }
 
@@ -212,7 +223,139 @@ void report_too_large(const std::string& filename_i, const DefinitionCharge& cha
                                             std::string(DEFINITION_LIMIT__SETTING) + ")");
 }
 
+// A file read in parts: its bytes, and where each part starts, in bytes and in rows.
+struct FileParts {
+  std::string bytes;
+  std::vector<std::size_t> starts;
+  std::vector<std::size_t> first_rows;
+  std::size_t rows = 0;
+};
+
+// Reads the whole regular file `fd` of `size_i` bytes; false when it cannot, or it has grown.
+bool read_whole(int fd, std::size_t size_i, std::string& bytes_o) {
+  bytes_o.resize(size_i + 1);
+  std::size_t got = 0;
+  for (;;) {
+    const ssize_t read = ::read(fd, bytes_o.data() + got, bytes_o.size() - got);
+    if (read < 0 && errno == EINTR) {
+      if (interrupted()) exit_after_interrupt();
+      continue;
+    }
+    if (read < 0 || got + std::size_t(read) > size_i) return false;
+    if (read == 0) break;
+    got += std::size_t(read);
+  }
+  bytes_o.resize(got);
+  return true;
+}
+
+// Splits `parts_io.bytes` into about `count_i` parts of whole lines.
+void split_into_parts(FileParts& parts_io, std::size_t count_i) {
+  const std::string_view bytes = parts_io.bytes;
+  std::size_t start = 0;
+  for (std::size_t k = 1; k <= count_i && start < bytes.size(); ++k) {
+    std::size_t end = bytes.size();
+    if (k < count_i) {
+      const std::size_t newline = bytes.find('\n', std::max(start, bytes.size() * k / count_i));
+      end = newline == std::string_view::npos ? bytes.size() : newline + 1;
+    }
+    parts_io.starts.push_back(start);
+    parts_io.first_rows.push_back(parts_io.rows);
+    parts_io.rows += std::size_t(std::count(bytes.begin() + std::ptrdiff_t(start),
+                                            bytes.begin() + std::ptrdiff_t(end), '\n'));
+    start = end;
+  }
+  parts_io.starts.push_back(bytes.size());
+  // The last line needs no newline; a newline at the very end starts no row.
+  if (!bytes.empty() && bytes.back() != '\n') ++parts_io.rows;
+}
+
+// Splits and lists the rows of part `k_i` into `rows_o` and `listing_o`, listed with
+// alignment `align_i`; false at a line longer than `most_line_bytes_i`.
+bool read_part(const FileParts& parts_i, std::size_t k_i, std::size_t most_line_bytes_i,
+               Align align_i, FileData& rows_o, std::string& listing_o) {
+  // Each thread lists into a buffer of its own, kept from part to part.
+  thread_local std::string text;
+  thread_local Output lister(&text);
+  const OutputRedirect redirect(lister);
+  lister.set_align(align_i);
+  std::string_view rest =
+      std::string_view(parts_i.bytes)
+          .substr(parts_i.starts[k_i], parts_i.starts[k_i + 1] - parts_i.starts[k_i]);
+  std::size_t row = parts_i.first_rows[k_i];
+  bool sound = true;
+  while (!rest.empty()) {
+    const std::size_t newline = rest.find('\n');
+    const std::string_view line = rest.substr(0, newline);
+    if (line.size() > most_line_bytes_i) {
+      sound = false;
+      break;
+    }
+    rows_o[row] = FileRow::of_line(line, FIELD_SEPARATORS.is);
+    list_row(rows_o[row], row + 1, nullptr);
+    ++row;
+    rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+  }
+  lister.flush();
+  listing_o = std::move(text);
+  text.clear();
+  return sound;
+}
+
 }  // namespace
+
+bool read_file_in_parts(const std::string& filename_i, FileData& file_data_o,
+                        JobThreads& threads_i) {
+  const auto read_at_once = [&] { return read_file(filename_i, file_data_o); };
+  FileParts parts;
+  {
+    const int fd = open_file(filename_i);
+    if (fd < 0) return read_at_once();
+    const FileCloser closer(fd);
+    struct stat identity {};
+    if (::fstat(fd, &identity) != 0 || !S_ISREG(identity.st_mode) ||
+        std::size_t(identity.st_size) < PARTS__LEAST_BYTES) {
+      return read_at_once();
+    }
+    try {
+      if (!read_whole(fd, std::size_t(identity.st_size), parts.bytes)) return read_at_once();
+    } catch (const std::bad_alloc&) {
+      return read_at_once();
+    }
+  }
+  const std::size_t count =
+      std::clamp<std::size_t>(parts.bytes.size() / PART__BYTES, 1, 8 * threads_i.size());
+  FileData rows;
+  std::vector<std::string> listings(count);
+  std::vector<char> sound(count, 1);
+  try {
+    split_into_parts(parts, count);
+    rows.resize(parts.rows);
+  } catch (const std::bad_alloc&) {
+    return read_at_once();
+  }
+  const Align align = out().align();
+  std::atomic<std::size_t> next{0};
+  threads_i.run([&] {
+    for (std::size_t k = next++; k < parts.starts.size() - 1; k = next++) {
+      try {
+        sound[k] = read_part(parts, k, PART__MOST_LINE_BYTES, align, rows, listings[k]);
+      } catch (const std::bad_alloc&) {
+        sound[k] = 0;
+      }
+    }
+  });
+  // Whatever read_at_once would report, it reports; the listing is written only once whole.
+  if (std::find(sound.begin(), sound.end(), 0) != sound.end()) return read_at_once();
+  Output& o = out();
+  list_file_head(filename_i);
+  for (const std::string& listing : listings) o.write_through(listing);
+  o << HYPHENS_LINE << line_end;
+  o << line_end;
+  file_data_o = std::move(rows);
+  exit_if_interrupted();
+  return true;
+}
 
 bool read_file(const std::string& filename_i, SharedRows& rows_o, std::size_t max_line_bytes_i,
                FileCache* cache_io, const DefinitionCharge* charge_i,

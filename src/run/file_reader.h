@@ -12,6 +12,8 @@
 
 namespace tesselite {
 
+class JobThreads;
+
 // Reads a text file of rows of whitespace-separated fields into `file_data_o`, listing it
 // on standard output as it goes. Returns false, with `file_data_o` untouched, when the
 // file cannot be opened (an empty name, or one with a NUL byte, is such a file), or cannot
@@ -29,6 +31,12 @@ bool read_file(const std::string& filename_i, FileData& file_data_o,
 bool read_file(const std::string& filename_i, SharedRows& rows_o, std::size_t max_line_bytes_i,
                FileCache* cache_io, const DefinitionCharge* charge_i = nullptr,
                std::uint64_t* kept_version_o = nullptr);
+
+// Reads a file as read_file does (no cache, no charge), its rows split and listed in parts
+// on `threads_i`: the same rows and the same listing, sooner. A small file, one that is not
+// regular, and one with a line too long for a part, is read by read_file.
+bool read_file_in_parts(const std::string& filename_i, FileData& file_data_o,
+                        JobThreads& threads_i);
 
 // The rows as a FileData of their own: taken over when nothing else holds them, else copied.
 FileData own_rows(SharedRows rows_i);

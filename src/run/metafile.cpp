@@ -53,9 +53,13 @@ bool is_decimal(std::string_view text_i) {
   return true;
 }
 
-bool read_metafile(const std::string& metafile_name_i, const RowSelection& rows_i, bool echo_i) {
+bool read_metafile(const std::string& metafile_name_i, const RowSelection& rows_i, bool echo_i,
+                   JobThreads* threads_i) {
   metafile_name_s = metafile_name_i;
-  if (!read_file(metafile_name_s, metafile_data_s)) {
+  const bool read = threads_i != nullptr
+                        ? read_file_in_parts(metafile_name_s, metafile_data_s, *threads_i)
+                        : read_file(metafile_name_s, metafile_data_s);
+  if (!read) {
     TM_ASSERT(metafile_data_s.empty());
     REPORT_AFTER_BLANK_LINE(fatal, "Unable to read metafile <" + metafile_name_s + ">");
     return false;

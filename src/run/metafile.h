@@ -9,6 +9,8 @@
 
 namespace tesselite {
 
+class JobThreads;
+
 // The fields of a metafile row, counted from 0: the input-words files run from
 // METAFILE__FIRST_INPUT_WORDS to the end of the row, one at least.
 enum MetafileField : std::size_t {
@@ -30,9 +32,10 @@ extern std::string metafile_name_s;
 
 // Reads and checks the metafile, every row of it; on success echoes the data of the rows
 // that `rows_i` selects, unless `echo_i` leaves that to the caller, and returns true. On
-// failure writes one message, leaves metafile_data_s empty and returns false.
+// failure writes one message, leaves metafile_data_s empty and returns false. With
+// `threads_i`, a large metafile is read in parts on them.
 bool read_metafile(const std::string& metafile_name_i, const RowSelection& rows_i = {},
-                   bool echo_i = true);
+                   bool echo_i = true, JobThreads* threads_i = nullptr);
 
 // Writes the echo of the rows of metafile_data_s that `rows_i` selects.
 void show_metafile_data(const RowSelection& rows_i = {});
