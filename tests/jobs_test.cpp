@@ -303,6 +303,24 @@ TEST_P(RandomBatchesAsJobs, RunTheSetsOfARowSideBySide) {
                       "TESSELITE_SUMMARY_WORDS=output"}});
 }
 
+// A metafile large enough to be read in parts on the jobs' threads: its rows and its faults
+// come out as when it is read at once.
+TEST_P(RandomBatchesAsJobs, ReadALargeMetafileInParts) {
+  TempFolder folder;
+  const std::string rows = read_file(write_batch(folder, GetParam() + 2, 40, 2));
+  std::string large = rows;
+  while (large.size() < (std::size_t(200) << 10)) large += rows;
+  const std::string summary = (folder.path() / "runs.jsonl").string();
+  expect_as_one_job(folder.write("large", large), summary,
+                    {{"TESSELITE_ROWS=1-40", "TESSELITE_MAX_CONFIGURATIONS=300"}});
+  const std::string faulty = folder.write("faulty", large + "too few fields\n");
+  const Outcome one = run_batch(faulty, {}, 1, summary);
+  EXPECT_NE(one.output.find("illegal number of fields"), std::string::npos);
+  const Outcome many = run_batch(faulty, {}, 16, summary);
+  EXPECT_EQ(many.status, one.status);
+  EXPECT_TRUE(many.output == one.output) << "the outputs differ";
+}
+
 INSTANTIATE_TEST_SUITE_P(Jobs, RandomBatchesAsJobs, ::testing::Values(5u, 77u, 2024u));
 
 }  // namespace

@@ -28,8 +28,10 @@ constexpr std::string_view HYPHENS_LINE = "\t-----------------------";
 // huge file does not hold up the end of the program.
 constexpr std::size_t READ__BLOCK_BYTES = std::size_t(1) << 16;
 // A file read in parts on several threads: at least this large, in parts of about this many
-// bytes; a line longer than PART__MOST_LINE_BYTES, rare in such files, has it read at once.
+// bytes; a line longer than PART__MOST_LINE_BYTES, rare in such files, has it read at once, as
+// does a file so large that holding its bytes and its listing whole would weigh.
 constexpr std::size_t PARTS__LEAST_BYTES = std::size_t(1) << 16;
+constexpr std::size_t PARTS__MOST_BYTES = std::size_t(1) << 28;
 constexpr std::size_t PART__BYTES = std::size_t(1) << 14;
 constexpr std::size_t PART__MOST_LINE_BYTES = std::size_t(1) << 16;
 
@@ -314,7 +316,8 @@ bool read_file_in_parts(const std::string& filename_i, FileData& file_data_o,
     const FileCloser closer(fd);
     struct stat identity {};
     if (::fstat(fd, &identity) != 0 || !S_ISREG(identity.st_mode) ||
-        std::size_t(identity.st_size) < PARTS__LEAST_BYTES) {
+        std::size_t(identity.st_size) < PARTS__LEAST_BYTES ||
+        std::size_t(identity.st_size) > PARTS__MOST_BYTES) {
       return read_at_once();
     }
     try {
@@ -326,18 +329,20 @@ bool read_file_in_parts(const std::string& filename_i, FileData& file_data_o,
   const std::size_t count =
       std::clamp<std::size_t>(parts.bytes.size() / PART__BYTES, 1, 8 * threads_i.size());
   FileData rows;
-  std::vector<std::string> listings(count);
-  std::vector<char> sound(count, 1);
+  std::vector<std::string> listings;
+  std::vector<char> sound;
   try {
     split_into_parts(parts, count);
     rows.resize(parts.rows);
+    listings.resize(parts.starts.size() - 1);
+    sound.assign(listings.size(), 1);
   } catch (const std::bad_alloc&) {
     return read_at_once();
   }
   const Align align = out().align();
   std::atomic<std::size_t> next{0};
   threads_i.run([&] {
-    for (std::size_t k = next++; k < parts.starts.size() - 1; k = next++) {
+    for (std::size_t k = next++; k < listings.size(); k = next++) {
       try {
         sound[k] = read_part(parts, k, PART__MOST_LINE_BYTES, align, rows, listings[k]);
       } catch (const std::bad_alloc&) {
