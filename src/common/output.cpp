@@ -54,7 +54,8 @@ int write_all(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 Output::Output()
-    : buffer_(std::make_unique<char[]>(CAPACITY)), line_buffered_(::isatty(STDOUT_FILENO) == 1) {
+    : buffer_(std::make_unique_for_overwrite<char[]>(CAPACITY)),
+      line_buffered_(::isatty(STDOUT_FILENO) == 1) {
   std::set_terminate(terminate_after_flush);
 }
 
