@@ -195,9 +195,10 @@ int run_program_steps(int argc, const char* const* argv) {
   const bool writes_files = !settings.summary_file.empty() || !settings.dot_folder.empty();
   // With several jobs and nothing to report between the echo and the rows, the job that runs
   // the first rows writes the echo while the others run theirs.
-  const bool echo_with_rows = run_jobs(settings) > 1 && !writes_files;
+  const unsigned jobs = run_jobs(settings);
+  const bool echo_with_rows = jobs > 1 && !writes_files;
   // Up and ready while the metafile is read.
-  const std::unique_ptr<JobThreads> job_threads = start_row_job_threads(run_jobs(settings));
+  const std::unique_ptr<JobThreads> job_threads = start_row_job_threads(jobs);
   if (!read_metafile(metafile_name, settings.rows, !echo_with_rows, job_threads.get())) {
     o << line_end << line_end;
     REPORT(fatal, "Unable to select data from metafile");

@@ -273,9 +273,9 @@ void split_into_parts(FileParts& parts_io, std::size_t count_i) {
 }
 
 // Splits and lists the rows of part `k_i` into `rows_o` and `listing_o`, listed with
-// alignment `align_i`; false at a line longer than `most_line_bytes_i`.
-bool read_part(const FileParts& parts_i, std::size_t k_i, std::size_t most_line_bytes_i,
-               Align align_i, FileData& rows_o, std::string& listing_o) {
+// alignment `align_i`; false at a line longer than PART__MOST_LINE_BYTES.
+bool read_part(const FileParts& parts_i, std::size_t k_i, Align align_i, FileData& rows_o,
+               std::string& listing_o) {
   // Each thread lists into a buffer of its own, kept from part to part.
   thread_local std::string text;
   thread_local Output lister(&text);
@@ -289,7 +289,7 @@ bool read_part(const FileParts& parts_i, std::size_t k_i, std::size_t most_line_
   while (!rest.empty()) {
     const std::size_t newline = rest.find('\n');
     const std::string_view line = rest.substr(0, newline);
-    if (line.size() > most_line_bytes_i) {
+    if (line.size() > PART__MOST_LINE_BYTES) {
       sound = false;
       break;
     }
@@ -330,28 +330,27 @@ bool read_file_in_parts(const std::string& filename_i, FileData& file_data_o,
       std::clamp<std::size_t>(parts.bytes.size() / PART__BYTES, 1, 8 * threads_i.size());
   FileData rows;
   std::vector<std::string> listings;
-  std::vector<char> sound;
   try {
     split_into_parts(parts, count);
     rows.resize(parts.rows);
     listings.resize(parts.starts.size() - 1);
-    sound.assign(listings.size(), 1);
   } catch (const std::bad_alloc&) {
     return read_at_once();
   }
   const Align align = out().align();
   std::atomic<std::size_t> next{0};
+  std::atomic<bool> sound{true};
   threads_i.run([&] {
     for (std::size_t k = next++; k < listings.size(); k = next++) {
       try {
-        sound[k] = read_part(parts, k, PART__MOST_LINE_BYTES, align, rows, listings[k]);
+        if (!read_part(parts, k, align, rows, listings[k])) sound = false;
       } catch (const std::bad_alloc&) {
-        sound[k] = 0;
+        sound = false;
       }
     }
   });
   // Whatever read_at_once would report, it reports; the listing is written only once whole.
-  if (std::find(sound.begin(), sound.end(), 0) != sound.end()) return read_at_once();
+  if (!sound) return read_at_once();
   Output& o = out();
   list_file_head(filename_i);
   for (const std::string& listing : listings) o.write_through(listing);
