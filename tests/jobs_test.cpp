@@ -3,11 +3,13 @@
 // several input-words sets a row, some rows left out, expectations, every trace mode.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -218,6 +220,52 @@ TEST(JobThreads, RunEachBatchOnEveryThread) {
     EXPECT_EQ(ids.count(std::this_thread::get_id()), 0u);
     if (batch == 0) first_ids = ids;
     EXPECT_EQ(ids, first_ids);
+  }
+}
+
+// As many threads as the processors the program may use keep to one each, from batch to
+// batch; more or fewer move freely, as every thread does otherwise.
+TEST(JobThreads, KeepToAProcessorEachWhenAsManyAsProcessors) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+  const unsigned processors = unsigned(CPU_COUNT(&allowed));
+  for (const unsigned count : {processors, processors + 1, processors - 1}) {
+    if (count == 0) continue;
+    SCOPED_TRACE(std::to_string(count) + " threads on " + std::to_string(processors));
+    JobThreads threads(count, {});
+    std::map<std::thread::id, std::set<int>> kept_to;
+    for (int batch = 0; batch < 3; ++batch) {
+      std::mutex mutex;
+      threads.run([&] {
+        cpu_set_t own;
+        CPU_ZERO(&own);
+        ASSERT_EQ(sched_getaffinity(0, sizeof(own), &own), 0);
+        int only = -1;
+        if (CPU_COUNT(&own) == 1) {
+          for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &own)) only = cpu;
+          }
+          EXPECT_EQ(sched_getcpu(), only);
+        } else {
+          EXPECT_TRUE(CPU_EQUAL(&own, &allowed));
+        }
+        const std::lock_guard lock(mutex);
+        kept_to[std::this_thread::get_id()].insert(only);
+      });
+    }
+    ASSERT_EQ(kept_to.size(), count);
+    std::set<int> processors_kept;
+    for (const auto& [id, cpus] : kept_to) {
+      ASSERT_EQ(cpus.size(), 1u);
+      processors_kept.insert(*cpus.begin());
+    }
+    if (count == processors) {
+      EXPECT_EQ(processors_kept.size(), count);
+      EXPECT_EQ(processors_kept.count(-1), 0u);
+    } else {
+      EXPECT_EQ(processors_kept, std::set<int>{-1});
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "jobs/job_threads.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <csignal>
 #include <new>
@@ -9,36 +10,72 @@
 
 namespace tesselite {
 
-JobThreads::JobThreads(unsigned count_i, const std::vector<int>& blocked_signals_i) {
+namespace {
+
+// One processor for each of `count_i` threads when the program may use that many, the
+// caller's own last, as it reads on while they start; none otherwise.
+std::vector<int> one_processor_each(unsigned count_i) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return {};
+  if (count_i == 0 || unsigned(CPU_COUNT(&allowed)) != count_i) return {};
+  const int callers = ::sched_getcpu();
+  std::vector<int> after;
+  std::vector<int> before;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) (cpu > callers ? after : before).push_back(cpu);
+  }
+  after.insert(after.end(), before.begin(), before.end());
+  return after;
+}
+
+void keep_to_processor(int cpu_i) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu_i, &one);
+  // A thread that cannot keep to it moves freely, as every thread does otherwise.
+  (void)::sched_setaffinity(0, sizeof(one), &one);
+}
+
+}  // namespace
+
+JobThreads::JobThreads(unsigned count_i, const std::vector<int>& blocked_signals_i)
+    : threads_(count_i), processors_(one_processor_each(count_i)) {
   // Blocked while the threads start, which keep the mask they start with.
   sigset_t blocked;
   sigset_t before;
   sigemptyset(&blocked);
   for (const int signal : blocked_signals_i) sigaddset(&blocked, signal);
   pthread_sigmask(SIG_BLOCK, &blocked, &before);
-  threads_.reserve(count_i);
-  for (unsigned j = 0; j < count_i; ++j) threads_.push_back(std::make_unique<Thread>());
   if (count_i > 0) start(0);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 JobThreads::~JobThreads() {
   work_ = nullptr;
-  for (const std::unique_ptr<Thread>& thread : threads_) thread->go.release();
+  batches_.fetch_add(1, std::memory_order_release);
+  batches_.notify_all();
   // In the order they started: a thread's parent, joined before it, set its handle.
-  for (const std::unique_ptr<Thread>& thread : threads_) thread->thread.join();
+  for (std::thread& thread : threads_) thread.join();
 }
 
 void JobThreads::run(const std::function<void()>& work_i) {
   TM_ASSERT(work_ == nullptr && "one batch at a time");
   work_ = &work_i;
-  for (const std::unique_ptr<Thread>& thread : threads_) thread->go.release();
-  for (std::size_t j = 0; j < threads_.size(); ++j) done_.acquire();
+  busy_.store(std::uint32_t(threads_.size()), std::memory_order_relaxed);
+  // One call wakes them all: a thread woken on the caller's processor may take it before
+  // the caller has woken the others.
+  batches_.fetch_add(1, std::memory_order_release);
+  batches_.notify_all();
+  for (std::uint32_t busy = busy_.load(std::memory_order_acquire); busy != 0;
+       busy = busy_.load(std::memory_order_acquire)) {
+    busy_.wait(busy, std::memory_order_acquire);
+  }
   work_ = nullptr;
 }
 
 void JobThreads::start(std::size_t j_i) {
-  threads_[j_i]->thread = std::thread([this, j_i] { serve(j_i); });
+  threads_[j_i] = std::thread([this, j_i] { serve(j_i); });
 }
 
 void JobThreads::serve(std::size_t j_i) {
@@ -47,15 +84,16 @@ void JobThreads::serve(std::size_t j_i) {
   for (const std::size_t child : {2 * j_i + 1, 2 * j_i + 2}) {
     if (child < threads_.size()) start(child);
   }
-  Thread& thread = *threads_[j_i];
+  if (!processors_.empty()) keep_to_processor(processors_[j_i]);
   // A thread's first allocation makes its heap, which may take long while other threads
   // fault memory in: it is made now, before there is work.
   ::operator delete(::operator new(1));
-  for (;;) {
-    thread.go.acquire();
+  // Every thread takes part in every batch, which comes only once all are done with the last.
+  for (std::uint32_t seen = 0;; ++seen) {
+    batches_.wait(seen, std::memory_order_acquire);
     if (work_ == nullptr) return;
     (*work_)();
-    done_.release();
+    if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) busy_.notify_one();
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
-#include <memory>
-#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -12,6 +12,11 @@ namespace tesselite {
 // new thread may take a millisecond or more to get a processor and to make its heap, time
 // that the program spends meanwhile on what comes first (reading its input). They run the
 // batches given to run(), one at a time, each on every thread, and end with the object.
+//
+// When there are as many threads as processors the program may use, each keeps to one of
+// them: a thread woken onto a processor another one holds may wait a scheduler tick there
+// while processors stay idle, and a thread that waits holds up every job whose text comes
+// after its own.
 class JobThreads {
  public:
   // `count_i` threads, which block the signals in `blocked_signals_i` so that another thread
@@ -27,17 +32,17 @@ class JobThreads {
   void run(const std::function<void()>& work_i);
 
  private:
-  struct Thread {
-    std::binary_semaphore go{0};
-    std::thread thread;
-  };
-
   // Starts thread `j_i`, which runs serve(j_i).
   void start(std::size_t j_i);
   void serve(std::size_t j_i);
 
-  std::vector<std::unique_ptr<Thread>> threads_;
-  std::counting_semaphore<> done_{0};
+  std::vector<std::thread> threads_;
+  // By thread, the processor it keeps to; empty when they move freely.
+  std::vector<int> processors_;
+  // The batches given so far: one more wakes every thread at once.
+  std::atomic<std::uint32_t> batches_{0};
+  // The threads not yet done with the batch in hand: the last one wakes the caller.
+  std::atomic<std::uint32_t> busy_{0};
   // The batch in hand; none tells the threads to end.
   const std::function<void()>* work_ = nullptr;
 };
