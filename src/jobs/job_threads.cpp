@@ -12,21 +12,18 @@ namespace tesselite {
 
 namespace {
 
-// One processor for each of `count_i` threads when the program may use that many, the
-// caller's own last, as it reads on while they start; none otherwise.
+// One processor for each of `count_i` threads when the program may use that many; none
+// otherwise.
 std::vector<int> one_processor_each(unsigned count_i) {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return {};
   if (count_i == 0 || unsigned(CPU_COUNT(&allowed)) != count_i) return {};
-  const int callers = ::sched_getcpu();
-  std::vector<int> after;
-  std::vector<int> before;
+  std::vector<int> processors;
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &allowed)) (cpu > callers ? after : before).push_back(cpu);
+    if (CPU_ISSET(cpu, &allowed)) processors.push_back(cpu);
   }
-  after.insert(after.end(), before.begin(), before.end());
-  return after;
+  return processors;
 }
 
 void keep_to_processor(int cpu_i) {
