@@ -27,6 +27,7 @@
 #include "run/command_line.h"
 #include "run/file_reader.h"
 #include "temp_folder.h"
+#include "threads/ordered_tasks.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -267,6 +268,53 @@ TEST(JobThreads, KeepToAProcessorEachWhenAsManyAsProcessors) {
       EXPECT_EQ(processors_kept, std::set<int>{-1});
     }
   }
+}
+
+// The threads that a thread kept to a processor starts, for the sets of a row or a run's
+// helpers, run on every processor the program may use.
+TEST(JobThreads, ThreadsStartedByAKeptThreadRunOnEveryProcessor) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+  const auto runs_on_every_processor = [&allowed] {
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    return sched_getaffinity(0, sizeof(own), &own) == 0 && CPU_EQUAL(&own, &allowed);
+  };
+  JobThreads threads(unsigned(CPU_COUNT(&allowed)), {});
+  std::atomic<bool> taken{false};
+  std::atomic<int> kept{0};
+  std::atomic<int> sets_elsewhere{0};
+  std::atomic<int> helpers_elsewhere{0};
+  std::atomic<int> helper_tasks{0};
+  threads.run([&] {
+    if (!runs_on_every_processor()) ++kept;
+    if (taken.exchange(true)) return;
+    OrderedJobs sets(3, {[](std::string_view) {}});
+    sets.run(
+        6,
+        [&](std::size_t, std::size_t, std::size_t) {
+          if (!runs_on_every_processor()) ++sets_elsewhere;
+        },
+        [] { return true; }, {});
+    OrderedTasks helpers(3);
+    helpers.run(
+        8, 8, false,
+        [&](std::size_t, unsigned worker_i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          if (worker_i == 0) return;
+          ++helper_tasks;
+          if (!runs_on_every_processor()) ++helpers_elsewhere;
+        },
+        [](std::size_t) { return true; });
+  });
+  // Only where they are kept: one processor alone leaves them free.
+  if (CPU_COUNT(&allowed) > 1) {
+    EXPECT_GT(kept, 0);
+  }
+  EXPECT_EQ(sets_elsewhere, 0);
+  EXPECT_GT(helper_tasks, 0);
+  EXPECT_EQ(helpers_elsewhere, 0);
 }
 
 // A large file read in parts on several threads gives the rows and the listing of a read at

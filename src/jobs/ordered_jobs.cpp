@@ -10,6 +10,7 @@
 
 #include "common/check.h"
 #include "jobs/job_threads.h"
+#include "threads/processors.h"
 
 namespace tesselite {
 
@@ -71,6 +72,8 @@ void OrderedJobs::run(std::size_t count_i, const Task& task_i, const std::functi
     threads.reserve(jobs_);
     for (unsigned j = 0; j < jobs_; ++j) {
       threads.emplace_back([this, &task_i, &go_on_i, &blocked_signals_i] {
+        // Started by a job's thread, which may keep to a processor.
+        run_on_every_processor();
         block_signals(blocked_signals_i);
         work(task_i, go_on_i);
       });

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <system_error>
 
+#include "threads/processors.h"
+
 namespace tesselite {
 
 OrderedTasks::OrderedTasks(unsigned threads_i) {
   for (unsigned w = 1; w < threads_i; ++w) {
     try {
-      helpers_.emplace_back([this, w] { serve(w); });
+      helpers_.emplace_back([this, w] {
+        run_on_every_processor();
+        serve(w);
+      });
     } catch (const std::system_error&) {
       // Fewer helpers do the same work, only slower.
       break;
