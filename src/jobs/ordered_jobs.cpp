@@ -40,6 +40,13 @@ void take(std::unique_lock<std::mutex>& lock_io) {
   lock_io.lock();
 }
 
+// The lock on `mutex_i`, taken as above.
+std::unique_lock<std::mutex> take(std::mutex& mutex_i) {
+  std::unique_lock lock(mutex_i, std::defer_lock);
+  take(lock);
+  return lock;
+}
+
 }  // namespace
 
 OrderedJobs::OrderedJobs(unsigned jobs_i, std::vector<Destination> destinations_i,
@@ -54,8 +61,7 @@ OrderedJobs::OrderedJobs(unsigned jobs_i, std::vector<Destination> destinations_
 void OrderedJobs::run(std::size_t count_i, const Task& task_i, const std::function<bool()>& go_on_i,
                       const std::vector<int>& blocked_signals_i, JobThreads* threads_i) {
   {
-    std::unique_lock lock(mutex_, std::defer_lock);
-    take(lock);
+    std::unique_lock lock = take(mutex_);
     TM_ASSERT(next_ == 0 && "a batch runs once");
     count_ = count_i;
     // No more tasks than items.
@@ -106,8 +112,7 @@ OrderedJobs::Slot OrderedJobs::new_slot() const {
 void OrderedJobs::work(const Task& task_i, const std::function<bool()>& go_on_i) {
   // Made with the lock let go: a thread's first allocation may wait long for memory.
   Slot slot = new_slot();
-  std::unique_lock lock(mutex_, std::defer_lock);
-  take(lock);
+  std::unique_lock lock = take(mutex_);
   while (!stopping_ && next_item_ < count_ && go_on_i()) {
     const std::size_t task = next_++;
     const std::size_t items = next_task_items(count_ - next_item_);
@@ -158,8 +163,7 @@ bool OrderedJobs::wait_to_write(std::unique_lock<std::mutex>& lock_i, std::size_
 void OrderedJobs::write(std::size_t task_i, std::size_t stream_i, std::string_view text_i) {
   TM_ASSERT(stream_i < destinations_.size());
   if (text_i.empty() || writing_in_turn == this) return;
-  std::unique_lock lock(mutex_, std::defer_lock);
-  take(lock);
+  std::unique_lock lock = take(mutex_);
   if (wait_to_write(lock, task_i, text_i.size())) {
     lock.unlock();
     destinations_[stream_i](text_i);
@@ -184,8 +188,7 @@ OrderedJobs::Buffer OrderedJobs::hand_over(std::size_t task_i, std::size_t strea
     write(task_i, stream_i, std::string_view(full_i.get(), size_i));
     return full_i;
   }
-  std::unique_lock lock(mutex_, std::defer_lock);
-  take(lock);
+  std::unique_lock lock = take(mutex_);
   std::size_t touched = size_i;
   if (const auto known = touched_.find(full_i.get()); known != touched_.end()) {
     touched = std::max(touched, known->second);
@@ -221,8 +224,7 @@ void OrderedJobs::add_piece(std::unique_lock<std::mutex>& lock_i, std::size_t ta
 
 void OrderedJobs::wait_for_turn(std::size_t task_i) {
   if (writing_in_turn == this) return;
-  std::unique_lock lock(mutex_, std::defer_lock);
-  take(lock);
+  std::unique_lock lock = take(mutex_);
   const auto in_turn = [&] { return task_i == in_turn_ && !flushing_; };
   if (!in_turn()) wait(lock, written_, written_waiters_, in_turn);
 }
@@ -287,21 +289,18 @@ void OrderedJobs::write_out_in_turn(std::unique_lock<std::mutex>& lock_i) {
 }
 
 void OrderedJobs::publish(std::size_t task_i, std::uint64_t count_i) {
-  std::unique_lock lock(mutex_, std::defer_lock);
-  take(lock);
+  std::unique_lock lock = take(mutex_);
   publish_locked(task_i, count_i);
 }
 
 std::uint64_t OrderedJobs::count_before(std::size_t task_i) {
-  std::unique_lock lock(mutex_, std::defer_lock);
-  take(lock);
+  std::unique_lock lock = take(mutex_);
   return count_before_locked(lock, task_i);
 }
 
 std::uint64_t OrderedJobs::publish_counted(std::size_t task_i, std::uint64_t count_i,
                                            const Counter& count_items_i) {
-  std::unique_lock lock(mutex_, std::defer_lock);
-  take(lock);
+  std::unique_lock lock = take(mutex_);
   publish_locked(task_i, count_i);
   if (known_ >= task_i || !count_items_i) return count_before_locked(lock, task_i);
   // The tasks before this one that have not said yet may be slow to start: counting their
@@ -349,14 +348,12 @@ std::uint64_t OrderedJobs::count_before_locked(std::unique_lock<std::mutex>& loc
 }
 
 unsigned OrderedJobs::idle_jobs() {
-  std::unique_lock lock(mutex_, std::defer_lock);
-  take(lock);
+  std::unique_lock lock = take(mutex_);
   return jobs_ - running_;
 }
 
 void OrderedJobs::stop_others(std::size_t task_i) {
-  std::unique_lock lock(mutex_, std::defer_lock);
-  take(lock);
+  std::unique_lock lock = take(mutex_);
   TM_ASSERT(task_i == in_turn_ && "the task that ends the program is in turn");
   stopping_ = true;
   // Every other job leaves its work or waits for ever: the program can end.

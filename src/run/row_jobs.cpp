@@ -254,7 +254,6 @@ void run_row_range(std::size_t first_i, std::size_t end_i, const RunSetup& setup
 
 void run_rows_as_jobs(const RunSetup& setup_i, const RowSelection& rows_i, std::uint64_t last_row_i,
                       unsigned jobs_i, const std::function<void()>& before_rows_i) {
-  keep_freed_memory();
   Output& standard = standard_output();
   std::vector<OrderedJobs::Destination> destinations = {
       [&standard](std::string_view text_i) { standard.write_through(text_i); }};
