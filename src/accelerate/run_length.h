@@ -10,8 +10,8 @@
 
 #include "common/check.h"
 #include "interrupt/interrupt.h"
+#include "step/compiled_machine.h"
 #include "tape/tape_cells.h"
-#include "turing-m/compiled_machine.h"
 
 // Accelerated stepping of a lone deterministic stretch of a run: the tapes kept as runs of
 // equal cells, and a rule that stays in its state while its heads cross runs of the symbols

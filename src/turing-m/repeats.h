@@ -10,7 +10,7 @@
 
 #include "common/check.h"
 #include "merge/configuration_set.h"
-#include "turing-m/compiled_machine.h"
+#include "step/compiled_machine.h"
 
 namespace tesselite {
 

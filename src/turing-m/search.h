@@ -15,7 +15,7 @@
 #include "common/check.h"
 #include "common/run_limits.h"
 #include "interrupt/interrupt.h"
-#include "turing-m/compiled_machine.h"
+#include "step/compiled_machine.h"
 #include "turing-m/configuration_queue.h"
 #include "turing-m/cycle_watch.h"
 #include "turing-m/repeats.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/output.h"
-#include "turing-m/compiled_machine.h"
+#include "step/compiled_machine.h"
 #include "turing-m/repeats.h"
 
 namespace tesselite {

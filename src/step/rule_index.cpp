@@ -1,4 +1,4 @@
-#include "turing-m/rule_index.h"
+#include "step/rule_index.h"
 
 #include <algorithm>
 #include <bit>

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "step/rule_index.h"
 #include "tape/tape_cells.h"
-#include "turing-m/rule_index.h"
 
 namespace tesselite {
 
