@@ -26,9 +26,9 @@
 #include "random_machines.h"
 #include "run/command_line.h"
 #include "run/file_reader.h"
+#include "run/run.h"
 #include "temp_folder.h"
 #include "threads/ordered_tasks.h"
-#include "turing-m/machine.h"
 
 namespace tesselite {
 namespace {
@@ -104,7 +104,7 @@ Outcome run_batch(const std::string& metafile_i, const std::vector<std::string>&
   for (const std::string& setting : settings_i) putenv(const_cast<char*>(setting.c_str()));
   const std::string jobs = "TESSELITE_JOBS=" + std::to_string(jobs_i);
   putenv(const_cast<char*>(jobs.c_str()));
-  NondeterministicTuringMachine::machine_counter_s = 0;
+  machine_counter_s = 0;
   Outcome outcome;
   {
     CapturedOutput captured;

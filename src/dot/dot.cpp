@@ -122,9 +122,10 @@ void append_rule_number(std::string& text_io, const NondeterministicTuringMachin
 }
 
 // "DTM #1" or "NTM #1", as the long run label names a machine.
-std::string machine_title(const NondeterministicTuringMachine& machine_i) {
+std::string machine_title(const NondeterministicTuringMachine& machine_i,
+                          std::uint32_t serial_no_i) {
   std::string title = machine_i.is_actually_nondeterministic() ? "NTM #" : "DTM #";
-  append_number(title, machine_i.serial_no());
+  append_number(title, serial_no_i);
   return title;
 }
 
@@ -200,7 +201,7 @@ std::string computation_tree_file_name(const PictureOrigin& origin_i, std::uint6
 }
 
 std::string state_diagram_text(const NondeterministicTuringMachine& machine_i,
-                               const PictureOrigin& origin_i) {
+                               std::uint32_t serial_no_i, const PictureOrigin& origin_i) {
   TM_ASSERT(machine_i.get_check_results() && "only a valid machine's rules name known states");
   const std::vector<symbol_t> states = machine_i.get_all_states();
   std::unordered_map<std::string_view, std::size_t> state_number;
@@ -208,7 +209,7 @@ std::string state_diagram_text(const NondeterministicTuringMachine& machine_i,
 
   std::string text;
   append_graph_start(text, diagram_name(origin_i),
-                     title_start(origin_i) + " : " + machine_title(machine_i));
+                     title_start(origin_i) + " : " + machine_title(machine_i, serial_no_i));
   text += "  rankdir=\"LR\";\n  node [shape=\"circle\"];\n";
   for (std::size_t i = 0; i < states.size(); ++i) {
     text += "  \"s";
@@ -333,8 +334,10 @@ std::vector<bool> accepting_branch(const std::vector<TreeNode>& tree_i) {
 }  // namespace
 
 std::string computation_tree_text(const NondeterministicTuringMachine& machine_i,
-                                  const PictureOrigin& origin_i, std::uint64_t set_i) {
-  const std::vector<TreeNode>& tree = machine_i.last_run().tree_;
+                                  RunIdentity identity_i, const RunResult& result_i,
+                                  const PictureOrigin& origin_i) {
+  const std::uint64_t set_i = identity_i.input_no_;
+  const std::vector<TreeNode>& tree = result_i.tree_;
   TM_ASSERT(!tree.empty() && "the caller writes a tree only for a run that kept one");
   const std::vector<symbol_t> states = machine_i.get_all_states();
   const bool heads = shows_heads(machine_i, tree);
@@ -342,8 +345,8 @@ std::string computation_tree_text(const NondeterministicTuringMachine& machine_i
 
   std::string title = title_start(origin_i) + " set ";
   append_number(title, set_i);
-  title += " : " + machine_i.run_label(true);
-  title += machine_i.last_run().verdict_;
+  title += " : " + run_label(machine_i, identity_i, true);
+  title += result_i.verdict_;
   std::string text;
   append_graph_start(text, tree_name(origin_i, set_i), title);
   for (std::size_t i = 0; i < tree.size(); ++i) {
@@ -383,18 +386,18 @@ std::string computation_tree_text(const NondeterministicTuringMachine& machine_i
 }
 
 bool write_state_diagram(const std::string& folder_i,
-                         const NondeterministicTuringMachine& machine_i,
+                         const NondeterministicTuringMachine& machine_i, std::uint32_t serial_no_i,
                          const PictureOrigin& origin_i, std::string& message_o) {
   return write_file(folder_i, state_diagram_file_name(origin_i),
-                    state_diagram_text(machine_i, origin_i), message_o);
+                    state_diagram_text(machine_i, serial_no_i, origin_i), message_o);
 }
 
 bool write_computation_tree(const std::string& folder_i,
-                            const NondeterministicTuringMachine& machine_i,
-                            const PictureOrigin& origin_i, std::uint64_t set_i,
+                            const NondeterministicTuringMachine& machine_i, RunIdentity identity_i,
+                            const RunResult& result_i, const PictureOrigin& origin_i,
                             std::string& message_o) {
-  return write_file(folder_i, computation_tree_file_name(origin_i, set_i),
-                    computation_tree_text(machine_i, origin_i, set_i), message_o);
+  return write_file(folder_i, computation_tree_file_name(origin_i, identity_i.input_no_),
+                    computation_tree_text(machine_i, identity_i, result_i, origin_i), message_o);
 }
 
 }  // namespace tesselite

@@ -7,9 +7,15 @@ CellTexts::CellTexts(const std::vector<symbol_t>& symbols_i, std::size_t max_sym
       width_(max_symbol_size_i + 3),
       tabled_(symbols_i.size() * (max_symbol_size_i + 3) <= TABLE__MAX_BYTES) {}
 
-void CellTexts::make_tables(Align align_i) const {
+const std::string* CellTexts::tables(Align align_i) const {
+  const std::size_t side = align_i == Align::left ? 0 : 1;
+  std::call_once(made_[side], [this, side, align_i] { make_tables(side, align_i); });
+  return tables_[side];
+}
+
+void CellTexts::make_tables(std::size_t side_i, Align align_i) const {
   for (const bool under_head : {false, true}) {
-    std::string& texts = tables_[align_i == Align::left ? 0 : 1][under_head ? 1 : 0];
+    std::string& texts = tables_[side_i][under_head ? 1 : 0];
     texts.clear();
     texts.reserve(symbols_->size() * width_);
     for (const symbol_t& symbol : *symbols_) {

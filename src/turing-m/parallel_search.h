@@ -18,27 +18,12 @@
 #include "interrupt/interrupt.h"
 #include "step/compiled_machine.h"
 #include "threads/ordered_tasks.h"
+#include "turing-m/computation.h"
 #include "turing-m/configuration_queue.h"
 #include "turing-m/search.h"
 #include "turing-m/trace.h"
 
 namespace tesselite {
-
-// When a search shares its configurations out among threads, and in what parts.
-struct WaveShape {
-  // Fewer configurations in the queue are taken up faster on one thread.
-  std::size_t least_configurations_ = 16384;
-  // The fewest configurations one thread takes up as one task: enough that a task costs far
-  // more than handing it out. A large wave has larger tasks, some PARTS__PER_THREAD for each
-  // thread, so that the threads stay evenly busy.
-  std::size_t task_configurations_ = 4096;
-  // The same when the threads write the trace, which costs far more for each configuration.
-  std::size_t least_printed_configurations_ = 512;
-  std::size_t printed_task_configurations_ = 64;
-  // The threads that make the trace's text: more only wait more often for the one that
-  // writes it, and for one another at the end of a wave.
-  std::size_t printing_threads_ = 4;
-};
 
 // Takes up the configurations of a Search on several threads, in waves, with everything
 // the search and its observer see exactly as if one thread had taken them up in order.
@@ -246,7 +231,6 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
   if (part_count_ == 0) return false;
   const Align align = observer_io.wave_align();
   if (printer != nullptr) {
-    printer->prepare(align);
     for (Worker& worker : workers_) {
       if (!worker.printer_) worker.printer_.emplace(*printer);
       if (!worker.out_) worker.out_ = std::make_unique<Output>(&worker.idle_text_);

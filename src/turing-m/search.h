@@ -16,6 +16,7 @@
 #include "common/run_limits.h"
 #include "interrupt/interrupt.h"
 #include "step/compiled_machine.h"
+#include "turing-m/computation.h"
 #include "turing-m/configuration_queue.h"
 #include "turing-m/cycle_watch.h"
 #include "turing-m/repeats.h"
@@ -28,15 +29,6 @@ class Waves;
 
 // How a run ended.
 enum class Outcome : std::uint8_t { accepted, rejected, cut_short };
-
-// How far a run in progress has come, for a progress display.
-struct RunProgress {
-  std::string_view label_;  // the short run label
-  std::uint64_t created_;
-  std::uint64_t taken_up_;
-  std::uint64_t depth_;
-  std::uint64_t held_bytes_;
-};
 
 // The bounds of one run, and whom it tells how far it has come.
 struct SearchLimits {

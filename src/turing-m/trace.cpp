@@ -57,10 +57,6 @@ template void TracePrinter::show_configuration<std::uint32_t>(Output&, std::uint
                                                               std::string_view,
                                                               const MachineStatus&) const;
 
-void TracePrinter::prepare(Align align_i) const {
-  machine_.cell_texts().prepare(align_i);
-}
-
 void TracePrinter::show_branch(Output& o, const MachineStatus& status_i) const {
   const std::uint8_t* bytes = compiled_.branch(status_i);
   const std::uint8_t* const end = bytes + status_i.branch_bytes_;

@@ -8,6 +8,7 @@
 
 #include "common/output.h"
 #include "step/compiled_machine.h"
+#include "turing-m/computation.h"
 #include "turing-m/repeats.h"
 
 namespace tesselite {
@@ -37,9 +38,6 @@ class TracePrinter {
   void show_repeat(Output& o, const Repeat& repeat_i) const;
   // The short run label.
   const std::string& label() const { return label_; }
-  // Makes the texts the printers make when first needed, for output in alignment
-  // `align_i`: copies of the printer can then print on several threads at once.
-  void prepare(Align align_i) const;
 
  private:
   void show_branch(Output& o, const MachineStatus& status_i) const;
@@ -202,23 +200,6 @@ class PathTrace {
   std::uint64_t shown_ = NONE;
   bool on_path_ = false;
   std::uint32_t alternative_ = 0;
-};
-
-// What happens to a configuration of a kept computation tree.
-enum class NodeFate : std::uint8_t { waiting, expanded, dead_end, accepted, stopped };
-
-// One configuration of a kept computation tree, numbered as in the trace.
-struct TreeNode {
-  static constexpr std::uint32_t NO__PARENT = UINT32_MAX;
-  std::uint32_t parent_ = NO__PARENT;
-  // The number of the rule applied at the parent, and its alternative from 1; 0 and 0 for
-  // the root.
-  std::uint32_t rule_ = 0;
-  std::uint32_t alternative_ = 0;
-  std::uint32_t state_ = 0;  // position in get_all_states()
-  NodeFate fate_ = NodeFate::waiting;
-  // The symbol id under each head when it was created.
-  std::vector<std::uint32_t> head_symbols_;
 };
 
 // Keeps the computation tree of a run while it has at most `limit_i` configurations, and
