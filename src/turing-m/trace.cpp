@@ -88,6 +88,17 @@ void TracePrinter::show_branch(Output& o, const MachineStatus& status_i) const {
   o.advance(std::size_t(t - text) - (t == text ? 0 : 1));
 }
 
+namespace {
+
+// Reused by every rule line built when printed, to save an allocation per line; one a thread,
+// since threads print through one printer at once.
+std::string& rule_line_scratch() {
+  thread_local std::string scratch;
+  return scratch;
+}
+
+}  // namespace
+
 void TracePrinter::show_applied_rules(Output& o, std::uint32_t rule_i) const {
   if (rule_i == NO__RULE) {
     o << no_applied_;
@@ -95,19 +106,20 @@ void TracePrinter::show_applied_rules(Output& o, std::uint32_t rule_i) const {
   }
   const std::uint32_t alternatives = compiled_.alternatives(rule_i);
   for (std::uint32_t k = 1; k <= alternatives; ++k) {
-    o << applied_ << machine_.rule_line(rule_i, k, rule_line_) << line_end;
+    o << applied_ << machine_.rule_line(rule_i, k, rule_line_scratch()) << line_end;
   }
   o << line_end;
 }
 
 void TracePrinter::show_applied_rule(Output& o, std::uint32_t rule_i, std::uint32_t k_i) const {
   TM_ASSERT(k_i >= 1 && k_i <= compiled_.alternatives(rule_i));
-  o << applied_ << machine_.rule_line(rule_i, k_i, rule_line_) << line_end << line_end;
+  o << applied_ << machine_.rule_line(rule_i, k_i, rule_line_scratch()) << line_end << line_end;
 }
 
 void TracePrinter::show_repeat(Output& o, const Repeat& repeat_i) const {
   // The rule as its applied line names it: "Rule#   4-2".
-  const std::string_view line = machine_.rule_line(repeat_i.rule_, repeat_i.k_, rule_line_);
+  const std::string_view line =
+      machine_.rule_line(repeat_i.rule_, repeat_i.k_, rule_line_scratch());
   o << line_end << "\t----- " << label_ << "Repeat of ";
   if (repeat_i.target_ == 0) {
     o << "Initial Configuration";
