@@ -27,7 +27,7 @@ class CycleWatch : public Observes {
   static constexpr bool SEES__CHILDREN = false;
 
   CycleWatch(std::size_t tapes_i, const MachineStatus& initial_i) : tapes_(tapes_i) {
-    keep(initial_i);
+    keep_for_comparison(initial_i);
   }
 
   void taken_up(std::uint64_t, const MachineStatus&, const std::uint32_t*) {}
@@ -40,7 +40,7 @@ class CycleWatch : public Observes {
       return;
     }
     if (steps_ == power_) {
-      keep(child_i);
+      keep_for_comparison(child_i);
       power_ *= 2;
       steps_ = 0;
     }
@@ -55,7 +55,7 @@ class CycleWatch : public Observes {
   const MachineStatus& kept() const {
     return *reinterpret_cast<const MachineStatus*>(kept_.data());
   }
-  void keep(const MachineStatus& status_i) {
+  void keep_for_comparison(const MachineStatus& status_i) {
     kept_.resize((status_i.bytes_ + 7) / 8);
     std::memcpy(kept_.data(), &status_i, status_i.bytes_);
   }

@@ -164,19 +164,20 @@ class Waves {
   // Takes up the configurations of task `task_i` on the calling thread, with observers made
   // from `prototype_i`.
   template <typename WorkerObserver>
-  void take_up(const Search<Cell>& search_i, std::size_t task_i, Worker& worker_io,
-               const WorkerObserver& prototype_i);
+  void take_up_task(const Search<Cell>& search_i, std::size_t task_i, Worker& worker_io,
+                    const WorkerObserver& prototype_i);
   // Replays the search's checks over the task's configurations and keeps those that pass;
   // true when all of them did.
   template <typename Observer>
-  bool keep(Search<Cell>& search_io, Observer& observer_io, const Part& part_i, Result& result_io,
-            bool text_i);
+  bool keep_task(Search<Cell>& search_io, Observer& observer_io, const Part& part_i,
+                 Result& result_io, bool text_i);
   // The same for a search that merges, each configuration through the search itself.
   template <typename Observer>
-  bool keep_merging(Search<Cell>& search_io, Observer& observer_io, Result& result_io, bool text_i);
+  bool keep_task_merging(Search<Cell>& search_io, Observer& observer_io, Result& result_io,
+                         bool text_i);
   // Whether every configuration of the task passes every check, with no level beginning
   // among them: the task can be kept as a whole.
-  bool keeps_whole(const Search<Cell>& search_i, const Result& result_i) const;
+  bool can_keep_whole(const Search<Cell>& search_i, const Result& result_i) const;
   // Makes the progress reports due among the configurations of a task kept whole, and
   // returns NONE; or, when the run is interrupted after one, the configuration it came
   // before, with the reports up to it made and the search's figures as they were.
@@ -238,14 +239,14 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
   search_io.queue_.set_pool(&pool_);
   bool all_kept = true;
   std::exception_ptr failure;
-  const std::function<void(std::size_t, unsigned)> work = [&](std::size_t t, unsigned w) {
-    take_up(search_io, t, workers_[w], prototype);
+  const std::function<void(std::size_t, unsigned)> take_up = [&](std::size_t t, unsigned w) {
+    take_up_task(search_io, t, workers_[w], prototype);
   };
-  const std::function<bool(std::size_t)> take = [&](std::size_t t) {
+  const std::function<bool(std::size_t)> keep_next = [&](std::size_t t) {
     Result& result = results_[t % results_.size()];
     try {
-      all_kept = merging ? keep_merging(search_io, observer_io, result, TEXT)
-                         : keep(search_io, observer_io, parts_[t], result, TEXT);
+      all_kept = merging ? keep_task_merging(search_io, observer_io, result, TEXT)
+                         : keep_task(search_io, observer_io, parts_[t], result, TEXT);
     } catch (...) {
       failure = std::current_exception();
       all_kept = false;
@@ -256,8 +257,8 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
   };
   // The tasks of a trace are short.
   OrderedTasks& tasks = TEXT ? *printing_tasks_ : *tasks_;
-  tasks.run(part_count_, std::min(results_.size(), AHEAD__PER_THREAD * tasks.workers()), TEXT, work,
-            take);
+  tasks.run(part_count_, std::min(results_.size(), AHEAD__PER_THREAD * tasks.workers()), TEXT,
+            take_up, keep_next);
   search_io.queue_.set_pool(nullptr);
   for (Result& result : results_) result.reset();
   if (failure) std::rethrow_exception(failure);
@@ -316,8 +317,8 @@ void Waves<Cell>::make_parts(const Search<Cell>& search_i, std::size_t least_i) 
 
 template <typename Cell>
 template <typename WorkerObserver>
-void Waves<Cell>::take_up(const Search<Cell>& search_i, std::size_t task_i, Worker& worker_io,
-                          const WorkerObserver& prototype_i) {
+void Waves<Cell>::take_up_task(const Search<Cell>& search_i, std::size_t task_i, Worker& worker_io,
+                               const WorkerObserver& prototype_i) {
   if (task_i > last_needed_.load(std::memory_order_relaxed)) return;
   constexpr bool TEXT = WorkerObserver::SHOWS__STEPS;
   const Part& part = parts_[task_i];
@@ -434,8 +435,8 @@ void Waves<Cell>::take_up(const Search<Cell>& search_i, std::size_t task_i, Work
 
 template <typename Cell>
 template <typename Observer>
-bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, const Part& part_i,
-                       Result& result_io, bool text_i) {
+bool Waves<Cell>::keep_task(Search<Cell>& s, Observer& observer_io, const Part& part_i,
+                            Result& result_io, bool text_i) {
   const std::size_t count = result_io.count_;
   std::uint64_t created = s.created();
   const std::size_t held_before = s.held_bytes();
@@ -444,7 +445,7 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, const Part& part_
   // The progress reports made here: a report may see to it that the run is interrupted
   // right after the configuration it comes before.
   std::size_t reported = NONE;
-  if (keeps_whole(s, result_io) && (reported = report_progress(s, result_io)) == NONE) {
+  if (can_keep_whole(s, result_io) && (reported = report_progress(s, result_io)) == NONE) {
     // Every check passes for every configuration of the task: no need to replay them one
     // by one.
     if (text_i) observer_io.worker_text(result_io.text_, s.figures_.next_id_ + count);
@@ -524,8 +525,8 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, const Part& part_
 
 template <typename Cell>
 template <typename Observer>
-bool Waves<Cell>::keep_merging(Search<Cell>& s, Observer& observer_io, Result& result_io,
-                               bool text_i) {
+bool Waves<Cell>::keep_task_merging(Search<Cell>& s, Observer& observer_io, Result& result_io,
+                                    bool text_i) {
   // The children in order, through the chunks of the task's queue.
   const ConfigurationQueue& made = result_io.children_;
   std::size_t chunk = 0;
@@ -573,7 +574,7 @@ bool Waves<Cell>::keep_merging(Search<Cell>& s, Observer& observer_io, Result& r
 }
 
 template <typename Cell>
-bool Waves<Cell>::keeps_whole(const Search<Cell>& s, const Result& result_i) const {
+bool Waves<Cell>::can_keep_whole(const Search<Cell>& s, const Result& result_i) const {
   const std::size_t count = result_i.count_;
   if (result_i.done_ != count || result_i.taken_[count - 1].rule_ == HALTS) return false;
   const StepFigures& f = s.figures_;

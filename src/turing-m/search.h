@@ -411,8 +411,9 @@ class Search {
       repeats_->pass();
     }
   }
-  // The outcome, once the time used is what the search would have used without merging.
-  Outcome ended(Outcome outcome_i) {
+  // Ends the run with `outcome_i`, the time used set to what the search would have used
+  // without merging.
+  Outcome end_run(Outcome outcome_i) {
     if (repeats_) {
       figures_.time_used_ = outcome_i == Outcome::accepted
                                 ? repeats_->time_without_merging(figures_.time_used_,
@@ -488,13 +489,13 @@ Outcome Search<Cell>::run(Observer& observer_io) {
         const bool all_taken_up = waves_->run(*this, observer_io);
         // A wave may end the run where the search would have: on a merging expansion that
         // would pass the memory bound.
-        if (stop_ != StopReason::none) return ended(Outcome::cut_short);
+        if (stop_ != StopReason::none) return end_run(Outcome::cut_short);
         if (all_taken_up) continue;
       }
     }
     if (repeats_) pass_repeats(figures_.next_id_, observer_io);
     stop_ = bound_reached();
-    if (stop_ != StopReason::none) return ended(Outcome::cut_short);
+    if (stop_ != StopReason::none) return end_run(Outcome::cut_short);
     if (progress_due()) report_progress();
     // Merging checks every child against the set: no step in place.
     if (lone() && stepper.dense_.entries_ != nullptr && !repeats_) {
@@ -533,16 +534,16 @@ Outcome Search<Cell>::run(Observer& observer_io) {
           }
           return true;
         });
-    if (rule == HALTS) return ended(Outcome::accepted);
+    if (rule == HALTS) return end_run(Outcome::accepted);
     if (rule == UNEXPANDED) {
       stop_ = StopReason::memory;
-      return ended(Outcome::cut_short);
+      return end_run(Outcome::cut_short);
     }
     ++figures_.next_id_;
     pass_taken_up();
   }
   if (repeats_) pass_repeats(UINT64_MAX, observer_io);
-  return ended(Outcome::rejected);
+  return end_run(Outcome::rejected);
 }
 
 template <typename Cell>
