@@ -499,6 +499,40 @@ TEST_P(RandomMachines, MergeRepeatsAsTheReferenceAndKeepVerdictAndTime) {
   EXPECT_GT(fewer, 0);
 }
 
+// A configuration that is its own child stands, once merged, for a subtree that never ends:
+// without merging it makes a configuration at every level up to the one that accepts, so the
+// time used is one more than the accepting configuration's depth. The cycle comes before the
+// accepting branch in the level's order, directly or a level further down.
+TEST(MergingTime, ACycleBeforeTheAcceptingBranchReachesPastItsDepth) {
+  const std::vector<std::vector<std::string>> machines = {
+      {"S B -> A B N", "S B -> P B N", "A B -> A B N", "P B -> Q B N", "Q B -> H B N"},
+      {"S B -> X B N", "S B -> P B N", "X B -> A B N", "A B -> A B N", "P B -> Q B N",
+       "Q B -> R B N", "R B -> H B N"},
+      {"S B -> A B N", "S B -> P B N", "A B -> A2 B N", "A2 B -> A B N", "P B -> Q B N",
+       "Q B -> R B N", "R B -> H B N"}};
+  for (const std::vector<std::string>& rules : machines) {
+    const MachineDefinition m = {.tapes = 1,
+                                 .initial_states = {"S"},
+                                 .halting_states = {"H"},
+                                 .internal_states = {"A", "A2", "P", "Q", "R", "X"},
+                                 .empty_symbols = {"B"},
+                                 .internal_symbols = {},
+                                 .input_symbols = {"a"},
+                                 .rules = transitions_of(rules)};
+    SCOPED_TRACE(describe(m));
+    const FileData words{row_of("B")};
+    const auto machine = build(m);
+    const MachineRun plain = machine_run(*machine, words, 1000, TraceMode::none);
+    ASSERT_TRUE(plain.accepted);
+    EXPECT_EQ(plain.figures.time_used, reference_run(m, words, 1000).time_used);
+    for (const TraceMode trace : {TraceMode::full, TraceMode::none}) {
+      const MachineRun merged = machine_run(*machine, words, 1000, trace, true);
+      EXPECT_TRUE(merged.accepted);
+      EXPECT_EQ(merged.figures.time_used, plain.figures.time_used) << int(trace);
+    }
+  }
+}
+
 // What a run writes after its trace: the warning of a bound, the verdict, the resource
 // report and the statistics.
 std::string after_trace(const std::string& text) {
