@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -145,7 +146,11 @@ class CellTexts {
   static constexpr std::size_t TABLE__MAX_BYTES = std::size_t(1) << 20;
 
   // The tables of one alignment, made on first use, once, whichever thread asks.
-  const std::string* tables(Align align_i) const;
+  const std::string* tables(Align align_i) const {
+    const std::size_t side = align_i == Align::left ? 0 : 1;
+    if (!made_[side].load(std::memory_order_acquire)) make_tables(side, align_i);
+    return tables_[side];
+  }
   void make_tables(std::size_t side_i, Align align_i) const;
   void write_cell(Output& o, std::uint32_t symbol_i, bool under_head_i) const;
 
@@ -155,7 +160,8 @@ class CellTexts {
   // By alignment (left, right), then whether the head is on the cell: the texts of all
   // symbols one after another, width_ characters each, in symbol id order.
   mutable std::string tables_[2][2];
-  mutable std::once_flag made_[2];
+  mutable std::atomic<bool> made_[2] = {false, false};
+  mutable std::mutex making_;
 };
 
 // Copies the text of every cell, `width_i` characters each, from `texts_i`.
