@@ -90,7 +90,7 @@ TEST_P(RepeatedRows, WriteWhatRowsOfTheirOwnWrite) {
       ASSERT_TRUE(read_metafile(metafile, rows));
     }
     RunSetup setup;
-    setup.configuration_limit = 500;
+    setup.run.configuration_limit_ = 500;
     const std::string anew = output_of_rows(setup, rows);
     ASSERT_NE(anew.find("Result : Input word(s) "), std::string::npos);
     FileCache cache;

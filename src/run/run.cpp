@@ -466,12 +466,8 @@ bool Run::invoke_machine() {
 }
 
 RunOptions Run::run_options(const RunSetup& setup_i) const {
-  RunOptions options;
-  options.configuration_limit_ = setup_i.configuration_limit;
-  options.held_bytes_limit_ = setup_i.held_bytes_limit;
-  options.trace_ = setup_i.trace;
+  RunOptions options = setup_i.run;
   options.tree_limit_ = setup_i.dot_folder.empty() ? 0 : setup_i.dot_max_configurations;
-  options.threads_ = setup_i.threads;
   if (setup_i.progress != nullptr && setup_i.progress->is_on()) {
     SharedProgressLine& line = *setup_i.progress;
     options.progress_ = [&line, started = false](const RunProgress& p) mutable {
@@ -480,8 +476,6 @@ RunOptions Run::run_options(const RunSetup& setup_i) const {
       line.update(p.created_, p.taken_up_, p.depth_, p.held_bytes_);
     };
   }
-  options.merge_ = setup_i.merge;
-  options.accelerate_ = setup_i.accelerate;
   return options;
 }
 
@@ -568,7 +562,7 @@ void Run::process_set(const NondeterministicTuringMachine& machine_i, RunIdentit
                  result.taken_up_, result.time_used_, result.input_size_, result.output_size_,
                  result.space_used_, result.transition_times_, result.final_state_,
                  result.output_non_blank_cells_, result.output_words_, wall.count(), expected, met,
-                 setup_i.merge ? std::optional<std::uint64_t>(result.merged_) : std::nullopt});
+                 setup_i.run.merge_ ? std::optional<std::uint64_t>(result.merged_) : std::nullopt});
 }
 
 PictureOrigin Run::picture_origin() const {

@@ -63,20 +63,17 @@ using SetRange =
 // How the rows of one invocation run and what they report besides standard output, as
 // the settings chose.
 struct RunSetup {
-  std::uint64_t configuration_limit = DEFAULT__MAX_CONFIGURATIONS;
-  std::size_t held_bytes_limit = DEFAULT__MAX_HELD_BYTES;
+  // What every run may do and is asked to: its bounds, trace, merging, acceleration and
+  // threads. Each run adds its tree and its progress display.
+  RunOptions run = {.accelerate_ = true};
   // Bytes a row's definition may take while it is read and built.
   std::uint64_t definition_bytes_limit = DEFAULT__MAX_DEFINITION_BYTES;
-  TraceMode trace = TraceMode::full;
-  bool accelerate = true;
   SummaryWriter* summary = nullptr;  // none: no summary
   std::string dot_folder;            // empty: no pictures
   // Runs that created at most this many configurations get a picture of their tree.
   std::size_t dot_max_configurations = DEFAULT__DOT_MAX_CONFIGURATIONS;
   SharedProgressLine* progress = nullptr;   // none: no progress line
   ExpectationBook* expectations = nullptr;  // none: no expectations
-  bool merge = false;                       // merge repeated configurations
-  unsigned threads = 1;                     // that take up the configurations of a run
   unsigned jobs = 1;                        // that run rows side by side
   // The threads of those jobs, started ahead; none: the jobs start their own.
   JobThreads* job_threads = nullptr;
