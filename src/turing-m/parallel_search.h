@@ -103,9 +103,10 @@ class Waves {
   // Apart from the results of other threads: each is written by one thread at a time.
   struct alignas(64) Result {
     // The configurations of the task, and those taken up: fewer when one halts or memory
-    // ran out.
+    // ran out, which `out_of_memory_` tells.
     std::size_t count_ = 0;
     std::size_t done_ = 0;
+    bool out_of_memory_ = false;
     std::vector<TakenUp> taken_;
     ConfigurationQueue children_;
     std::string text_;
@@ -126,6 +127,7 @@ class Waves {
     void reset() {
       count_ = 0;
       done_ = 0;
+      out_of_memory_ = false;
       taken_.clear();
       children_.clear();
       text_.clear();
@@ -247,6 +249,8 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
     try {
       all_kept = merging ? keep_task_merging(search_io, observer_io, result, TEXT)
                          : keep_task(search_io, observer_io, parts_[t], result, TEXT);
+      // Never a retry: a thread that ran out of memory ends the run there.
+      if (result.out_of_memory_) throw std::bad_alloc();
     } catch (...) {
       failure = std::current_exception();
       all_kept = false;
@@ -412,8 +416,9 @@ void Waves<Cell>::take_up_task(const Search<Cell>& search_i, std::size_t task_i,
       }
     }
   } catch (const std::bad_alloc&) {
-    // The configurations taken up before stand; the search meets the shortage itself at
-    // the next one.
+    // The configurations taken up before stand; the run then stops as one thread stops
+    // when the system runs out of memory.
+    result.out_of_memory_ = true;
   }
   result.count_ = count;
   result.done_ = done;
@@ -428,6 +433,7 @@ void Waves<Cell>::take_up_task(const Search<Cell>& search_i, std::size_t task_i,
     } catch (const std::bad_alloc&) {
       // The text that did not fit is the text of configurations not kept.
       result.done_ = 0;
+      result.out_of_memory_ = true;
     }
     worker_io.idle_text_.clear();
   }
