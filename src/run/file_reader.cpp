@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
 
+#include "common/error_text.h"
 #include "common/message.h"
 #include "common/output.h"
 #include "interrupt/interrupt.h"
@@ -433,7 +433,7 @@ bool read_file(const std::string& filename_i, SharedRows& rows_o, std::size_t ma
   }
   if (result.outcome == ReadResult::read_error) {
     REPORT_AFTER_BLANK_LINE(
-        open_failure, "Unable to read file <" + filename_i + "> : " + std::strerror(result.error));
+        open_failure, "Unable to read file <" + filename_i + "> : " + error_text(result.error));
     return false;
   }
   if (keeping) version = cache_io->keep(filename_i, identity, read_start, rows);
