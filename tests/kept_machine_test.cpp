@@ -104,7 +104,7 @@ TEST_P(RepeatedRows, WriteWhatRowsOfTheirOwnWrite) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(KeptMachine, RepeatedRows, ::testing::Values(3u, 41u, 2026u));
+INSTANTIATE_TEST_SUITE_P(KeptMachine, RepeatedRows, ::testing::Values(3u, 41u, 2026u), SeedName());
 
 }  // namespace
 }  // namespace tesselite
