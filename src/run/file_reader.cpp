@@ -327,8 +327,8 @@ bool read_file_in_parts(const std::string& filename_i, FileData& file_data_o,
       return read_at_once();
     }
   }
-  const std::size_t count =
-      std::clamp<std::size_t>(parts.bytes.size() / PART__BYTES, 1, 8 * threads_i.size());
+  const std::size_t count = std::clamp<std::size_t>(parts.bytes.size() / PART__BYTES, 1,
+                                                    std::size_t(8) * threads_i.size());
   FileData rows;
   std::vector<std::string> listings;
   try {
@@ -455,6 +455,8 @@ bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t
   return true;
 }
 
+// By value, so that the count is of the references left once the caller's is moved in.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 FileData own_rows(SharedRows rows_i) {
   if (rows_i == nullptr) return {};
   // read_file makes no const object, so what nothing else holds may be taken over.

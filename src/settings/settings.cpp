@@ -418,6 +418,8 @@ bool is_picture_of(const std::string& folder_i, const std::string& metafile_i,
 }  // namespace
 
 std::optional<std::string> environment_variable(const std::string& name_i) {
+  // The settings are read before any thread starts, and nothing sets the environment.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe)
   const char* value = std::getenv(name_i.c_str());
   if (value == nullptr) return std::nullopt;
   return std::string(value);
