@@ -194,7 +194,7 @@ TEST(Accelerated, ShortCrossingsOnSeveralTapesAreSteppedOneAtATime) {
              "q1 a a -> q1 a L a L", "q1 b b -> q1 b L b L", "q1 B B -> q0 B R B R"};
   std::string word;
   for (int i = 0; i < 100; ++i) word += i % 2 == 0 ? "a " : "b ";
-  for (const std::uint64_t bound : {4097, 4098, 8200, 12289, 30000, 70001}) {
+  for (const std::uint64_t bound : {4097u, 4098u, 8200u, 12289u, 30000u, 70001u}) {
     const RunCase run{bound, DEFAULT__MAX_HELD_BYTES, TraceMode::last};
     EXPECT_EQ(output_of(d, {word, word}, run, true), output_of(d, {word, word}, run, false))
         << bound;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "capture.h"
+#include "common/error_text.h"
 #include "common/message.h"
 #include "common/output.h"
 #include "common/run_limits.h"
@@ -16,6 +19,13 @@ TEST(ToText, PadsAndPrefixes) {
   EXPECT_EQ(to_text(7, 3, '0', false), "007");
   EXPECT_EQ(to_text(std::string("abcd"), 2), "abcd");
   EXPECT_EQ(to_text(5, -1, ' ', true, "Tape#"), "Tape#5");
+}
+
+TEST(ErrorText, IsTheCLibrarysTextForTheNumber) {
+  EXPECT_EQ(error_text(ENOENT), "No such file or directory");
+  EXPECT_EQ(error_text(EACCES), "Permission denied");
+  // A number without a text of its own: the one text made in the buffer.
+  EXPECT_EQ(error_text(123456), "Unknown error 123456");
 }
 
 TEST(MessageLine, HasOneShapeAndLeavesRightAlignment) {

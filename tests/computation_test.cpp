@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "Tape#0 : [a] \nTape#1 : [b]  b  \n",
                           "q0 [ a b ]",
                           3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Computation, FirstChildDeadEndSecondChildHalts) {
   Session s({.rules = {"q0 a -> q1 a R", "q0 a -> qf b N"}});
@@ -634,7 +634,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Tape#0, symbol#2 : \"z\" is NOT an input symbol",
                   words_of({"a a z", "b"}),
                   {1, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct InvalidSetCase {
   const char* name;
@@ -696,7 +696,7 @@ INSTANTIATE_TEST_SUITE_P(
                        FATAL + "Tape#0, symbol#0 : \"x\" is NOT an input symbol\n",
                        "Tape#0 : Word = x ;  Head pos = 0\n"
                        "Tape#1 : Word = a ;  Head pos = 0\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(InputWords, InvalidSetIsNoRunAndHasNoFigures) {
   Session s(two_tapes());
@@ -749,7 +749,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InputSizeCase{"marker_is_not_counted", {"- a b a", "b"}, 4},
                       InputSizeCase{"marker_and_one_blank_count_zero", {"- B", "B"}, 0},
                       InputSizeCase{"blank_among_symbols", {"a B", "- b"}, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(InputWords, InitialConfigurationStartsOnTheMarkedSymbol) {
   Session s({.rules = {"q0 b -> qf b N"}});
@@ -1055,7 +1055,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LOOP_TWO_STEPS + LIMIT_3,
                       "UNDECIDED",
                       "< DTM #1, Input #1 > "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Computation, KeepsTheTreeOfASmallRun) {
   Session s({.rules = {"q0 a -> q1 a N", "q0 a -> qf b R", "q1 a -> q1 a N"}});

@@ -186,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                      R"(  labelloc="t";)",
                      R"(  "c0" [label="0\nq0\nb", color="red3", fontcolor="red3"];)",
                      R"(})",
-                 }}));
+                 }}),
+    CaseName());
 
 TEST_F(Pictures, DeterministicMachineNumbersRulesAloneAndLabelsEveryTape) {
   build({2, "q0", "qf", "q1", "a b", {"q0 a B -> q1 b R B N", "q1 B B -> qf B L a R"}});

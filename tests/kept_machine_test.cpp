@@ -104,7 +104,7 @@ TEST_P(RepeatedRows, WriteWhatRowsOfTheirOwnWrite) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(KeptMachine, RepeatedRows, ::testing::Values(3u, 41u, 2026u));
+INSTANTIATE_TEST_SUITE_P(KeptMachine, RepeatedRows, ::testing::Values(3u, 41u, 2026u), SeedName());
 
 // Every machine built takes the next number, one whose definition fails its checks too: a
 // kept machine and one built anew are numbered alike after it.

@@ -755,9 +755,7 @@ TEST_P(RandomMachines, PathIsTheFullTraceOfTheBranchToTheLastConfiguration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, RandomMachines, ::testing::Values(1u, 7u, 2024u, 31337u),
-                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
-                           return "seed_" + std::to_string(info.param);
-                         });
+                         SeedName());
 
 }  // namespace
 }  // namespace tesselite

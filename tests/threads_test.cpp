@@ -181,9 +181,7 @@ TEST(BranchingOnThreads, HoldsAndReportsWhatOneThreadDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, RandomMachinesOnThreads, ::testing::Values(3u, 99u, 4242u),
-                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
-                           return "seed_" + std::to_string(info.param);
-                         });
+                         SeedName());
 
 }  // namespace
 }  // namespace tesselite

@@ -261,8 +261,8 @@ class RunLengthTape {
       last_visited_ = std::max(last_visited_, position_);
       // Each step that ends left of cell 0 drops the leftmost cell when it is blank.
       if (from < -1) {
-        leftmost_ += std::int64_t(
-            left_.drop_far_blanks(std::min<std::uint64_t>(steps_i, -1 - from), blanks_i.is_blank_));
+        leftmost_ += std::int64_t(left_.drop_far_blanks(
+            std::min<std::uint64_t>(steps_i, std::uint64_t(-1 - from)), blanks_i.is_blank_));
       }
     } else {
       right_.push(symbol_i, steps_i);
@@ -273,8 +273,8 @@ class RunLengthTape {
       last_visited_ = std::max(last_visited_, from - 1);
       // Each step that ends at or right of cell 0 drops the rightmost cell when it is blank.
       if (from > 0) {
-        rightmost_ -= std::int64_t(
-            right_.drop_far_blanks(std::min<std::uint64_t>(steps_i, from), blanks_i.is_blank_));
+        rightmost_ -= std::int64_t(right_.drop_far_blanks(
+            std::min<std::uint64_t>(steps_i, std::uint64_t(from)), blanks_i.is_blank_));
       }
     }
   }

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "common/check.h"
+#include "common/error_text.h"
 #include "common/message.h"
 
 namespace tesselite {
@@ -200,7 +201,7 @@ void fail_on_write_error(std::string_view destination_i, int error_i) {
   out().settle();
   standard_output().flush();
   std::fprintf(stderr, "tesselite: write error on %.*s: %s\n", int(destination_i.size()),
-               destination_i.data(), std::strerror(error_i));
+               destination_i.data(), error_text(error_i).c_str());
   std::_Exit(1);
 }
 

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <unordered_map>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "common/check.h"
+#include "common/error_text.h"
 #include "common/output.h"
 
 namespace tesselite {
@@ -179,7 +179,7 @@ bool write_file(const std::string& folder_i, const std::string& file_name_i,
     error = errno;
   }
   if (written) return true;
-  message_o = "Can't write the DOT file " + path + " : " + std::strerror(error);
+  message_o = "Can't write the DOT file " + path + " : " + error_text(error);
   errno = error;
   return false;
 }

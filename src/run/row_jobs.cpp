@@ -36,6 +36,7 @@ const std::vector<int> INTERRUPTING__SIGNALS = {SIGINT, SIGTERM, SIGHUP};
 // heap takes the setting in force when it is made.
 void keep_freed_memory() {
 #if defined(__GLIBC__)
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): called before the jobs' threads start.
   mallopt(M_TOP_PAD, 64 << 20);
 #endif
 }

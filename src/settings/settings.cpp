@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <span>
 #include <string_view>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "common/check.h"
+#include "common/error_text.h"
 #include "common/line_limit.h"
 #include "common/message.h"
 #include "common/types.h"
@@ -320,7 +320,7 @@ bool can_write_file(const std::string& name_i, std::string& reason_o) {
   const int fd =
       ::open(name_i.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
-    reason_o = std::strerror(errno);
+    reason_o = error_text(errno);
     return false;
   }
   ::close(fd);
@@ -336,7 +336,7 @@ bool can_write_folder(const std::string& name_i, std::string& reason_o) {
     return false;
   }
   if (::access(name_i.c_str(), W_OK | X_OK) != 0) {
-    reason_o = std::strerror(errno);
+    reason_o = error_text(errno);
     return false;
   }
   return true;
@@ -347,7 +347,7 @@ bool can_write_folder(const std::string& name_i, std::string& reason_o) {
 bool read_whole_file(const std::string& name_i, std::string& text_o, std::string& reason_o) {
   const int fd = ::open(name_i.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    reason_o = std::strerror(errno);
+    reason_o = error_text(errno);
     return false;
   }
   std::string text;
@@ -357,7 +357,7 @@ bool read_whole_file(const std::string& name_i, std::string& text_o, std::string
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      reason_o = std::strerror(errno);
+      reason_o = error_text(errno);
       ::close(fd);
       return false;
     }
@@ -418,6 +418,8 @@ bool is_picture_of(const std::string& folder_i, const std::string& metafile_i,
 }  // namespace
 
 std::optional<std::string> environment_variable(const std::string& name_i) {
+  // The settings are read before any thread starts, and nothing sets the environment.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe)
   const char* value = std::getenv(name_i.c_str());
   if (value == nullptr) return std::nullopt;
   return std::string(value);

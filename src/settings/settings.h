@@ -11,7 +11,6 @@
 #include "common/run_limits.h"
 #include "expect/expect.h"
 #include "settings/row_selection.h"
-#include "summary/summary.h"
 
 namespace tesselite {
 
