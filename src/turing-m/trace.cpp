@@ -1,6 +1,8 @@
 #include "turing-m/trace.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 
 #include "common/check.h"
 #include "turing-m/machine.h"
@@ -73,6 +75,24 @@ void TracePrinter::show_branch(Output& o, const MachineStatus& status_i) const {
   char* const text = o.room(most);
   char* t = text;
   while (bytes != end) {
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight one-digit alternatives at a time: each byte becomes its digit and a "-".
+      if (end - bytes >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        if ((((word + 0x7676767676767676) | word) & 0x8080808080808080) == 0) {
+          for (const std::uint64_t half : {word & 0xFFFFFFFF, word >> 32}) {
+            std::uint64_t spread = (half | half << 16) & 0x0000FFFF0000FFFF;
+            spread = (spread | spread << 8) & 0x00FF00FF00FF00FF;
+            spread += 0x2D302D302D302D30;
+            std::memcpy(t, &spread, 8);
+            t += 8;
+          }
+          bytes += 8;
+          continue;
+        }
+      }
+    }
     std::uint32_t k = *bytes++;
     if (k < 10) {
       // Most alternatives are one digit.
