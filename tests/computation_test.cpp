@@ -797,6 +797,23 @@ TEST(Trace, ConfigurationNumbersHaveNoLeadingZeros) {
   EXPECT_EQ(text.find("Configuration#11"), std::string::npos);
 }
 
+// A branch is written alternative by alternative, one-digit and two-digit ones alike, however
+// long and wherever a two-digit one stands: at the end of a run of ones, or at its start.
+TEST(Trace, BranchesOfOneAndTwoDigitAlternatives) {
+  std::vector<std::string> rules = {"q0 a -> q0 a R", "q0 a -> q1 a N", "q0 B -> qf B N"};
+  for (int k = 1; k <= 11; ++k) rules.push_back("q0 b -> q1 b N");
+  rules.push_back("q0 b -> q0 b R");
+  Session s({.rules = rules});
+  const auto last_branch = [&s] {
+    const std::vector<std::string> branches = lines_containing(s.text(), "Branch : ");
+    return branches.empty() ? std::string() : branches.back();
+  };
+  ASSERT_TRUE(s.run({"a a a a a a a a a b"}));
+  EXPECT_EQ(last_branch(), "\t< Run 1.1 > Branch : 1-1-1-1-1-1-1-1-1-12-1");
+  ASSERT_TRUE(s.run({"b a a a a a a a a a"}));
+  EXPECT_EQ(last_branch(), "\t< Run 1.2 > Branch : 12-1-1-1-1-1-1-1-1-1-1");
+}
+
 TEST(Trace, ThreeAlternativesGiveThreeAppliedLines) {
   Session s({.halting = "qf",
              .internal = "q1 q2",
