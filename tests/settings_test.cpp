@@ -512,7 +512,7 @@ TEST(SettingsLine, ListsEverySettingInForce) {
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, max "
             "definition memory 2147483648 bytes, trace "
             "full, summary (none), summary words all, dot (none), dot max configurations 5000, "
-            "progress auto, expect "
+            "spacetime (none), progress auto, expect "
             "(none), merge off, accelerate on, threads 1, jobs 1");
   Settings all;
   all.max_configurations = 1;
@@ -526,6 +526,7 @@ TEST(SettingsLine, ListsEverySettingInForce) {
   all.expect_file = "grades.txt";
   all.merge = true;
   all.dot_max_configurations = 77;
+  all.spacetime_folder = "diagrams";
   all.accelerate = false;
   all.threads = 3;
   all.jobs = THREADS__AUTO;
@@ -534,7 +535,7 @@ TEST(SettingsLine, ListsEverySettingInForce) {
             "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, max definition memory "
             "2048 bytes, trace last, summary "
             "<runs.jsonl>, summary words none, dot <my dots\\x0a>, dot max configurations 77, "
-            "progress always, expect "
+            "spacetime <diagrams>, progress always, expect "
             "<grades.txt>, merge on, accelerate off, threads 3, jobs auto");
   Settings silent;
   silent.trace = TraceMode::none;
@@ -543,7 +544,7 @@ TEST(SettingsLine, ListsEverySettingInForce) {
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, max "
             "definition memory 2147483648 bytes, trace "
             "none, summary (none), summary words all, dot (none), dot max configurations 5000, "
-            "progress never, expect "
+            "spacetime (none), progress never, expect "
             "(none), merge off, accelerate on, threads 1, jobs 1");
   Settings threaded;
   threaded.threads = 12;

@@ -162,7 +162,8 @@ std::string title_start(const PictureOrigin& origin_i) {
 }
 
 bool write_file(const std::string& folder_i, const std::string& file_name_i,
-                const std::string& text_i, std::string& message_o) {
+                const std::string& text_i, std::string& message_o,
+                std::string_view kind_i = "DOT") {
   const std::string path = folder_i.empty() ? file_name_i : folder_i + "/" + file_name_i;
   // A link planted in the file's place is not followed out of the folder.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -179,12 +180,19 @@ bool write_file(const std::string& folder_i, const std::string& file_name_i,
     error = errno;
   }
   if (written) return true;
-  message_o = "Can't write the DOT file " + path + " : " + error_text(error);
+  message_o =
+      "Can't write the " + std::string(kind_i) + " file " + path + " : " + error_text(error);
   errno = error;
   return false;
 }
 
 }  // namespace
+
+bool write_picture_file(const std::string& folder_i, const std::string& file_name_i,
+                        const std::string& bytes_i, std::string_view kind_i,
+                        std::string& message_o) {
+  return write_file(folder_i, file_name_i, bytes_i, message_o, kind_i);
+}
 
 std::string dot_label_text(std::string_view name_i) {
   std::string text;

@@ -51,6 +51,11 @@ std::string computation_tree_text(const NondeterministicTuringMachine& machine_i
 // Write the text above into `folder_i`, which must exist, as the file named above, never
 // through a link in its place. On failure return false with `message_o` saying which file
 // could not be written and why, and errno the system's reason.
+// Writes `bytes_i` into `folder_i`, which must exist, as the file `file_name_i`, the way the
+// pictures above are written; `kind_i` ("DOT", "PNG") names the kind in the message.
+bool write_picture_file(const std::string& folder_i, const std::string& file_name_i,
+                        const std::string& bytes_i, std::string_view kind_i,
+                        std::string& message_o);
 bool write_state_diagram(const std::string& folder_i,
                          const NondeterministicTuringMachine& machine_i, std::uint32_t serial_no_i,
                          const PictureOrigin& origin_i, std::string& message_o);

@@ -93,6 +93,7 @@ RunSetup run_setup(const Settings& settings_i) {
   setup.run.merge_ = settings_i.merge;
   setup.run.accelerate_ = settings_i.accelerate;
   setup.dot_folder = settings_i.dot_folder;
+  setup.space_time_folder = settings_i.spacetime_folder;
   setup.dot_max_configurations = std::size_t(settings_i.dot_max_configurations);
   setup.run.threads_ = run_threads(settings_i);
   setup.jobs = run_jobs(settings_i);

@@ -18,6 +18,7 @@
 #include "help/help_texts.h"
 #include "interrupt/interrupt.h"
 #include "memory_reserve/memory_reserve.h"
+#include "png/space_time_png.h"
 #include "run/file_reader.h"
 #include "run/metafile.h"
 #include "turing-m/machine.h"
@@ -175,16 +176,18 @@ bool transitions_rows_are_sound(const std::string& file_i, const FileData& data_
 }
 
 // Writes a picture to `path_i` through `write_i`; memory that does not suffice for it
-// costs the picture only, and a file that cannot be written ends the program.
+// costs the picture only, and a file that cannot be written ends the program. `kind_i`
+// names the picture's kind in the warning.
 template <typename Write>
-void write_picture(const std::string& path_i, Write write_i) {
+void write_picture(const std::string& path_i, Write write_i, std::string_view kind_i = "DOT") {
   std::string failure;
   bool written = false;
   try {
     written = write_i(failure);
   } catch (const std::bad_alloc&) {
     release_memory_reserve();
-    REPORT(warning, "Can't write the DOT file " + path_i + " : " + OUT_OF_MEMORY__REASON);
+    REPORT(warning, "Can't write the " + std::string(kind_i) + " file " + path_i + " : " +
+                        OUT_OF_MEMORY__REASON);
     return;
   }
   if (!written) fail_on_write_error(path_i, errno);
@@ -468,6 +471,7 @@ bool Run::invoke_machine() {
 RunOptions Run::run_options(const RunSetup& setup_i) const {
   RunOptions options = setup_i.run;
   options.tree_limit_ = setup_i.dot_folder.empty() ? 0 : setup_i.dot_max_configurations;
+  options.space_time_ = !setup_i.space_time_folder.empty();
   if (setup_i.progress != nullptr && setup_i.progress->is_on()) {
     SharedProgressLine& line = *setup_i.progress;
     options.progress_ = [&line, started = false](const RunProgress& p) mutable {
@@ -528,6 +532,15 @@ void Run::process_set(const NondeterministicTuringMachine& machine_i, RunIdentit
           return write_computation_tree(setup_i.dot_folder, machine_i, identity_i, result,
                                         picture_origin(), failure_o);
         });
+  }
+  if (!result.space_time_.pixels_.empty()) {
+    write_picture(
+        setup_i.space_time_folder + "/" + space_time_file_name(picture_origin(), set_i + 1),
+        [&](std::string& failure_o) {
+          return write_space_time(setup_i.space_time_folder, picture_origin(), set_i + 1,
+                                  result.space_time_, machine_i.compiled().is_blank_, failure_o);
+        },
+        "PNG");
   }
   // A run's tree is kept only while it stays small enough to draw.
   if (!setup_i.dot_folder.empty() && !result.verdict_.empty() && result.tree_.empty()) {

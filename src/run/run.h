@@ -70,6 +70,7 @@ struct RunSetup {
   std::uint64_t definition_bytes_limit = DEFAULT__MAX_DEFINITION_BYTES;
   SummaryWriter* summary = nullptr;  // none: no summary
   std::string dot_folder;            // empty: no pictures
+  std::string space_time_folder;     // empty: no space-time diagrams
   // Runs that created at most this many configurations get a picture of their tree.
   std::size_t dot_max_configurations = DEFAULT__DOT_MAX_CONFIGURATIONS;
   SharedProgressLine* progress = nullptr;   // none: no progress line

@@ -46,6 +46,7 @@ constexpr const char* VARIABLE__SHARD = "TESSELITE_SHARD";
 constexpr const char* VARIABLE__ACCELERATE = "TESSELITE_ACCELERATE";
 constexpr const char* VARIABLE__THREADS = "TESSELITE_THREADS";
 constexpr const char* VARIABLE__JOBS = "TESSELITE_JOBS";
+constexpr const char* VARIABLE__SPACETIME = "TESSELITE_SPACETIME";
 
 // The one list of the program's settings, in the order they are read, reported and shown.
 // Every reader's name must stand here (VariableReader asserts it), and any other
@@ -60,6 +61,7 @@ constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__SUMMARY_WORDS,
     VARIABLE__DOT,
     VARIABLE__DOT_MAX_CONFIGURATIONS,
+    VARIABLE__SPACETIME,
     VARIABLE__PROGRESS,
     VARIABLE__EXPECT,
     VARIABLE__MERGE,
@@ -386,8 +388,8 @@ bool same_file(const std::string& a_i, const std::string& b_i) {
          a.st_ino == b.st_ino;
 }
 
-// "metafile-row1-states.dot" or "metafile-row1-set2.dot": a name the pictures of the
-// metafile named `metafile_i` give their files.
+// "metafile-row1-states.dot", "metafile-row1-set2.dot" or "metafile-row1-set2-spacetime.png":
+// a name the pictures of the metafile named `metafile_i` give their files.
 bool is_picture_name(std::string_view name_i, const std::string& metafile_i) {
   const auto skip_digits = [&name_i] {
     const std::size_t digits = std::min(name_i.find_first_not_of("0123456789"), name_i.size());
@@ -401,7 +403,7 @@ bool is_picture_name(std::string_view name_i, const std::string& metafile_i) {
   if (name_i == "-states.dot") return true;
   if (!name_i.starts_with("-set")) return false;
   name_i.remove_prefix(4);
-  return skip_digits() && name_i == ".dot";
+  return skip_digits() && (name_i == ".dot" || name_i == "-spacetime.png");
 }
 
 // Whether the pictures of the metafile `metafile_i` written into `folder_i` would replace the
@@ -477,6 +479,9 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
                    parse_tree_configurations, settings.dot_max_configurations)) {
     return false;
   }
+  if (!reader.read(VARIABLE__SPACETIME, ACCEPTED__DOT, parse_name, settings.spacetime_folder)) {
+    return false;
+  }
   if (!reader.read_word(VARIABLE__PROGRESS, PROGRESS__WORDS, settings.progress)) {
     return false;
   }
@@ -531,6 +536,12 @@ bool check_outputs(const Settings& settings_i, std::string& failure_o) {
         illegal_value(VARIABLE__DOT, settings_i.dot_folder, ACCEPTED__DOT) + " (" + reason + ")";
     return false;
   }
+  if (!settings_i.spacetime_folder.empty() &&
+      !can_write_folder(settings_i.spacetime_folder, reason)) {
+    failure_o = illegal_value(VARIABLE__SPACETIME, settings_i.spacetime_folder, ACCEPTED__DOT) +
+                " (" + reason + ")";
+    return false;
+  }
   return true;
 }
 
@@ -547,6 +558,12 @@ bool check_outputs_spare_inputs(const Settings& settings_i, std::vector<std::str
     if (!settings_i.dot_folder.empty() &&
         is_picture_of(settings_i.dot_folder, inputs_i.front(), input)) {
       failure_o = illegal_value(VARIABLE__DOT, settings_i.dot_folder, ACCEPTED__DOT) +
+                  " (a picture would replace the input file <" + shown(input) + ">)";
+      return false;
+    }
+    if (!settings_i.spacetime_folder.empty() &&
+        is_picture_of(settings_i.spacetime_folder, inputs_i.front(), input)) {
+      failure_o = illegal_value(VARIABLE__SPACETIME, settings_i.spacetime_folder, ACCEPTED__DOT) +
                   " (a picture would replace the input file <" + shown(input) + ">)";
       return false;
     }
@@ -592,7 +609,8 @@ std::string settings_line(const Settings& settings_i) {
          name_or_none(settings_i.summary_file) + ", summary words " +
          std::string(word_of(settings_i.summary_words, SUMMARY_WORDS__WORDS)) + ", dot " +
          name_or_none(settings_i.dot_folder) + ", dot max configurations " +
-         to_text(settings_i.dot_max_configurations) + ", progress " +
+         to_text(settings_i.dot_max_configurations) + ", spacetime " +
+         name_or_none(settings_i.spacetime_folder) + ", progress " +
          std::string(word_of(settings_i.progress, PROGRESS__WORDS)) + ", expect " +
          name_or_none(settings_i.expect_file) + ", merge " +
          std::string(word_of(settings_i.merge, SWITCH__WORDS)) + ", accelerate " +

@@ -222,12 +222,18 @@ void Computation::set_initial_configuration(const FileData& input_words_i,
 
 template <typename Cell>
 Outcome Computation::run_search(const std::string& label_i) {
+  std::optional<SpaceTime> space_time;
+  if (options_.space_time_) {
+    space_time.emplace(compiled_.tapes_, compiled_.blank_id_, compiled_.is_blank_);
+  }
   const SearchLimits limits{options_.configuration_limit_,
                             options_.held_bytes_limit_,
                             options_.progress_ ? &options_.progress_ : nullptr,
                             label_i,
                             options_.merge_,
-                            options_.accelerate_};
+                            options_.accelerate_,
+                            true,
+                            space_time ? &*space_time : nullptr};
   // The pool of the threads' chunks outlives the search, whose queue they end up in.
   std::optional<ChunkPool> pool;
   if (options_.threads_ > 1) pool.emplace(Waves<Cell>::CHUNK__BYTES);
@@ -282,6 +288,10 @@ Outcome Computation::run_search(const std::string& label_i) {
   }
   if (options_.trace_ == TraceMode::last && !search.empty()) show_last(search, printer, outcome);
   finish_report(search);
+  if (space_time && !space_time->given_up() && !search.empty()) {
+    space_time->record_last<Cell>(search.created() - 1, search.last_created());
+    result_.space_time_ = space_time->picture();
+  }
   if (path && !search.empty()) show_path(search, printer, outcome, path_shown, path_start);
   if (outcome == Outcome::cut_short) result_limit();
   return outcome;

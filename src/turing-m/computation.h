@@ -9,6 +9,7 @@
 
 #include "common/run_limits.h"
 #include "common/types.h"
+#include "spacetime/space_time.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -54,6 +55,8 @@ struct RunOptions {
   // The threads that take up configurations, and how they share them out.
   unsigned threads_ = 1;
   WaveShape wave_shape_ = {};
+  // A run that has one configuration all along keeps its space-time diagram.
+  bool space_time_ = false;
 };
 
 // Which run of which machine: the trace's "< Run 1.2 > " and the reports' "< DTM #1, Input #2 > ".
@@ -104,6 +107,9 @@ struct RunResult {
   std::vector<std::uint64_t> output_non_blank_cells_;
   // The computation tree, when the run kept it; empty otherwise.
   std::vector<TreeNode> tree_;
+  // The space-time diagram, when the run kept one and had one configuration all along;
+  // empty otherwise.
+  SpaceTime::Picture space_time_;
 
   bool accepted() const { return verdict_ == "ACCEPTED"; }
 };

@@ -44,6 +44,8 @@ struct SearchLimits {
   bool accelerate_ = false;
   // A signal stops the run; a run that follows one already stopped goes on to its end.
   bool interruptible_ = true;
+  // Fed a row every so many steps while the run has one configuration; none: no diagram.
+  SpaceTime* space_time_ = nullptr;
 };
 
 // The figures a run's steps move on, kept in one place for the search, its waves, the walks
@@ -128,7 +130,8 @@ class Search {
       : machine_(machine_i),
         limits_(limits_i),
         queue_(std::move(initial_i)),
-        heads_(machine_i.tapes_, 0) {
+        heads_(machine_i.tapes_, 0),
+        space_time_(limits_i.space_time_) {
     TM_ASSERT(queue_.size() == 1);
     figures_.transition_times_.assign(machine_i.rules(), 0);
     held_bytes_ = queue_.held_bytes();
@@ -263,6 +266,21 @@ class Search {
     }
     stepper_i.apply(*status, alternative_i, 1);
     return *status;
+  }
+  // Gives the space-time diagram its row when one is due, and gives it up once the run has
+  // more than one configuration.
+  void see_space_time() {
+    if (!lone()) {
+      space_time_->give_up();
+      space_time_ = nullptr;
+    } else if (figures_.next_id_ == space_time_->next_due()) {
+      space_time_->record<Cell>(figures_.next_id_, front());
+    }
+    TM_ASSERT(space_time_ == nullptr || figures_.next_id_ < space_time_->next_due());
+  }
+  // The steps a lone configuration may take before the diagram's next row is due.
+  std::uint64_t steps_to_space_time() const {
+    return space_time_ != nullptr ? space_time_->next_due() - figures_.next_id_ : UINT64_MAX;
   }
   // `steps_i` lone steps taken: each took up the only configuration and made its only child.
   void lone_steps_taken(std::uint64_t steps_i) {
@@ -473,6 +491,8 @@ class Search {
   std::vector<std::uint64_t> child_block_;
   // Reused by every accelerated stretch.
   RunLengthStepper run_length_;
+  // The diagram the run feeds while it has one configuration.
+  SpaceTime* space_time_;
 };
 
 template <typename Cell>
@@ -497,6 +517,7 @@ Outcome Search<Cell>::run(Observer& observer_io) {
     stop_ = bound_reached();
     if (stop_ != StopReason::none) return end_run(Outcome::cut_short);
     if (progress_due()) report_progress();
+    if (space_time_ != nullptr) see_space_time();
     // Merging checks every child against the set: no step in place.
     if (lone() && stepper.dense_.entries_ != nullptr && !repeats_) {
       settle_lone(stepper);
@@ -505,14 +526,18 @@ Outcome Search<Cell>::run(Observer& observer_io) {
       if (accelerated && figures_.taken_up_ >= run_length_.resume_at()) {
         step_alone_accelerated(stepper);
       } else {
-        std::uint64_t most = limits_.progress_ != nullptr ? PROGRESS__STEPS : UINT64_MAX;
+        std::uint64_t most = std::min(limits_.progress_ != nullptr ? PROGRESS__STEPS : UINT64_MAX,
+                                      steps_to_space_time());
         if (accelerated) most = std::min(most, run_length_.resume_at() - figures_.taken_up_);
         step_alone(stepper, most, observer_io);
       }
       if (observer_io.done()) continue;
-      // A bound reached, or progress due, is seen to at the top of the loop; anything else
-      // that stopped the steps is the general case below.
-      if (created() >= limits_.configuration_limit_ || progress_due()) continue;
+      // A bound reached, progress or a row of the diagram due, is seen to at the top of the
+      // loop; anything else that stopped the steps is the general case below.
+      if (created() >= limits_.configuration_limit_ || progress_due() ||
+          steps_to_space_time() == 0) {
+        continue;
+      }
     }
     if constexpr (!Observer::SHOWS__STEPS) {
       if (dead_end_not_made(stepper)) continue;
@@ -663,8 +688,8 @@ void Search<Cell>::step_alone_accelerated(const Stepper<Cell>& stepper_i) {
   };
   const std::uint64_t steps = run_length_.run(
       stepper_i, front_block(), figures_.transition_times_.data(),
-      limits_.configuration_limit_ - created(), progress ? PROGRESS__STEPS : UINT64_MAX,
-      first_taken_up, [&](std::uint64_t steps_i) {
+      std::min(limits_.configuration_limit_ - created(), steps_to_space_time()),
+      progress ? PROGRESS__STEPS : UINT64_MAX, first_taken_up, [&](std::uint64_t steps_i) {
         settle(steps_i);
         if (progress_due()) report_progress();
         return true;
