@@ -248,8 +248,16 @@ std::string message_line(std::string_view source, int line, Severity severity,
   message.append(number.size() < 3 ? 3 - number.size() : 0, ' ');
   message += number;
   message += " ] ";
+  // The lines after a message's first stand under its text.
+  const std::size_t margin = message.size();
   message += label;
-  message += text;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (start > 0) message.append(1, '\n').append(margin, ' ');
+    message += text.substr(start, end - start);
+    if (end == text.size()) break;
+    start = end + 1;
+  }
   return message;
 }
 

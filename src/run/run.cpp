@@ -163,11 +163,12 @@ bool transitions_rows_are_sound(const std::string& file_i, const FileData& data_
   for (std::size_t k = 0; k < data_i.size(); ++k) {
     const std::size_t fields = data_i[k].size();
     if (fields != total_fields) {
-      REPORT_AFTER_BLANK_LINE(fatal, file_i);
-      const std::string margin(22, ' ');
-      out() << margin << "Row#" << (k + 1) << " ---> Invalid number of fields" << line_end;
-      out() << margin << "Must be (for Nondeterministic Turing Machine with " << number_of_tapes_i
-            << " tapes) " << total_fields << ", actually - " << fields << line_end;
+      // One message of three lines, so that the reason a summary keeps is whole.
+      REPORT_AFTER_BLANK_LINE(fatal, file_i + "\nRow#" + to_text(k + 1) +
+                                         " ---> Invalid number of fields\nMust be (for "
+                                         "Nondeterministic Turing Machine with " +
+                                         to_text(number_of_tapes_i) + " tapes) " +
+                                         to_text(total_fields) + ", actually - " + to_text(fields));
       return false;
     }
   }
@@ -190,6 +191,13 @@ void write_picture(const std::string& path_i, Write write_i) {
   if (!written) fail_on_write_error(path_i, errno);
 }
 
+// The summary's and the table's line of a run, a refused set or a row that cannot run.
+template <typename Report>
+void write_reports(const RunSetup& setup_i, const Report& report_i) {
+  if (setup_i.summary != nullptr) setup_i.summary->write(report_i);
+  if (setup_i.table != nullptr) setup_i.table->write(report_i);
+}
+
 }  // namespace
 
 void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
@@ -207,10 +215,8 @@ void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
   o << opening << "BEGIN" << closing << line_end;
   const auto report_invalid_data = [&](const RowFiles& files_i) {
     o << MARGIN__5 << "---> Invalid Data !!!" << line_end;
-    if (setup_i.summary != nullptr) {
-      setup_i.summary->write(
-          RowFailure{std::uint32_t(machine_no_i), &files_i, first_fatal_message()});
-    }
+    write_reports(setup_i,
+                  RowFailure{std::uint32_t(machine_no_i), &files_i, first_fatal_message()});
   };
   hold_memory_reserve();
   mark_messages();
@@ -569,21 +575,26 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
     out() << line_end << '\t' << machine_io.run_label(false)
           << ExpectationBook::outcome_text(*expectation, verdict) << line_end;
   }
-  if (setup_i.summary == nullptr) return;
+  if (setup_i.summary == nullptr && setup_i.table == nullptr) return;
   const std::string expected = expectation == nullptr ? "" : expectation->verdict;
-  const InputWordsSet set{std::uint32_t(machine_no_), !machine_io.is_actually_nondeterministic(),
-                          &files_, files_.input_words_files[set_i],
-                          *input_words_files_data_[set_i]};
+  const InputWordsSet set{std::uint32_t(machine_no_),
+                          !machine_io.is_actually_nondeterministic(),
+                          &files_,
+                          files_.input_words_files[set_i],
+                          *input_words_files_data_[set_i],
+                          std::uint32_t(set_i + 1)};
   if (report.verdict_.empty()) {
-    setup_i.summary->write(InvalidInputWords{set, first_fatal_message(), expected, met});
+    write_reports(setup_i, InvalidInputWords{set, first_fatal_message(), expected, met});
     return;
   }
-  setup_i.summary->write(RunSummary{
-      set, report.verdict_, stop_reason_name(report.stop_), report.created_, report.taken_up_,
-      machine_io.time_used(), machine_io.input_size(), machine_io.output_size(),
-      machine_io.space_used(), machine_io.transition_times(), report.final_state_,
-      report.output_non_blank_cells_, report.output_words_, wall.count(), expected, met,
-      setup_i.merge ? std::optional<std::uint64_t>(report.merged_) : std::nullopt});
+  write_reports(
+      setup_i,
+      RunSummary{set, report.verdict_, stop_reason_name(report.stop_), report.created_,
+                 report.taken_up_, machine_io.time_used(), machine_io.input_size(),
+                 machine_io.output_size(), machine_io.space_used(), machine_io.transition_times(),
+                 report.final_state_, report.output_non_blank_cells_, report.output_words_,
+                 wall.count(), expected, met,
+                 setup_i.merge ? std::optional<std::uint64_t>(report.merged_) : std::nullopt});
 }
 
 PictureOrigin Run::picture_origin() const {

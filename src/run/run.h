@@ -18,6 +18,7 @@
 #include "run/definition_budget.h"
 #include "run/file_cache.h"
 #include "summary/summary.h"
+#include "table/table.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -67,6 +68,7 @@ struct RunSetup {
   TraceMode trace = TraceMode::full;
   bool accelerate = true;
   SummaryWriter* summary = nullptr;  // none: no summary
+  TableWriter* table = nullptr;      // none: no results table
   std::string dot_folder;            // empty: no pictures
   // Runs that created at most this many configurations get a picture of their tree.
   std::size_t dot_max_configurations = DEFAULT__DOT_MAX_CONFIGURATIONS;

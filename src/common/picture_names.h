@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tesselite {
+
+// "metafile-0123456789abcdef": what the picture files of the metafile named `metafile_i` are
+// named after. Its last name component, then a hash of its path (links resolved, however it
+// is named) and of the working folder, whose files its rows name: metafiles of one name in
+// other folders, or one metafile run on other folders' files, never give a picture the same
+// name, while the parts of a run, which share both, give the same.
+std::string picture_stem(const std::string& metafile_i);
+
+// Whether `name_i` is the name of one of the metafile's picture files:
+// "STEM-rowN-states.dot" or "STEM-rowN-setK.dot".
+bool is_picture_name(std::string_view name_i, const std::string& metafile_i);
+
+}  // namespace tesselite
