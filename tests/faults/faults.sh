@@ -26,17 +26,8 @@ allocation_failures=
 [ $# -ge 6 ] && allocation_failures=$(cd "$(dirname "$6")" && pwd)/$(basename "$6")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-export LC_ALL=C
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$here"/fixture/* "$work/"
-cd "$work" || exit 2
-
-failed=0
-fail() {
-  echo "FAILED: $*"
-  failed=1
-}
+# shellcheck source=work_folder.sh
+source "$here/work_folder.sh"
 
 expect_status() {
   [ "$1" -eq "$2" ] || fail "exit status $1, expected $2"
@@ -105,14 +96,6 @@ actual_interrupted_tail() {
     -e 's/^(\[ [^,]{12}, )[ 0-9]*[0-9]( \] )/\1###\2/' \
     -e 's/(TM-Time used  :) +[0-9]+ /\1 <N> /' \
     -e 's/^(\t      \|      0 :|\t      \|  Total :) +[0-9]+ \|$/\1 <N> |/'
-}
-
-# The name that a run of metafile $1 gives its picture $2 (row1-states, row1-set1), as a run
-# that draws them names it: the name stands for where the metafile and the run are.
-picture_name() {
-  TESSELITE_DOT=probe-pictures TESSELITE_TRACE=none "$binary" "$1" > /dev/null 2>&1
-  (cd probe-pictures && ls) | grep -e "-$2\.dot\$"
-  rm -rf probe-pictures
 }
 
 # Starts stay.meta in the background, its output going to `tail` (the last 100 lines
