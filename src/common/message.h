@@ -9,7 +9,8 @@ namespace tesselite {
 enum class Severity { fatal, warning, open_failure };
 
 // The text of one message line, without its line end: "[ source      , line ] LABEL : text".
-// A text of several lines, separated by newlines, goes on in lines that start under the label.
+// A text of several lines, separated by newlines, goes on in lines of 22 blanks and the
+// next line of the text, under the label of a message from a source line below 1000.
 std::string message_line(std::string_view source, int line, Severity severity,
                          std::string_view text);
 // Writes one message line and a line end.

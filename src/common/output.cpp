@@ -212,6 +212,10 @@ void assertion_failed(const char* condition, const char* file, int line) {
 
 namespace {
 
+// The lines after a message's first start under its label, as they do after the prefix of a
+// message from a source line below 1000: "[ run         , 166 ] ".
+constexpr std::size_t MESSAGE__CONTINUATION_MARGIN = 22;
+
 // Of the row or set that the calling thread runs.
 std::string& first_fatal_text() {
   thread_local std::string text;
@@ -248,12 +252,10 @@ std::string message_line(std::string_view source, int line, Severity severity,
   message.append(number.size() < 3 ? 3 - number.size() : 0, ' ');
   message += number;
   message += " ] ";
-  // The lines after a message's first stand under its text.
-  const std::size_t margin = message.size();
   message += label;
   for (std::size_t start = 0;;) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    if (start > 0) message.append(1, '\n').append(margin, ' ');
+    if (start > 0) message.append(1, '\n').append(MESSAGE__CONTINUATION_MARGIN, ' ');
     message += text.substr(start, end - start);
     if (end == text.size()) break;
     start = end + 1;
