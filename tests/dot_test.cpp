@@ -124,8 +124,9 @@ TEST(PictureNames, TellApartMetafilesOfOneNameInOtherFolders) {
             state_diagram_file_name({(folder.path() / "b" / ".." / "a" / "meta").string(), 2}));
   EXPECT_EQ(computation_tree_file_name({first.string(), 2}, 3),
             name.substr(0, name.size() - std::string("states.dot").size()) + "set3.dot");
-  EXPECT_TRUE(is_picture_name(name, first.string()));
-  EXPECT_FALSE(is_picture_name(name, second.string()));
+  EXPECT_TRUE(is_picture_name(name, picture_stem(first.string())));
+  EXPECT_FALSE(is_picture_name(name, picture_stem(second.string())));
+  EXPECT_FALSE(is_picture_name("x" + name, picture_stem(first.string())));
 }
 
 // Rules that join the same two states share one edge, a line each in rule order, so that

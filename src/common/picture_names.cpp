@@ -42,15 +42,16 @@ std::string picture_stem(const std::string& metafile_i) {
   return stem;
 }
 
-bool is_picture_name(std::string_view name_i, const std::string& metafile_i) {
+bool is_picture_name(std::string_view name_i, std::string_view stem_i) {
   const auto skip_digits = [&name_i] {
     const std::size_t digits = std::min(name_i.find_first_not_of("0123456789"), name_i.size());
     name_i.remove_prefix(digits);
     return digits > 0;
   };
-  const std::string start = picture_stem(metafile_i) + "-row";
-  if (!name_i.starts_with(start)) return false;
-  name_i.remove_prefix(start.size());
+  if (!name_i.starts_with(stem_i) || !name_i.substr(stem_i.size()).starts_with("-row")) {
+    return false;
+  }
+  name_i.remove_prefix(stem_i.size() + 4);
   if (!skip_digits()) return false;
   if (name_i == "-states.dot") return true;
   if (!name_i.starts_with("-set")) return false;

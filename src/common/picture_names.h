@@ -12,8 +12,8 @@ namespace tesselite {
 // name, while the parts of a run, which share both, give the same.
 std::string picture_stem(const std::string& metafile_i);
 
-// Whether `name_i` is the name of one of the metafile's picture files:
-// "STEM-rowN-states.dot" or "STEM-rowN-setK.dot".
-bool is_picture_name(std::string_view name_i, const std::string& metafile_i);
+// Whether `name_i` is the name of one of the picture files of the metafile whose
+// picture_stem is `stem_i`: "STEM-rowN-states.dot" or "STEM-rowN-setK.dot".
+bool is_picture_name(std::string_view name_i, std::string_view stem_i);
 
 }  // namespace tesselite

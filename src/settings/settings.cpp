@@ -383,10 +383,11 @@ std::optional<std::string> input_under_a_picture_name(const std::string& folder_
                                                       const std::vector<std::string>& inputs_i) {
   std::vector<std::optional<FileIdentity>> inputs;
   for (const std::string& input : inputs_i) inputs.push_back(file_identity(input));
+  const std::string stem = picture_stem(metafile_i);
   std::error_code error;
   for (std::filesystem::directory_iterator entry(folder_i, error), end; !error && entry != end;
        entry.increment(error)) {
-    if (!is_picture_name(entry->path().filename().string(), metafile_i)) continue;
+    if (!is_picture_name(entry->path().filename().string(), stem)) continue;
     const std::optional<FileIdentity> picture = file_identity(entry->path().string());
     if (!picture) continue;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
