@@ -55,6 +55,23 @@ TEST(MessageLine, TheFirstFatalErrorSinceAMarkIsKept) {
   EXPECT_EQ(first_fatal_message(), "");
 }
 
+// A rule of too few fields is one message of three lines, kept whole as the reason a row
+// cannot run.
+TEST(MessageLine, AMessageOfSeveralLinesGoesOnUnderItsLabelAndIsKeptWhole) {
+  CapturedOutput captured;
+  mark_messages();
+  const std::string text =
+      "Transitions file <r>\nRow#1 ---> Invalid number of fields\nMust be (for "
+      "Nondeterministic Turing Machine with 1 tapes) 5, actually - 4";
+  write_message("run", 1166, Severity::fatal, text);
+  EXPECT_EQ(captured.text(),
+            "[ run         , 1166 ] FATAL ERROR : Transitions file <r>\n"
+            "                      Row#1 ---> Invalid number of fields\n"
+            "                      Must be (for Nondeterministic Turing Machine with 1 tapes) "
+            "5, actually - 4\n");
+  EXPECT_EQ(first_fatal_message(), text);
+}
+
 TEST(Output, ChosenAlignmentStaysInForce) {
   CapturedOutput captured;
   out() << field("a", 3) << "|" << left_field("b", 3) << "|" << field("c", 3) << "|"

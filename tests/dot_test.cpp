@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "common/picture_names.h"
 #include "dot/dot.h"
 #include "machine_builder.h"
 #include "rule_texts.h"
@@ -87,13 +89,44 @@ TEST_F(Pictures, StateDiagramOfASmallNondeterministicMachine) {
       R"(  "s2" [label="q1"];)",
       R"(  "start0" [shape="point", style="invis"];)",
       R"(  "start0" -> "s0";)",
-      R"(  "s0" -> "s0" [label=<<font color="blue3">0-1: a/x,R</font><br align="left"/>>, color="blue3"];)",
-      R"(  "s0" -> "s2" [label=<<font color="blue3">0-2: a/a,R</font><br align="left"/>>, color="blue3"];)",
-      R"(  "s2" -> "s1" [label=<1-1: b/b,N<br align="left"/>>];)",
+      R"(  "r0" [shape="plaintext", margin="0.04", label=<<font color="blue3">0-1: a/x,R</font><br align="left"/>>];)",
+      R"(  "s0" -> "r0" [arrowhead="none", color="blue3"];)",
+      R"(  "r0" -> "s0" [color="blue3"];)",
+      R"(  "r1" [shape="plaintext", margin="0.04", label=<<font color="blue3">0-2: a/a,R</font><br align="left"/>>];)",
+      R"(  "s0" -> "r1" [arrowhead="none", color="blue3"];)",
+      R"(  "r1" -> "s2" [color="blue3"];)",
+      R"(  "r2" [shape="plaintext", margin="0.04", label=<1-1: b/b,N<br align="left"/>>];)",
+      R"(  "s2" -> "r2" [arrowhead="none"];)",
+      R"(  "r2" -> "s1";)",
       R"(})",
   };
   EXPECT_EQ(lines_of(state_diagram_text(build(CHOICE), 1, ORIGIN)), expected);
-  EXPECT_EQ(state_diagram_file_name(ORIGIN), "meta-row2-states.dot");
+}
+
+// The files are named after the metafile and where it and the run are, the graphs after the
+// metafile alone.
+TEST(PictureNames, TellApartMetafilesOfOneNameInOtherFolders) {
+  const TempFolder folder;
+  const std::filesystem::path first = folder.path() / "a" / "meta";
+  const std::filesystem::path second = folder.path() / "b" / "meta";
+  for (const auto& file : {first, second}) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "";
+  }
+  const std::string name = state_diagram_file_name({first.string(), 2});
+  EXPECT_TRUE(name.starts_with("meta-") && name.ends_with("-row2-states.dot")) << name;
+  EXPECT_EQ(name.size(), std::string("meta--row2-states.dot").size() + 16) << name;
+  EXPECT_NE(name, state_diagram_file_name({second.string(), 2}));
+  EXPECT_NE(computation_tree_file_name({first.string(), 2}, 1),
+            computation_tree_file_name({second.string(), 2}, 1));
+  // The same metafile, however it is named.
+  EXPECT_EQ(name,
+            state_diagram_file_name({(folder.path() / "b" / ".." / "a" / "meta").string(), 2}));
+  EXPECT_EQ(computation_tree_file_name({first.string(), 2}, 3),
+            name.substr(0, name.size() - std::string("states.dot").size()) + "set3.dot");
+  EXPECT_TRUE(is_picture_name(name, picture_stem(first.string())));
+  EXPECT_FALSE(is_picture_name(name, picture_stem(second.string())));
+  EXPECT_FALSE(is_picture_name("x" + name, picture_stem(first.string())));
 }
 
 // Rules that join the same two states share one edge, a line each in rule order, so that
@@ -109,12 +142,20 @@ TEST_F(Pictures, StateDiagramDrawsOneEdgePerOrderedPairOfStates) {
           "q1 b -> qf b N"}});
   const std::string diagram = state_diagram_text(*machine_, 1, ORIGIN);
   const std::vector<std::string> lines = lines_of(diagram);
-  const std::vector<std::string> edges(lines.end() - 5, lines.end() - 1);
+  const std::vector<std::string> edges(lines.end() - 13, lines.end() - 1);
   const std::vector<std::string> expected = {
-      R"(  "s0" -> "s2" [label=<<font color="blue3">0-1: B/B,L</font><br align="left"/>>, color="blue3"];)",
-      R"(  "s0" -> "s0" [label=<<font color="blue3">0-2: B/x,N</font><br align="left"/>1-1: a/a,R<br align="left"/>2-1: b/b,R<br align="left"/>>];)",
-      R"(  "s2" -> "s0" [label=<3-1: a/a,L<br align="left"/>>];)",
-      R"(  "s2" -> "s1" [label=<4-1: b/b,N<br align="left"/>>];)",
+      R"(  "r0" [shape="plaintext", margin="0.04", label=<<font color="blue3">0-1: B/B,L</font><br align="left"/>>];)",
+      R"(  "s0" -> "r0" [arrowhead="none", color="blue3"];)",
+      R"(  "r0" -> "s2" [color="blue3"];)",
+      R"(  "r1" [shape="plaintext", margin="0.04", label=<<font color="blue3">0-2: B/x,N</font><br align="left"/>1-1: a/a,R<br align="left"/>2-1: b/b,R<br align="left"/>>];)",
+      R"(  "s0" -> "r1" [arrowhead="none"];)",
+      R"(  "r1" -> "s0";)",
+      R"(  "r2" [shape="plaintext", margin="0.04", label=<3-1: a/a,L<br align="left"/>>];)",
+      R"(  "s2" -> "r2" [arrowhead="none"];)",
+      R"(  "r2" -> "s0";)",
+      R"(  "r3" [shape="plaintext", margin="0.04", label=<4-1: b/b,N<br align="left"/>>];)",
+      R"(  "s2" -> "r3" [arrowhead="none"];)",
+      R"(  "r3" -> "s1";)",
   };
   EXPECT_EQ(edges, expected) << diagram;
   EXPECT_EQ(
@@ -133,11 +174,17 @@ struct TreeCase {
 
 class ComputationTree : public Pictures, public ::testing::WithParamInterface<TreeCase> {};
 
+// The lines of a tree but its legend's, which the legend's own test reads.
+std::vector<std::string> tree_lines(const std::string& tree) {
+  std::vector<std::string> lines = lines_of(tree);
+  std::erase_if(lines, [](const std::string& line) { return line.starts_with("  \"legend\""); });
+  return lines;
+}
+
 TEST_P(ComputationTree, IsDrawnWithTheFateOfEveryConfiguration) {
   build(CHOICE);
   run(GetParam().words, GetParam().limit);
-  EXPECT_EQ(lines_of(computation_tree_text(*machine_, {}, result_, ORIGIN)), GetParam().expected);
-  EXPECT_EQ(computation_tree_file_name(ORIGIN, 1), "meta-row2-set1.dot");
+  EXPECT_EQ(tree_lines(computation_tree_text(*machine_, {}, result_, ORIGIN)), GetParam().expected);
 }
 
 const std::string BRANCH = R"(, color="green4", fontcolor="green4", style="bold"];)";
@@ -193,9 +240,13 @@ TEST_F(Pictures, DeterministicMachineNumbersRulesAloneAndLabelsEveryTape) {
   build({2, "q0", "qf", "q1", "a b", {"q0 a B -> q1 b R B N", "q1 B B -> qf B L a R"}});
   const std::string diagram = state_diagram_text(*machine_, 1, ORIGIN);
   EXPECT_TRUE(has_line(diagram, R"(  label="classes/meta row 2 : DTM #1";)")) << diagram;
-  EXPECT_TRUE(has_line(diagram, R"(  "s0" -> "s2" [label=<0: a/b,R | B/B,N<br align="left"/>>];)"))
+  EXPECT_TRUE(has_line(
+      diagram,
+      R"(  "r0" [shape="plaintext", margin="0.04", label=<0: a/b,R | B/B,N<br align="left"/>>];)"))
       << diagram;
-  EXPECT_TRUE(has_line(diagram, R"(  "s2" -> "s1" [label=<1: B/B,L | B/a,R<br align="left"/>>];)"))
+  EXPECT_TRUE(has_line(
+      diagram,
+      R"(  "r1" [shape="plaintext", margin="0.04", label=<1: B/B,L | B/a,R<br align="left"/>>];)"))
       << diagram;
 
   run({"a", "B"});
@@ -220,6 +271,40 @@ TEST_F(Pictures, TreeLeavesTheHeadsOutWhenTheyWouldCrowdTheNodes) {
     run(c.words);
     const std::string tree = computation_tree_text(*machine_, {}, result_, ORIGIN);
     EXPECT_TRUE(has_line(tree, R"(  "c0" [label="0\nq0")" + BRANCH)) << tree;
+  }
+}
+
+// Every tree says what a node's lines are, as many as it shows, and what each colour marks.
+TEST_F(Pictures, TreeHasALegend) {
+  struct Case {
+    Definition definition;
+    std::vector<std::string> words;
+    std::string node_lines;
+  };
+  const std::vector<Case> cases = {
+      {CHOICE, {"a b"}, "Node: configuration number, state, symbol under the head<br"},
+      {{2, "q0", "qf", "q1", "a b", {"q0 a B -> qf b R B N"}},
+       {"a", "B"},
+       "Node: configuration number, state, symbols under the heads (tape 0 | tape 1 | ...)<br"},
+      {{4, "q0", "qf", "q1", "a", {"q0 a a a a -> qf a N a N a N a N"}},
+       {"a", "a", "a", "a"},
+       "Node: configuration number, state<br"},
+  };
+  for (const Case& c : cases) {
+    build(c.definition);
+    run(c.words);
+    const std::vector<std::string> lines =
+        lines_of(computation_tree_text(*machine_, {}, result_, ORIGIN));
+    const auto legend = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.starts_with(R"(  "legend" [shape="note", fontsize="10", label=<)");
+    });
+    ASSERT_NE(legend, lines.end()) << c.node_lines;
+    EXPECT_NE(legend->find(c.node_lines), std::string::npos) << *legend;
+    for (const char* part : {"Edge: rule applied", "bold green</font>: the branch to the accepting",
+                             "red</font>: a dead end", "dashed orange</font>: where a bound",
+                             R"(<font color="grey60">grey</font>: created, never taken up)"}) {
+      EXPECT_NE(legend->find(part), std::string::npos) << part << " in " << *legend;
+    }
   }
 }
 
@@ -264,10 +349,13 @@ TEST_F(Pictures, StrangeNamesAreEscapedInEveryLabel) {
   EXPECT_TRUE(has_line(diagram, R"(  "s1" [label="{<end>}", shape="doublecircle"];)")) << diagram;
   EXPECT_TRUE(has_line(diagram, R"(  "s2" [label="q&amp;1"];)")) << diagram;
   // In the HTML-like labels of the edges a backslash is no escape and markup is entities.
-  EXPECT_TRUE(has_line(diagram, R"(  "s0" -> "s2" [label=<0: \xE9/a,R<br align="left"/>>];)"))
+  EXPECT_TRUE(has_line(
+      diagram,
+      R"(  "r0" [shape="plaintext", margin="0.04", label=<0: \xE9/a,R<br align="left"/>>];)"))
       << diagram;
-  EXPECT_TRUE(has_line(diagram,
-                       R"(  "s2" -> "s1" [label=<1: a/&lt;&amp;&quot;&gt;,L<br align="left"/>>];)"))
+  EXPECT_TRUE(has_line(
+      diagram,
+      R"(  "r1" [shape="plaintext", margin="0.04", label=<1: a/&lt;&amp;&quot;&gt;,L<br align="left"/>>];)"))
       << diagram;
 
   run({"\xE9 a"});
@@ -283,20 +371,22 @@ TEST_F(Pictures, FilesHoldTheTextsOrSayWhyTheyCouldNotBeWritten) {
   ASSERT_TRUE(write_state_diagram(folder.path(), *machine_, 1, ORIGIN, message)) << message;
   ASSERT_TRUE(write_computation_tree(folder.path(), *machine_, {}, result_, ORIGIN, message))
       << message;
-  const auto content = [&](const char* name) {
+  const auto content = [&](const std::string& name) {
     std::ifstream in(folder.path() / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  EXPECT_EQ(content("meta-row2-states.dot"), state_diagram_text(*machine_, 1, ORIGIN));
-  EXPECT_EQ(content("meta-row2-set1.dot"), computation_tree_text(*machine_, {}, result_, ORIGIN));
+  const std::string diagram = state_diagram_file_name(ORIGIN);
+  const std::string tree = computation_tree_file_name(ORIGIN, 1);
+  EXPECT_EQ(content(diagram), state_diagram_text(*machine_, 1, ORIGIN));
+  EXPECT_EQ(content(tree), computation_tree_text(*machine_, {}, result_, ORIGIN));
 
   const std::string missing = folder.path() / "missing";
   EXPECT_FALSE(write_state_diagram(missing, *machine_, 1, ORIGIN, message));
-  EXPECT_EQ(message, "Can't write the DOT file " + missing +
-                         "/meta-row2-states.dot : No such file or directory");
+  EXPECT_EQ(message,
+            "Can't write the DOT file " + missing + "/" + diagram + " : No such file or directory");
   EXPECT_FALSE(write_computation_tree(missing, *machine_, {}, result_, ORIGIN, message));
-  EXPECT_EQ(message, "Can't write the DOT file " + missing +
-                         "/meta-row2-set1.dot : No such file or directory");
+  EXPECT_EQ(message,
+            "Can't write the DOT file " + missing + "/" + tree + " : No such file or directory");
 }
 
 }  // namespace

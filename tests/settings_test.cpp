@@ -12,6 +12,7 @@
 #include <string>
 
 #include "capture.h"
+#include "common/picture_names.h"
 #include "settings/settings.h"
 #include "temp_folder.h"
 
@@ -115,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Settings& s) { s.summary_file = "runs/out.jsonl"; }},
         GoodValue{"summary_with_blank", "TESSELITE_SUMMARY", " a b",
                   [](Settings& s) { s.summary_file = " a b"; }},
+        GoodValue{"table", "TESSELITE_TABLE", "grades.csv",
+                  [](Settings& s) { s.table_file = "grades.csv"; }},
         GoodValue{"dot", "TESSELITE_DOT", "pictures",
                   [](Settings& s) { s.dot_folder = "pictures"; }},
         GoodValue{"dot_tree_least", "TESSELITE_DOT_MAX_CONFIGURATIONS", "1",
@@ -288,6 +291,7 @@ TEST(ReadSettings, TakesEveryVariableTogether) {
                                {"TESSELITE_TRACE", "none"},
                                {"TESSELITE_SUMMARY", "s.jsonl"},
                                {"TESSELITE_SUMMARY_WORDS", "output"},
+                               {"TESSELITE_TABLE", "t.csv"},
                                {"TESSELITE_DOT", "d"},
                                {"TESSELITE_PROGRESS", "never"},
                                {"TESSELITE_MERGE", "on"}};
@@ -300,6 +304,7 @@ TEST(ReadSettings, TakesEveryVariableTogether) {
   expected.trace = TraceMode::none;
   expected.summary_file = "s.jsonl";
   expected.summary_words = SummaryWords::output;
+  expected.table_file = "t.csv";
   expected.dot_folder = "d";
   expected.progress = ProgressMode::never;
   expected.merge = true;
@@ -396,6 +401,7 @@ struct OutputCase {
   std::string summary;  // relative to a fresh folder; empty for none
   std::string dot;
   std::string message;  // with FOLDER for the folder's path; empty when the outputs can be used
+  std::string table = {};
 };
 
 class CheckOutputsTest : public ::testing::TestWithParam<OutputCase> {};
@@ -406,16 +412,19 @@ TEST_P(CheckOutputsTest, RefusesWhatCannotBeWritten) {
   folder.write("file", "x");
   std::filesystem::create_directory(folder.path() / "folder");
   ASSERT_EQ(mkfifo((folder.path() / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("file", folder.path() / "link");
   Settings settings;
   const auto in_folder = [&folder](const std::string& name) {
-    return name.empty() ? name : (folder.path() / name).string();
+    return name.empty() || name.starts_with("/") ? name : (folder.path() / name).string();
   };
   settings.summary_file = in_folder(c.summary);
   settings.dot_folder = in_folder(c.dot);
+  settings.table_file = in_folder(c.table);
   std::string failure;
   const bool ok = check_outputs(settings, failure);
   std::string message = c.message;
-  if (const std::size_t at = message.find("FOLDER"); at != std::string::npos) {
+  for (std::size_t at = message.find("FOLDER"); at != std::string::npos;
+       at = message.find("FOLDER", at)) {
     message.replace(at, 6, folder.path().string());
   }
   EXPECT_EQ(ok, message.empty());
@@ -424,6 +433,7 @@ TEST_P(CheckOutputsTest, RefusesWhatCannotBeWritten) {
 
 const std::string SUMMARY_REFUSED = "Illegal value of TESSELITE_SUMMARY <FOLDER/";
 const std::string SUMMARY_ACCEPT = "> : must be the name of a file that can be written (";
+const std::string TABLE_REFUSED = "Illegal value of TESSELITE_TABLE <FOLDER/";
 const std::string DOT_REFUSED = "Illegal value of TESSELITE_DOT <FOLDER/";
 const std::string DOT_ACCEPT = "> : must be the name of a folder that can be created and written (";
 
@@ -437,9 +447,20 @@ INSTANTIATE_TEST_SUITE_P(
                                      "No such file or directory)"},
                       OutputCase{"summary_is_a_folder", "folder", "",
                                  SUMMARY_REFUSED + "folder" + SUMMARY_ACCEPT + "Is a directory)"},
-                      OutputCase{
-                          "summary_is_a_pipe_without_reader", "fifo", "",
-                          SUMMARY_REFUSED + "fifo" + SUMMARY_ACCEPT + "No such device or address)"},
+                      // Its reader may come later: the summary then waits for it.
+                      OutputCase{"summary_is_a_pipe_without_reader_yet", "fifo", "", ""},
+                      // A name the user chose may lead anywhere.
+                      OutputCase{"summary_through_a_link", "link", "", ""},
+                      OutputCase{"summary_on_standard_error", "/dev/stderr", "", ""},
+                      OutputCase{"table_is_a_folder", "", "",
+                                 TABLE_REFUSED + "folder" + SUMMARY_ACCEPT + "Is a directory)",
+                                 "folder"},
+                      OutputCase{"table_is_the_summary_through_a_link", "file", "",
+                                 TABLE_REFUSED + "link" + SUMMARY_ACCEPT +
+                                     "it is the summary file <FOLDER/file>)",
+                                 "link"},
+                      OutputCase{"table_and_summary_both_on_standard_error", "/dev/stderr", "", "",
+                                 "/dev/stderr"},
                       OutputCase{"dot_is_a_file", "", "file",
                                  DOT_REFUSED + "file" + DOT_ACCEPT + "Not a directory)"},
                       OutputCase{"dot_below_a_file", "", "file/d",
@@ -464,6 +485,66 @@ TEST(CheckOutputs, CreatesTheSummaryAndTheDotFolderButEmptiesNothing) {
   settings.dot_folder = folder.write("not-a-folder", "");
   EXPECT_FALSE(check_outputs(settings, failure));
   EXPECT_EQ(std::filesystem::file_size(settings.summary_file), old_summary.size());
+}
+
+// Outputs are compared with the inputs as files: a hard or symbolic link planted in the DOT
+// folder under one of the metafile's picture names is the input it leads to, and so is a
+// table file that is another name of one.
+TEST(CheckOutputsSpareInputs, ComparesTheOutputsWithTheInputsAsFiles) {
+  struct Case {
+    const char* name;
+    // The file planted in the DOT folder, as a hard link of the rules or a symbolic one, or
+    // none; the table, a hard link of the metafile when set.
+    std::string planted;
+    bool symbolic;
+    bool table_is_the_metafile;
+    std::string message;  // with {rules}, {meta}, {pictures} and {table} for their paths
+  };
+  const std::string dot_refused =
+      "Illegal value of TESSELITE_DOT <{pictures}> : must be the name of a folder that can be "
+      "created and written (a picture would replace the input file <{rules}>)";
+  const std::vector<Case> cases = {
+      {"hard_link_under_the_diagram_s_name", "STEM-row1-states.dot", false, false, dot_refused},
+      {"symbolic_link_under_a_tree_s_name", "STEM-row12-set3.dot", true, false, dot_refused},
+      {"hard_link_under_another_name", "STEM-row1-notes.dot", false, false, ""},
+      {"hard_link_under_another_metafile_s_picture_name", "other.meta-row1-states.dot", false,
+       false, ""},
+      {"table_is_the_metafile", "", false, true,
+       "Illegal value of TESSELITE_TABLE <{table}> : must be the name of a file that can be "
+       "written "
+       "(it is the input file <{meta}>)"},
+  };
+  for (const Case& c : cases) {
+    const TempFolder folder;
+    const std::string metafile = folder.write("m.meta", "d 1 s a m.rul w\n");
+    const std::string rules = folder.write("m.rul", "q0 a qf a N\n");
+    const std::filesystem::path pictures = folder.path() / "pictures";
+    std::filesystem::create_directory(pictures);
+    Settings settings;
+    settings.dot_folder = pictures.string();
+    std::string planted = c.planted;
+    if (planted.starts_with("STEM")) planted.replace(0, 4, picture_stem(metafile));
+    if (!planted.empty() && c.symbolic) std::filesystem::create_symlink(rules, pictures / planted);
+    if (!planted.empty() && !c.symbolic)
+      std::filesystem::create_hard_link(rules, pictures / planted);
+    if (c.table_is_the_metafile) {
+      settings.table_file = (folder.path() / "table.csv").string();
+      std::filesystem::create_hard_link(metafile, settings.table_file);
+    }
+    std::string message = c.message;
+    for (const auto& [word, value] : {std::pair<std::string, std::string>{"{pictures}", pictures},
+                                      {"{rules}", rules},
+                                      {"{meta}", metafile},
+                                      {"{table}", settings.table_file}}) {
+      if (const std::size_t at = message.find(word); at != std::string::npos) {
+        message.replace(at, word.size(), value);
+      }
+    }
+    std::string failure;
+    EXPECT_EQ(check_outputs_spare_inputs(settings, {metafile, rules}, failure), message.empty())
+        << c.name;
+    EXPECT_EQ(failure, message) << c.name;
+  }
 }
 
 TEST(LoadSettings, WritesTheOneMessageLineOfAFailure) {
@@ -511,8 +592,8 @@ TEST(SettingsLine, ListsEverySettingInForce) {
   EXPECT_EQ(settings_line(Settings()),
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, max "
             "definition memory 2147483648 bytes, trace "
-            "full, summary (none), summary words all, dot (none), dot max configurations 5000, "
-            "spacetime (none), progress auto, expect "
+            "full, summary (none), summary words all, table (none), dot (none), dot max "
+            "configurations 5000, spacetime (none), progress auto, expect "
             "(none), merge off, accelerate on, threads 1, jobs 1");
   Settings all;
   all.max_configurations = 1;
@@ -521,6 +602,7 @@ TEST(SettingsLine, ListsEverySettingInForce) {
   all.trace = TraceMode::last;
   all.summary_file = "runs.jsonl";
   all.summary_words = SummaryWords::none;
+  all.table_file = "grades.csv";
   all.dot_folder = "my dots\n";
   all.progress = ProgressMode::always;
   all.expect_file = "grades.txt";
@@ -534,8 +616,8 @@ TEST(SettingsLine, ListsEverySettingInForce) {
   EXPECT_EQ(settings_line(all),
             "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, max definition memory "
             "2048 bytes, trace last, summary "
-            "<runs.jsonl>, summary words none, dot <my dots\\x0a>, dot max configurations 77, "
-            "spacetime <diagrams>, progress always, expect "
+            "<runs.jsonl>, summary words none, table <grades.csv>, dot <my dots\\x0a>, dot max "
+            "configurations 77, spacetime <diagrams>, progress always, expect "
             "<grades.txt>, merge on, accelerate off, threads 3, jobs auto");
   Settings silent;
   silent.trace = TraceMode::none;
@@ -543,8 +625,8 @@ TEST(SettingsLine, ListsEverySettingInForce) {
   EXPECT_EQ(settings_line(silent),
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, max "
             "definition memory 2147483648 bytes, trace "
-            "none, summary (none), summary words all, dot (none), dot max configurations 5000, "
-            "spacetime (none), progress never, expect "
+            "none, summary (none), summary words all, table (none), dot (none), dot max "
+            "configurations 5000, spacetime (none), progress never, expect "
             "(none), merge off, accelerate on, threads 1, jobs 1");
   Settings threaded;
   threaded.threads = 12;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "common/output.h"
 #include "common/types.h"
@@ -15,15 +17,38 @@ namespace {
 constexpr std::string_view FRAME_PREFIX = "\t#";
 constexpr std::string_view CONTENT_PREFIX = "\t# ";
 
+// The content lines; the one at DOCUMENTATION__INDEX is made by documentation_line().
 constexpr std::array<std::string_view, 7> CONTENT_LINES = {
     "Tesselite",
     "  Simulator of multi-tape nondeterministic Turing machines",
     "  Version 2.2",
     "  -----------",
-    "  Documentation : README.md beside the sources",
+    "",
     "  File formats and a sample machine : tesselite --help",
     "  Input : a metafile that lists one machine per row",
 };
+constexpr std::size_t DOCUMENTATION__INDEX = 4;
+
+// Where to read more: the manual page and the installed README, found from the program's own
+// path, when the program runs from where it was installed; else the README of the sources.
+// Made once, at the START banner, so that the FINISH banner needs no memory.
+std::string_view documentation_line() {
+  static const std::string line = [] {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path readme =
+        (program.parent_path() / TESSELITE_DOC_FROM_BIN / "README.md").lexically_normal();
+    if (!error && std::filesystem::is_regular_file(readme, error)) {
+      return "  Documentation : man tesselite, " + readme.string();
+    }
+    return std::string("  Documentation : README.md beside the sources");
+  }();
+  return line;
+}
+
+std::string_view content_line(std::size_t index_i) {
+  return index_i == DOCUMENTATION__INDEX ? documentation_line() : CONTENT_LINES[index_i];
+}
 
 constexpr std::string_view PLATFORM =
 #if defined(__linux__)
@@ -68,12 +93,16 @@ void show_banner(std::string_view word) {
   const std::size_t size =
       std::strftime(date_and_time, sizeof date_and_time, "%a %b %e %H:%M:%S %Y", &local);
   std::size_t width = 0;
-  for (std::string_view line : CONTENT_LINES) width = std::max(width, line.size());
+  for (std::size_t i = 0; i < CONTENT_LINES.size(); ++i) {
+    width = std::max(width, content_line(i).size());
+  }
 
   Output& o = out();
   o << line_end;
   show_rule(o, '=', width + 1);
-  for (std::string_view line : CONTENT_LINES) o << CONTENT_PREFIX << line << line_end;
+  for (std::size_t i = 0; i < CONTENT_LINES.size(); ++i) {
+    o << CONTENT_PREFIX << content_line(i) << line_end;
+  }
   show_rule(o, '-', width + 1);
   o << CONTENT_PREFIX << PLATFORM << line_end;
   show_compiler_line(o);

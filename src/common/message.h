@@ -9,6 +9,8 @@ namespace tesselite {
 enum class Severity { fatal, warning, open_failure };
 
 // The text of one message line, without its line end: "[ source      , line ] LABEL : text".
+// A text of several lines, separated by newlines, goes on in lines of 22 blanks and the
+// next line of the text, under the label of a message from a source line below 1000.
 std::string message_line(std::string_view source, int line, Severity severity,
                          std::string_view text);
 // Writes one message line and a line end.
@@ -25,7 +27,8 @@ void write_message_on_both_streams(std::string_view source, int line, Severity s
 
 // Starts a new record of fatal errors: what follows is why the work in hand is refused.
 void mark_messages();
-// The text of the first fatal error written since mark_messages(); empty when none.
+// The text of the first fatal error written since mark_messages(), all its lines; empty when
+// none.
 const std::string& first_fatal_message();
 
 }  // namespace tesselite

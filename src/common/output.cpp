@@ -213,6 +213,10 @@ void assertion_failed(const char* condition, const char* file, int line) {
 
 namespace {
 
+// The lines after a message's first start under its label, as they do after the prefix of a
+// message from a source line below 1000: "[ run         , 166 ] ".
+constexpr std::size_t MESSAGE__CONTINUATION_MARGIN = 22;
+
 // Of the row or set that the calling thread runs.
 std::string& first_fatal_text() {
   thread_local std::string text;
@@ -250,7 +254,13 @@ std::string message_line(std::string_view source, int line, Severity severity,
   message += number;
   message += " ] ";
   message += label;
-  message += text;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (start > 0) message.append(1, '\n').append(MESSAGE__CONTINUATION_MARGIN, ' ');
+    message += text.substr(start, end - start);
+    if (end == text.size()) break;
+    start = end + 1;
+  }
   return message;
 }
 

@@ -1,6 +1,5 @@
 #include "dot/dot.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,8 @@
 #include "common/check.h"
 #include "common/error_text.h"
 #include "common/output.h"
+#include "common/output_file.h"
+#include "common/picture_names.h"
 
 namespace tesselite {
 namespace {
@@ -137,19 +138,28 @@ void append_graph_start(std::string& text_io, std::string_view name_i, std::stri
   text_io += "\";\n  labelloc=\"t\";\n";
 }
 
-// "metafile-row2": what names the files and graphs of row 2 of "examples/metafile".
-std::string stem(const PictureOrigin& origin_i) {
-  std::string name = std::filesystem::path(origin_i.metafile).filename().string() + "-row";
+// "metafile-row2": what names the graphs of row 2 of "examples/metafile", and after `stem_i`
+// (the metafile's picture stem) its files.
+std::string row_name(const PictureOrigin& origin_i, std::string stem_i) {
+  std::string name = std::move(stem_i) + "-row";
   append_number(name, origin_i.row);
   return name;
 }
 
-std::string diagram_name(const PictureOrigin& origin_i) {
-  return stem(origin_i) + "-states";
+std::string graph_row_name(const PictureOrigin& origin_i) {
+  return row_name(origin_i, std::filesystem::path(origin_i.metafile).filename().string());
 }
 
-std::string tree_name(const PictureOrigin& origin_i, std::uint64_t set_i) {
-  std::string name = stem(origin_i) + "-set";
+std::string file_row_name(const PictureOrigin& origin_i) {
+  return row_name(origin_i, picture_stem(origin_i.metafile));
+}
+
+std::string diagram_name(const std::string& row_name_i) {
+  return row_name_i + "-states";
+}
+
+std::string tree_name(const std::string& row_name_i, std::uint64_t set_i) {
+  std::string name = row_name_i + "-set";
   append_number(name, set_i);
   return name;
 }
@@ -165,8 +175,7 @@ bool write_file(const std::string& folder_i, const std::string& file_name_i,
                 const std::string& text_i, std::string& message_o,
                 std::string_view kind_i = "DOT") {
   const std::string path = folder_i.empty() ? file_name_i : folder_i + "/" + file_name_i;
-  // A link planted in the file's place is not followed out of the folder.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = open_output_file(path);
   bool written = fd >= 0;
   for (std::string_view rest = text_i; written && !rest.empty();) {
     const ssize_t count = ::write(fd, rest.data(), rest.size());
@@ -201,11 +210,11 @@ std::string dot_label_text(std::string_view name_i) {
 }
 
 std::string state_diagram_file_name(const PictureOrigin& origin_i) {
-  return diagram_name(origin_i) + ".dot";
+  return diagram_name(file_row_name(origin_i)) + ".dot";
 }
 
 std::string computation_tree_file_name(const PictureOrigin& origin_i, std::uint64_t set_i) {
-  return tree_name(origin_i, set_i) + ".dot";
+  return tree_name(file_row_name(origin_i), set_i) + ".dot";
 }
 
 std::string state_diagram_text(const NondeterministicTuringMachine& machine_i,
@@ -216,7 +225,7 @@ std::string state_diagram_text(const NondeterministicTuringMachine& machine_i,
   for (std::size_t i = 0; i < states.size(); ++i) state_number.emplace(states[i], i);
 
   std::string text;
-  append_graph_start(text, diagram_name(origin_i),
+  append_graph_start(text, diagram_name(graph_row_name(origin_i)),
                      title_start(origin_i) + " : " + machine_title(machine_i, serial_no_i));
   text += "  rankdir=\"LR\";\n  node [shape=\"circle\"];\n";
   for (std::size_t i = 0; i < states.size(); ++i) {
@@ -278,14 +287,22 @@ std::string state_diagram_text(const NondeterministicTuringMachine& machine_i,
     }
     ++rule;
   }
-  for (const Edge& edge : edges) {
+  // Each label is a node of its own on the way from one state to the other: the layout never
+  // lets nodes overlap, where it places the labels of loops over their neighbours'.
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    const Edge& edge = edges[k];
+    const std::string label_node = "\"r" + std::string(decimal(k).view()) + "\"";
+    const std::string colour =
+        edge.colour.empty() ? "" : "color=\"" + std::string(edge.colour) + "\"";
+    text += "  " + label_node + " [shape=\"plaintext\", margin=\"0.04\", label=<" + edge.label +
+            ">];\n";
     text += "  \"s";
     append_number(text, edge.from);
-    text += "\" -> \"s";
+    text += "\" -> " + label_node + " [arrowhead=\"none\"" + (colour.empty() ? "" : ", ") + colour +
+            "];\n";
+    text += "  " + label_node + " -> \"s";
     append_number(text, edge.to);
-    text += "\" [label=<" + edge.label + ">";
-    if (!edge.colour.empty()) text += ", color=\"" + std::string(edge.colour) + "\"";
-    text += "];\n";
+    text += colour.empty() ? "\";\n" : "\" [" + colour + "];\n";
   }
   text += "}\n";
   return text;
@@ -312,6 +329,27 @@ std::string_view fate_attributes(NodeFate fate_i) {
       return ", color=\"grey60\", fontcolor=\"grey60\"";
   }
   return "";
+}
+
+// The legend of a tree, as the lines of an HTML-like label: what a node's lines and an edge
+// show, and what each colour marks.
+std::string tree_legend(bool heads_i, std::size_t tapes_i) {
+  std::string legend = "Node: configuration number, state";
+  if (heads_i) {
+    legend += tapes_i == 1 ? ", symbol under the head"
+                           : ", symbols under the heads (tape 0 | tape 1 | ...)";
+  }
+  legend += "<br align=\"left\"/>Edge: rule applied, and its alternative<br align=\"left\"/>";
+  const auto marked = [&legend](std::string_view colour_i, std::string_view look_i,
+                                std::string_view meaning_i) {
+    legend += "<font color=\"" + std::string(colour_i) + "\">" + std::string(look_i) +
+              "</font>: " + std::string(meaning_i) + "<br align=\"left\"/>";
+  };
+  marked("green4", "bold green", "the branch to the accepting configuration");
+  marked("red3", "red", "a dead end: no rule applies");
+  marked("darkorange3", "dashed orange", "where a bound or a signal stopped the run");
+  marked("grey60", "grey", "created, never taken up");
+  return legend;
 }
 
 // Whether every node can show its head symbols without crowding the picture.
@@ -356,7 +394,9 @@ std::string computation_tree_text(const NondeterministicTuringMachine& machine_i
   title += " : " + run_label(machine_i, identity_i, true);
   title += result_i.verdict_;
   std::string text;
-  append_graph_start(text, tree_name(origin_i, set_i), title);
+  append_graph_start(text, tree_name(graph_row_name(origin_i), set_i), title);
+  text += "  \"legend\" [shape=\"note\", fontsize=\"10\", label=<" +
+          tree_legend(heads, machine_i.number_of_tapes()) + ">];\n";
   for (std::size_t i = 0; i < tree.size(); ++i) {
     const TreeNode& node = tree[i];
     text += "  \"c";

@@ -313,6 +313,11 @@ int export_metafile(const std::string& metafile_i, std::FILE* lines_o, std::FILE
       break;
     }
     ++row_no;
+    if (got == LineReader::Got::endless) {
+      report(errors_o, metafile_i + ":" + to_text(row_no) + ": " + endless_line_text());
+      unreadable = true;
+      break;
+    }
     const std::string where = metafile_i + ":" + to_text(row_no) + ": not exported: ";
     if (got == LineReader::Got::too_long) {
       report(errors_o,

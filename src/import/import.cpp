@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -109,6 +110,11 @@ bool import_file(int fd, const std::string& source, MachineFolder& folder, std::
     }
     ++line_no;
     const std::string where = source + ":" + to_text(line_no) + ": ";
+    if (got == LineReader::Got::endless) {
+      report(errors, where + endless_line_text());
+      tally_io.unreadable = true;
+      return true;
+    }
     if (got == LineReader::Got::too_long) {
       ++tally_io.lines;
       ++tally_io.refused;
@@ -139,7 +145,8 @@ MachineLine split_machine_line(std::string_view line_i) {
   return {line.substr(0, end), trimmed(line.substr(end))};
 }
 
-MachineFolder::MachineFolder(std::string folder_i) : folder_(std::move(folder_i)) {}
+MachineFolder::MachineFolder(std::string folder_i, std::vector<FileIdentity> inputs_i)
+    : folder_(std::move(folder_i)), inputs_(std::move(inputs_i)) {}
 
 MachineFolder::~MachineFolder() {
   if (metafile_ != nullptr) std::fclose(metafile_);
@@ -152,23 +159,31 @@ bool MachineFolder::open(std::string& error_o) {
     error_o = "cannot create the folder " + folder_ + ": " + error.message();
     return false;
   }
-  const std::string path = folder_ + "/metafile";
-  metafile_ = std::fopen(path.c_str(), "we");
-  if (metafile_ == nullptr) {
-    error_o = write_error(path, errno);
-    return false;
+  metafile_ = open_file("metafile", error_o);
+  return metafile_ != nullptr;
+}
+
+std::FILE* MachineFolder::open_file(const std::string& name_i, std::string& error_o) const {
+  const std::string path = folder_ + "/" + name_i;
+  const std::optional<FileIdentity> existing = file_identity(path);
+  if (existing && std::find(inputs_.begin(), inputs_.end(), *existing) != inputs_.end()) {
+    error_o = path + " is a file the import reads: not written";
+    return nullptr;
   }
-  return true;
+  const int fd = open_output_file(path);
+  std::FILE* const file = fd < 0 ? nullptr : ::fdopen(fd, "w");
+  if (file == nullptr) {
+    error_o = write_error(path, errno);
+    if (fd >= 0) ::close(fd);
+  }
+  return file;
 }
 
 bool MachineFolder::write_file(const std::string& name_i, std::string_view content_i,
                                std::string& error_o) {
   const std::string path = folder_ + "/" + name_i;
-  std::FILE* file = std::fopen(path.c_str(), "we");
-  if (file == nullptr) {
-    error_o = write_error(path, errno);
-    return false;
-  }
+  std::FILE* file = open_file(name_i, error_o);
+  if (file == nullptr) return false;
   const bool written = std::fwrite(content_i.data(), 1, content_i.size(), file) == content_i.size();
   const int write_errno = errno;
   if (std::fclose(file) != 0 || !written) {
@@ -233,14 +248,20 @@ bool MachineFolder::close(std::string& error_o) {
 
 int import_machines(const std::string& folder_i, const std::vector<std::string>& files_i,
                     std::FILE* errors_o) {
-  MachineFolder folder(folder_i);
+  std::vector<std::string> files = files_i;
+  if (files.empty()) files.emplace_back("-");
+  std::vector<FileIdentity> inputs;
+  for (const std::string& file : files) {
+    const std::optional<FileIdentity> input =
+        file == "-" ? descriptor_identity(STDIN_FILENO) : file_identity(file);
+    if (input) inputs.push_back(*input);
+  }
+  MachineFolder folder(folder_i, std::move(inputs));
   std::string error;
   if (!folder.open(error)) {
     report(errors_o, error);
     return 2;
   }
-  std::vector<std::string> files = files_i;
-  if (files.empty()) files.emplace_back("-");
   Tally tally;
   for (const std::string& file : files) {
     const bool standard_input = file == "-";

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/output_file.h"
 #include "import/standard_format.h"
 
 namespace tesselite {
@@ -24,9 +25,12 @@ MachineLine split_machine_line(std::string_view line_i);
 // A folder of machines that tesselite runs: its metafile gets one row per machine, each
 // machine its transitions and description files; the states, alphabet and blank-tape
 // input files are written once for all machines that share them.
+// No file is written through a link planted in the folder (open_output_file), nor over one
+// of the files the import reads.
 class MachineFolder {
  public:
-  explicit MachineFolder(std::string folder_i);
+  // `inputs_i`: the files the import reads, which no file it writes may be.
+  explicit MachineFolder(std::string folder_i, std::vector<FileIdentity> inputs_i = {});
   ~MachineFolder();
   MachineFolder(const MachineFolder&) = delete;
   MachineFolder& operator=(const MachineFolder&) = delete;
@@ -46,8 +50,12 @@ class MachineFolder {
   bool write_shared(const std::string& name_i, const std::string& content_i,
                     std::vector<bool>& written_io, std::size_t index_i, std::string& error_o);
   bool write_file(const std::string& name_i, std::string_view content_i, std::string& error_o);
+  // The file `name_i` of the folder opened to be written anew, as a stream; none, with the
+  // message in error_o, when it cannot be or is an input.
+  std::FILE* open_file(const std::string& name_i, std::string& error_o) const;
 
   std::string folder_;
+  std::vector<FileIdentity> inputs_;
   std::FILE* metafile_ = nullptr;
   std::size_t machines_ = 0;
   bool blank_input_written_ = false;

@@ -193,7 +193,8 @@ int run_program_steps(int argc, const char* const* argv) {
 
   if (interrupted()) return exit_status(book);
   // An output must not replace a file that is still to be read.
-  const bool writes_files = !settings.summary_file.empty() || !settings.dot_folder.empty();
+  const bool writes_files = !settings.summary_file.empty() || !settings.table_file.empty() ||
+                            !settings.dot_folder.empty();
   // With several jobs and nothing to report between the echo and the rows, the job that runs
   // the first rows writes the echo while the others run theirs.
   const unsigned jobs = run_jobs(settings);
@@ -227,6 +228,14 @@ int run_program_steps(int argc, const char* const* argv) {
       return EXIT__BAD_SETTING;
     }
     setup.summary = &summary;
+  }
+  TableWriter table;
+  if (!settings.table_file.empty()) {
+    if (!table.open(settings.table_file, settings.rows, metafile_data_s.size(), book, reason)) {
+      REPORT(fatal, "Unable to write table file <" + settings.table_file + "> : " + reason);
+      return EXIT__BAD_SETTING;
+    }
+    setup.table = &table;
   }
   ProgressLine progress = ProgressLine::on_standard_error(settings.progress);
   // A reader of the progress line that goes away must not end the program.

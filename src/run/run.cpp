@@ -164,11 +164,12 @@ bool transitions_rows_are_sound(const std::string& file_i, const FileData& data_
   for (std::size_t k = 0; k < data_i.size(); ++k) {
     const std::size_t fields = data_i[k].size();
     if (fields != total_fields) {
-      REPORT_AFTER_BLANK_LINE(fatal, file_i);
-      const std::string margin(22, ' ');
-      out() << margin << "Row#" << (k + 1) << " ---> Invalid number of fields" << line_end;
-      out() << margin << "Must be (for Nondeterministic Turing Machine with " << number_of_tapes_i
-            << " tapes) " << total_fields << ", actually - " << fields << line_end;
+      // One message of three lines, so that the reason a summary keeps is whole.
+      REPORT_AFTER_BLANK_LINE(fatal, file_i + "\nRow#" + to_text(k + 1) +
+                                         " ---> Invalid number of fields\nMust be (for "
+                                         "Nondeterministic Turing Machine with " +
+                                         to_text(number_of_tapes_i) + " tapes) " +
+                                         to_text(total_fields) + ", actually - " + to_text(fields));
       return false;
     }
   }
@@ -193,6 +194,13 @@ void write_picture(const std::string& path_i, Write write_i, std::string_view ki
   if (!written) fail_on_write_error(path_i, errno);
 }
 
+// The summary's and the table's line of a run, a refused set or a row that cannot run.
+template <typename Report>
+void write_reports(const RunSetup& setup_i, const Report& report_i) {
+  if (setup_i.summary != nullptr) setup_i.summary->write(report_i);
+  if (setup_i.table != nullptr) setup_i.table->write(report_i);
+}
+
 }  // namespace
 
 void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
@@ -210,10 +218,8 @@ void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
   o << opening << "BEGIN" << closing << line_end;
   const auto report_invalid_data = [&](const RowFiles& files_i) {
     o << MARGIN__5 << "---> Invalid Data !!!" << line_end;
-    if (setup_i.summary != nullptr) {
-      setup_i.summary->write(
-          RowFailure{std::uint32_t(machine_no_i), &files_i, first_fatal_message()});
-    }
+    write_reports(setup_i,
+                  RowFailure{std::uint32_t(machine_no_i), &files_i, first_fatal_message()});
   };
   hold_memory_reserve();
   mark_messages();
@@ -561,16 +567,20 @@ void Run::process_set(const NondeterministicTuringMachine& machine_i, RunIdentit
     out() << line_end << '\t' << run_label(machine_i, identity_i, false)
           << ExpectationBook::outcome_text(*expectation, verdict) << line_end;
   }
-  if (setup_i.summary == nullptr) return;
+  if (setup_i.summary == nullptr && setup_i.table == nullptr) return;
   const std::string expected = expectation == nullptr ? "" : expectation->verdict;
-  const InputWordsSet set{std::uint32_t(machine_no_), !machine_i.is_actually_nondeterministic(),
-                          &files_, files_.input_words_files[set_i],
-                          *input_words_files_data_[set_i]};
+  const InputWordsSet set{std::uint32_t(machine_no_),
+                          !machine_i.is_actually_nondeterministic(),
+                          &files_,
+                          files_.input_words_files[set_i],
+                          *input_words_files_data_[set_i],
+                          std::uint32_t(set_i + 1)};
   if (result.verdict_.empty()) {
-    setup_i.summary->write(InvalidInputWords{set, first_fatal_message(), expected, met});
+    write_reports(setup_i, InvalidInputWords{set, first_fatal_message(), expected, met});
     return;
   }
-  setup_i.summary->write(
+  write_reports(
+      setup_i,
       RunSummary{set, result.verdict_, stop_reason_name(result.stop_), result.created_,
                  result.taken_up_, result.time_used_, result.input_size_, result.output_size_,
                  result.space_used_, result.transition_times_, result.final_state_,

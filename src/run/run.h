@@ -19,6 +19,7 @@
 #include "run/file_cache.h"
 #include "summary/summary.h"
 #include "turing-m/computation.h"
+#include "table/table.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -69,6 +70,7 @@ struct RunSetup {
   // Bytes a row's definition may take while it is read and built.
   std::uint64_t definition_bytes_limit = DEFAULT__MAX_DEFINITION_BYTES;
   SummaryWriter* summary = nullptr;  // none: no summary
+  TableWriter* table = nullptr;      // none: no results table
   std::string dot_folder;            // empty: no pictures
   std::string space_time_folder;     // empty: no space-time diagrams
   // Runs that created at most this many configurations get a picture of their tree.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,8 @@
 #include "common/error_text.h"
 #include "common/line_limit.h"
 #include "common/message.h"
+#include "common/output_file.h"
+#include "common/picture_names.h"
 #include "common/types.h"
 
 // The program's environment, as POSIX declares it.
@@ -36,6 +37,7 @@ constexpr const char* VARIABLE__MAX_DEFINITION_MEMORY = "TESSELITE_MAX_DEFINITIO
 constexpr const char* VARIABLE__TRACE = "TESSELITE_TRACE";
 constexpr const char* VARIABLE__SUMMARY = "TESSELITE_SUMMARY";
 constexpr const char* VARIABLE__SUMMARY_WORDS = "TESSELITE_SUMMARY_WORDS";
+constexpr const char* VARIABLE__TABLE = "TESSELITE_TABLE";
 constexpr const char* VARIABLE__DOT = "TESSELITE_DOT";
 constexpr const char* VARIABLE__DOT_MAX_CONFIGURATIONS = "TESSELITE_DOT_MAX_CONFIGURATIONS";
 constexpr const char* VARIABLE__PROGRESS = "TESSELITE_PROGRESS";
@@ -59,6 +61,7 @@ constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__TRACE,
     VARIABLE__SUMMARY,
     VARIABLE__SUMMARY_WORDS,
+    VARIABLE__TABLE,
     VARIABLE__DOT,
     VARIABLE__DOT_MAX_CONFIGURATIONS,
     VARIABLE__SPACETIME,
@@ -92,6 +95,7 @@ constexpr std::string_view ACCEPTED__MEMORY =
     "a number of bytes from 1 to 18446744073709551615, with an optional suffix K, M or G "
     "(powers of 1024)";
 constexpr std::string_view ACCEPTED__SUMMARY = "the name of a file that can be written";
+constexpr std::string_view ACCEPTED__TABLE = ACCEPTED__SUMMARY;
 constexpr std::string_view ACCEPTED__DOT = "the name of a folder that can be created and written";
 constexpr std::string_view ACCEPTED__EXPECT =
     "the name of a file of lines ROW SET VERDICT that can be read";
@@ -316,19 +320,6 @@ std::string_view closest_setting(std::string_view name_i) {
   return closest;
 }
 
-// Creates the file when it is missing but empties nothing: a start that fails later leaves an
-// old summary whole. Does not wait for a reader when the file is a named pipe.
-bool can_write_file(const std::string& name_i, std::string& reason_o) {
-  const int fd =
-      ::open(name_i.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    reason_o = error_text(errno);
-    return false;
-  }
-  ::close(fd);
-  return true;
-}
-
 bool can_write_folder(const std::string& name_i, std::string& reason_o) {
   std::error_code error;
   // An existing file that is not a folder is an error too.
@@ -382,39 +373,30 @@ bool read_whole_file(const std::string& name_i, std::string& text_o, std::string
 
 // Whether two names stand for one existing file, through links and other spellings of its path.
 bool same_file(const std::string& a_i, const std::string& b_i) {
-  struct stat a = {};
-  struct stat b = {};
-  return ::stat(a_i.c_str(), &a) == 0 && ::stat(b_i.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+  const std::optional<FileIdentity> a = file_identity(a_i);
+  return a && a == file_identity(b_i);
 }
 
-// "metafile-row1-states.dot", "metafile-row1-set2.dot" or "metafile-row1-set2-spacetime.png":
-// a name the pictures of the metafile named `metafile_i` give their files.
-bool is_picture_name(std::string_view name_i, const std::string& metafile_i) {
-  const auto skip_digits = [&name_i] {
-    const std::size_t digits = std::min(name_i.find_first_not_of("0123456789"), name_i.size());
-    name_i.remove_prefix(digits);
-    return digits > 0;
-  };
-  const std::string stem = std::filesystem::path(metafile_i).filename().string() + "-row";
-  if (!name_i.starts_with(stem)) return false;
-  name_i.remove_prefix(stem.size());
-  if (!skip_digits()) return false;
-  if (name_i == "-states.dot") return true;
-  if (!name_i.starts_with("-set")) return false;
-  name_i.remove_prefix(4);
-  return skip_digits() && (name_i == ".dot" || name_i == "-spacetime.png");
-}
-
-// Whether the pictures of the metafile `metafile_i` written into `folder_i` would replace the
-// file `input_i`: it is, once its links are followed, a file of that folder with a name of
-// one of those pictures.
-bool is_picture_of(const std::string& folder_i, const std::string& metafile_i,
-                   const std::string& input_i) {
+// The first of `inputs_i` that a picture of the metafile `metafile_i` written into `folder_i`
+// would replace: one that a file of the folder with one of those pictures' names is, as a
+// file (itself, a hard link or a symbolic link to it); none when there is none.
+std::optional<std::string> input_under_a_picture_name(const std::string& folder_i,
+                                                      const std::string& metafile_i,
+                                                      const std::vector<std::string>& inputs_i) {
+  std::vector<std::optional<FileIdentity>> inputs;
+  for (const std::string& input : inputs_i) inputs.push_back(file_identity(input));
+  const std::string stem = picture_stem(metafile_i);
   std::error_code error;
-  const std::filesystem::path input = std::filesystem::canonical(input_i, error);
-  if (error || !is_picture_name(input.filename().string(), metafile_i)) return false;
-  return same_file(input.parent_path().string(), folder_i);
+  for (std::filesystem::directory_iterator entry(folder_i, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (!is_picture_name(entry->path().filename().string(), stem)) continue;
+    const std::optional<FileIdentity> picture = file_identity(entry->path().string());
+    if (!picture) continue;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      if (inputs[i] == picture) return inputs_i[i];
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -474,6 +456,9 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
   if (!reader.read_word(VARIABLE__SUMMARY_WORDS, SUMMARY_WORDS__WORDS, settings.summary_words)) {
     return false;
   }
+  if (!reader.read(VARIABLE__TABLE, ACCEPTED__TABLE, parse_name, settings.table_file)) {
+    return false;
+  }
   if (!reader.read(VARIABLE__DOT, ACCEPTED__DOT, parse_name, settings.dot_folder)) return false;
   if (!reader.read(VARIABLE__DOT_MAX_CONFIGURATIONS, ACCEPTED__TREE_CONFIGURATIONS,
                    parse_tree_configurations, settings.dot_max_configurations)) {
@@ -526,9 +511,25 @@ bool read_setting_files(Settings& settings_io, std::string& failure_o) {
 
 bool check_outputs(const Settings& settings_i, std::string& failure_o) {
   std::string reason;
-  if (!settings_i.summary_file.empty() && !can_write_file(settings_i.summary_file, reason)) {
+  // Created when missing but emptied only once the start has passed every check, so that a
+  // start that fails later leaves an old summary whole.
+  if (!settings_i.summary_file.empty() && !can_open_named_output(settings_i.summary_file, reason)) {
     failure_o = illegal_value(VARIABLE__SUMMARY, settings_i.summary_file, ACCEPTED__SUMMARY) +
                 " (" + reason + ")";
+    return false;
+  }
+  if (!settings_i.table_file.empty() && !can_open_named_output(settings_i.table_file, reason)) {
+    failure_o = illegal_value(VARIABLE__TABLE, settings_i.table_file, ACCEPTED__TABLE) + " (" +
+                reason + ")";
+    return false;
+  }
+  // Two writers of one file would write over each other's lines; standard output and
+  // standard error take both, each line in its place.
+  if (!settings_i.summary_file.empty() && !settings_i.table_file.empty() &&
+      same_file(settings_i.summary_file, settings_i.table_file) &&
+      !names_standard_stream(settings_i.table_file)) {
+    failure_o = illegal_value(VARIABLE__TABLE, settings_i.table_file, ACCEPTED__TABLE) +
+                " (it is the summary file <" + shown(settings_i.summary_file) + ">)";
     return false;
   }
   if (!settings_i.dot_folder.empty() && !can_write_folder(settings_i.dot_folder, reason)) {
@@ -555,16 +556,22 @@ bool check_outputs_spare_inputs(const Settings& settings_i, std::vector<std::str
                   " (it is the input file <" + shown(input) + ">)";
       return false;
     }
-    if (!settings_i.dot_folder.empty() &&
-        is_picture_of(settings_i.dot_folder, inputs_i.front(), input)) {
-      failure_o = illegal_value(VARIABLE__DOT, settings_i.dot_folder, ACCEPTED__DOT) +
-                  " (a picture would replace the input file <" + shown(input) + ">)";
+    if (!settings_i.table_file.empty() && same_file(settings_i.table_file, input)) {
+      failure_o = illegal_value(VARIABLE__TABLE, settings_i.table_file, ACCEPTED__TABLE) +
+                  " (it is the input file <" + shown(input) + ">)";
       return false;
     }
-    if (!settings_i.spacetime_folder.empty() &&
-        is_picture_of(settings_i.spacetime_folder, inputs_i.front(), input)) {
-      failure_o = illegal_value(VARIABLE__SPACETIME, settings_i.spacetime_folder, ACCEPTED__DOT) +
-                  " (a picture would replace the input file <" + shown(input) + ">)";
+  }
+  // The pictures' folders: the DOT files, then the space-time diagrams.
+  const std::pair<const char*, const std::string*> folders[] = {
+      {VARIABLE__DOT, &settings_i.dot_folder}, {VARIABLE__SPACETIME, &settings_i.spacetime_folder}};
+  for (const auto& [variable, folder] : folders) {
+    if (folder->empty()) continue;
+    const std::optional<std::string> replaced =
+        input_under_a_picture_name(*folder, inputs_i.front(), inputs_i);
+    if (replaced) {
+      failure_o = illegal_value(variable, *folder, ACCEPTED__DOT) +
+                  " (a picture would replace the input file <" + shown(*replaced) + ">)";
       return false;
     }
   }
@@ -607,9 +614,9 @@ std::string settings_line(const Settings& settings_i) {
          to_text(settings_i.max_definition_memory) + " bytes, trace " +
          std::string(word_of(settings_i.trace, TRACE__WORDS)) + ", summary " +
          name_or_none(settings_i.summary_file) + ", summary words " +
-         std::string(word_of(settings_i.summary_words, SUMMARY_WORDS__WORDS)) + ", dot " +
-         name_or_none(settings_i.dot_folder) + ", dot max configurations " +
-         to_text(settings_i.dot_max_configurations) + ", spacetime " +
+         std::string(word_of(settings_i.summary_words, SUMMARY_WORDS__WORDS)) + ", table " +
+         name_or_none(settings_i.table_file) + ", dot " + name_or_none(settings_i.dot_folder) +
+         ", dot max configurations " + to_text(settings_i.dot_max_configurations) + ", spacetime " +
          name_or_none(settings_i.spacetime_folder) + ", progress " +
          std::string(word_of(settings_i.progress, PROGRESS__WORDS)) + ", expect " +
          name_or_none(settings_i.expect_file) + ", merge " +

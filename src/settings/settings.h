@@ -54,6 +54,8 @@ struct Settings {
   unsigned jobs = 1;
   // Empty: no space-time diagrams are written.
   std::string spacetime_folder = {};
+  // Empty: no results table is written.
+  std::string table_file = {};
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -93,13 +95,16 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
 // same form as read_settings's, when one cannot be read or has a bad line, which it names.
 bool read_setting_files(Settings& settings_io, std::string& failure_o);
 
-// Makes sure the outputs that the settings ask for can be written: creates the summary file
-// when it is missing (SummaryWriter::open empties it), and the DOT folder with its parents.
+// Makes sure the outputs that the settings ask for can be written: creates the summary and
+// table files when they are missing (their writers empty them), and the DOT folder with its
+// parents; the table may not be the summary's file. A file may be named through links
+// (/dev/stdout, /dev/fd/3), and a named pipe need not have its reader yet.
 // False, with a message text of the same form as read_settings's, when one cannot be written.
 bool check_outputs(const Settings& settings_i, std::string& failure_o);
 
 // No output that the settings ask for may be one of `inputs_i`, the files the program reads
-// (the metafile first, then the files it names), nor the expectations file: not the summary
+// (the metafile first, then the files it names), nor the expectations file, as files (device
+// and inode), whatever names and links lead to them: not the summary file, not the table
 // file, not a file of the DOT folder named as one of the metafile's pictures is. False, with a
 // message text of the same form as read_settings's naming the input, when one is. Writes nothing.
 bool check_outputs_spare_inputs(const Settings& settings_i, std::vector<std::string> inputs_i,
@@ -115,9 +120,9 @@ bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string
 
 // The line that records the settings in force, defaults included, without its line end:
 // "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, max definition
-// memory 2147483648 bytes, trace full,
-// summary <runs.jsonl>, summary words all, dot (none), dot max configurations 5000, spacetime
-// (none), progress auto, expect (none), merge off, accelerate on, threads 1, jobs 1".
+// memory 2147483648 bytes, trace full, summary <runs.jsonl>, summary words all, table (none),
+// dot (none), dot max configurations 5000, spacetime (none), progress auto, expect (none),
+// merge off, accelerate on, threads 1, jobs 1".
 std::string settings_line(const Settings& settings_i);
 
 // The line that records which rows run, without its line end: "\t---> ROWS : 3,5-9, shard 2/4".

@@ -1,10 +1,9 @@
 #include "summary/summary.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -12,11 +11,16 @@
 #include "common/check.h"
 #include "common/error_text.h"
 #include "common/output.h"
+#include "common/output_file.h"
 #include "common/run_limits.h"
 
 namespace tesselite {
 
 namespace {
+
+// Set by the writer of the whole run when its file is standard output's: one fact of the
+// process's descriptors, read by the writers of jobs as they open.
+std::atomic<bool> summary_into_output = false;
 
 // The verdict of an input-words set that did not run.
 constexpr std::string_view VERDICT__INVALID = "INVALID";
@@ -90,17 +94,14 @@ std::string_view control_escape(unsigned char byte_i, std::array<char, 6>& room_
 }  // namespace
 
 SummaryWriter::~SummaryWriter() {
-  if (fd_ >= 0) ::close(fd_);
+  if (output_.fd >= 0) ::close(output_.fd);
 }
 
 bool SummaryWriter::open(const std::string& file_name_i, SummaryWords words_i,
                          std::string& reason_o) {
-  TM_ASSERT(fd_ < 0);
-  fd_ = ::open(file_name_i.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
-    reason_o = error_text(errno);
-    return false;
-  }
+  TM_ASSERT(!is_open());
+  if (!open_named_output(file_name_i, output_, reason_o)) return false;
+  summary_into_output.store(output_.standard_output, std::memory_order_relaxed);
   file_name_ = file_name_i;
   words_ = words_i;
   buffer_ = std::make_unique<char[]>(BUFFER__BYTES);
@@ -110,6 +111,7 @@ bool SummaryWriter::open(const std::string& file_name_i, SummaryWords words_i,
 
 void SummaryWriter::open_into(std::function<void(std::string_view)> sink_i, SummaryWords words_i) {
   TM_ASSERT(!is_open());
+  output_.standard_output = summary_into_output.load(std::memory_order_relaxed);
   sink_ = std::move(sink_i);
   words_ = words_i;
   buffer_ = std::make_unique<char[]>(BUFFER__BYTES);
@@ -366,18 +368,11 @@ void SummaryWriter::write_buffer() {
 }
 
 void SummaryWriter::write_out(std::string_view text_i) {
-  if (sink_) {
+  if (sink_ && !output_.standard_output) {
     if (!text_i.empty()) sink_(text_i);
     return;
   }
-  while (!text_i.empty()) {
-    const ssize_t written = ::write(fd_, text_i.data(), text_i.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      fail_on_write_error(file_name_, errno);
-    }
-    text_i.remove_prefix(std::size_t(written));
-  }
+  write_named_output(output_, text_i, file_name_);
 }
 
 }  // namespace tesselite

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/run_limits.h"
+#include "common/output_file.h"
 #include "common/types.h"
 
 namespace tesselite {
@@ -34,6 +35,8 @@ struct InputWordsSet {
   std::string_view input_words_file;
   // The words as read, one row per tape, head-start markers included.
   std::span<const FileRow> words;
+  // The set's number in its row, from 1, as in "Set# 2".
+  std::uint32_t set_no = 0;
 };
 
 // The outcome and figures of one run.
@@ -70,7 +73,7 @@ struct RunSummary {
 // An input-words set that was rejected before its run could start.
 struct InvalidInputWords {
   InputWordsSet set;
-  // The first message line's text about the set.
+  // The text of the first fatal message about the set, all its lines.
   std::string_view message;
   // As in RunSummary.
   std::string_view expected = {};
@@ -82,7 +85,7 @@ struct InvalidInputWords {
 struct RowFailure {
   std::uint32_t machine = 0;
   const RowFiles* files = nullptr;
-  // The first message line's text about the row.
+  // The text of the first fatal message about the row, all its lines: the whole reason.
   std::string_view message;
 };
 
@@ -104,13 +107,16 @@ class SummaryWriter {
   SummaryWriter(const SummaryWriter&) = delete;
   SummaryWriter& operator=(const SummaryWriter&) = delete;
 
-  // Opens `file_name_i` for writing, creating it or emptying it, never through a symbolic
-  // link in its place. False, with the system's reason in reason_o, when it cannot.
+  // Opens `file_name_i` for writing, creating it or emptying it, through links as the user
+  // named it (open_named_output). False, with the system's reason in reason_o, when it
+  // cannot. When it is the file that standard output writes (/dev/stdout), every writer of
+  // the process sends its lines through the output of the thread that writes them, in their
+  // place among the run's text, the writers of jobs too, since their output is put in order.
   bool open(const std::string& file_name_i, SummaryWords words_i, std::string& reason_o);
   // Sends the lines through `sink_i` instead of a file, as a row run as a job gathers its
   // lines for the summary of the whole run.
   void open_into(std::function<void(std::string_view)> sink_i, SummaryWords words_i);
-  bool is_open() const { return fd_ >= 0 || sink_; }
+  bool is_open() const { return output_.fd >= 0 || output_.standard_output || sink_; }
   SummaryWords words() const { return words_; }
 
   // Writes `text_i`, whole lines that another writer made, after the lines of this one.
@@ -148,7 +154,8 @@ class SummaryWriter {
   void write_buffer();
   void write_out(std::string_view text_i);
 
-  int fd_ = -1;
+  // The file, or standard output for the lines of every writer, sink or not.
+  NamedOutput output_;
   std::function<void(std::string_view)> sink_;
   std::string file_name_;
   SummaryWords words_ = SummaryWords::all;

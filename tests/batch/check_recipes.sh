@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The README's recipes for running a metafile in parts, as written there: GNU parallel on
 # this computer, and a Slurm job array on a one-node cluster started here on localhost
-# (munged, slurmctld and slurmd, as root). Each time the merged summary must be the whole
-# run's, wall time aside. When the cluster cannot start here, that part is skipped with a
-# line that says why.
+# (munged, slurmctld and slurmd, as root), each merged as the README merges them. The batch
+# holds machines that never halt, whose tapes a bound stops at 10 million cells. Each time
+# the merged summary and table must be the whole run's, wall time aside, no picture drawn,
+# and every part's summary in proportion to its runs. When the cluster cannot start here,
+# that part is skipped with a line that says why.
 # Usage: check_recipes.sh TESSELITE
 set -uo pipefail
 bin=$(realpath "$1")
@@ -26,6 +28,33 @@ fail() {
   failures=$((failures + 1))
 }
 timeless() { jq -c 'del(.wall_seconds)' "$@"; }
+# A line of a part's summary at the most: a run's figures, without the words.
+readonly MOST__BYTES_PER_RUN=2048
+
+# The batch: the rows of fixture.sh, then machines that never halt and a bound stops, one
+# writing a symbol on every new cell, one staying on its cell.
+batch() {
+  source "$here/fixture.sh"
+  printf 'q0 a q0 a R\nq0 B q0 x R\n' >runaway.rul
+  printf 'q0 a q0 a N\n' >stay.rul
+  printf 'd.dsc 1 m.sta m.abt runaway.rul a.in aaa.in\nd.dsc 1 m.sta m.abt stay.rul a.in\n' >>metafile
+}
+
+# The parts' results in folder $1, merged there as the recipe merged them: the whole run's, no
+# pictures, and no part's summary larger than its runs need.
+check_parts() {
+  local folder=$1 recipe=$2 part lines bytes
+  [ "$(timeless "$folder/runs.jsonl")" = "$(timeless whole/runs.jsonl)" ] ||
+    fail "the $recipe parts merged are not the whole run's summary"
+  cmp -s "$folder/table.csv" whole/table.csv || fail "the $recipe parts merged are not the whole run's table"
+  [ -z "$(find "$folder" -name '*.dot')" ] || fail "the $recipe recipe draws pictures"
+  for part in "$folder"/part-*.jsonl; do
+    lines=$(wc -l <"$part")
+    bytes=$(wc -c <"$part")
+    [ "$bytes" -le $((MOST__BYTES_PER_RUN * (lines + 1))) ] ||
+      fail "the $recipe part $(basename "$part") holds $bytes bytes for $lines runs"
+  done
+}
 
 # The shell block that follows the README's paragraph starting with $1.
 recipe() {
@@ -42,25 +71,22 @@ ln -s "$bin" tools/tesselite
 printf '#!/bin/sh\necho 4\n' >tools/nproc
 chmod +x tools/nproc
 export PATH="$work/tools:$PATH"
-(cd whole && source "$here/fixture.sh" &&
-  TESSELITE_SUMMARY=runs.jsonl TESSELITE_DOT=pictures TESSELITE_TRACE=none tesselite metafile >out) ||
+(cd whole && batch && TESSELITE_SUMMARY=runs.jsonl TESSELITE_SUMMARY_WORDS=none \
+  TESSELITE_TABLE=table.csv TESSELITE_TRACE=none tesselite metafile >out) ||
   fail "the whole run fails"
 [ -s whole/runs.jsonl ] || { fail "the whole run writes no summary"; exit 1; }
+[ "$(grep -c '"stopped_by":"configurations"' whole/runs.jsonl)" -eq 3 ] ||
+  fail "the machines that never halt are not stopped by the bound"
 
 # GNU parallel.
 recipe 'On one computer with GNU parallel' >parallel.sh
 grep -q 'parallel' parallel.sh || fail "the README has no GNU parallel recipe"
 mkdir parallel
-(cd parallel && source "$here/fixture.sh" && HOME="$work" bash -e ../parallel.sh 2>../parallel.err) ||
+(cd parallel && batch && HOME="$work" bash -e ../parallel.sh 2>../parallel.err) ||
   fail "the GNU parallel recipe fails: $(tail -3 parallel.err)"
 [ "$(ls parallel/part-*.out 2>/dev/null | wc -l)" -eq 4 ] || fail "GNU parallel did not run 4 parts"
-[ "$(timeless parallel/runs.jsonl)" = "$(timeless whole/runs.jsonl)" ] ||
-  fail "the GNU parallel parts merged are not the whole run's summary"
-diff -r parallel/pictures whole/pictures >/dev/null || fail "the GNU parallel parts' pictures differ"
-# The merge that streams.
-(cd parallel && sort -m -s -t: -k2,2n part-*.jsonl >streamed.jsonl)
-cmp -s parallel/runs.jsonl parallel/streamed.jsonl || fail "sort -m merges otherwise than jq"
-echo "GNU parallel recipe: 4 parts merged into the whole run's summary"
+check_parts parallel "GNU parallel"
+echo "GNU parallel recipe: 4 parts merged into the whole run's summary and table"
 
 # Slurm: the job array of the README, 4 tasks instead of 64, then the merge as a job that
 # waits for them.
@@ -126,10 +152,11 @@ done
 
 recipe 'On a cluster, a Slurm job array' | sed 's/--array=1-64/--array=1-4/' >shards.sh
 grep -q 'SBATCH --array=1-4' shards.sh || fail "the README has no Slurm job array recipe"
-source "$here/fixture.sh"
+recipe 'Once every task has ended' >merge.sh
+grep -q 'sort -m' merge.sh || fail "the README has no merge job"
+batch
 array=$(sbatch --parsable shards.sh) || fail "sbatch refuses the job array"
-merge=$(sbatch --parsable --dependency="afterok:$array" --output=merge.out \
-  --wrap "cat part-*.jsonl | jq -s -c 'sort_by(.machine)[]' >runs.jsonl") ||
+merge=$(sbatch --parsable --dependency="afterok:$array" --output=merge.out merge.sh) ||
   fail "sbatch refuses the merge"
 for _ in $(seq 200); do
   [ -z "$(squeue -h -j "$array,$merge" 2>/dev/null)" ] && break
@@ -139,8 +166,8 @@ states=$(scontrol show job "$array" | grep -o 'JobState=[A-Z]*' | sort | uniq -c
 [ "$states" = " 4 JobState=COMPLETED" ] || fail "the array's tasks end so: $states"
 scontrol show job "$merge" | grep -q 'JobState=COMPLETED' || fail "the merge job does not complete"
 [ "$(ls part-*.out 2>/dev/null | wc -l)" -eq 4 ] || fail "the job array did not run 4 parts"
-[ "$(timeless runs.jsonl)" = "$(timeless ../whole/runs.jsonl)" ] ||
-  fail "the Slurm parts merged are not the whole run's summary"
+cd "$work" || exit 1
+check_parts slurm Slurm
 echo "Slurm recipe: a job array of 4 tasks and a merge job on a one-node cluster"
 
 [ "$failures" -eq 0 ] || { echo "$failures failures" >&2; exit 1; }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # TESSELITE_ROWS and TESSELITE_SHARD through the program: each part of a run gives, for
-# every row it runs, the output block, the summary lines and the pictures of that row in a
-# run of the whole metafile, and the parts of a split put together give the whole run's
-# summary and pictures; the rows line, the warning about rows beyond the end, bad values.
+# every row it runs, the output block, the summary lines, the table's lines and the pictures
+# of that row in a run of the whole metafile, and the parts of a split put together give the
+# whole run's summary, table and pictures; the rows line, the warning about rows beyond the
+# end, bad values.
 # Usage: check_shards.sh TESSELITE
 set -uo pipefail
 bin=$(realpath "$1")
@@ -39,8 +40,11 @@ split_rows() {
 # A summary without the wall time of its runs, which no two runs share.
 timeless() { jq -c 'del(.wall_seconds)' "$@"; }
 
-TESSELITE_SUMMARY=whole.jsonl TESSELITE_DOT=whole.dot "$bin" metafile >whole.out 2>&1 ||
-  fail "the whole run ends with status $?"
+TESSELITE_SUMMARY=whole.jsonl TESSELITE_TABLE=whole.csv TESSELITE_DOT=whole.dot "$bin" metafile \
+  >whole.out 2>&1 || fail "the whole run ends with status $?"
+# Rows run as jobs end out of turn; their table is the one of a run on one thread.
+TESSELITE_TABLE=jobs.csv TESSELITE_JOBS=4 "$bin" metafile >/dev/null 2>&1
+cmp -s jobs.csv whole.csv || fail "the table of rows run as jobs is not in row order"
 split_rows whole.out
 [ "$(find whole.out.rows -name '*.run' | wc -l)" -eq "$rows" ] || fail "the whole run does not run every row"
 [ -s whole.jsonl ] && [ -n "$(ls whole.dot)" ] || {
@@ -54,7 +58,7 @@ split_rows whole.out
 # summary lines and its pictures.
 part() {
   local name=$1 rows_value=$2 shard_value=$3 expected=$4
-  local vars=(TESSELITE_SUMMARY="$name.jsonl" TESSELITE_DOT="$name.dot")
+  local vars=(TESSELITE_SUMMARY="$name.jsonl" TESSELITE_TABLE="$name.csv" TESSELITE_DOT="$name.dot")
   [ "$rows_value" = - ] || vars+=(TESSELITE_ROWS="$rows_value")
   [ "$shard_value" = - ] || vars+=(TESSELITE_SHARD="$shard_value")
   env "${vars[@]}" "$bin" metafile >"$name.out" 2>&1 || fail "$name: exit status $?"
@@ -70,6 +74,8 @@ part() {
     "$(jq -c --argjson rows "[$(tr ' ' ',' <<<"$expected" | sed 's/,$//')]" \
       'select(.machine as $m | $rows | index($m)) | del(.wall_seconds)' whole.jsonl)" ] ||
     fail "$name: its summary is not the whole run's lines of its rows"
+  [ "$(cat "$name.csv")" = "$(head -n 1 whole.csv; grep -E "^($(tr ' ' '|' <<<"$expected" | sed 's/|$//')),"  whole.csv)" ] ||
+    fail "$name: its table is not the whole run's lines of its rows"
   local file
   for file in "$name.dot"/*; do
     [ -e "$file" ] || continue
@@ -95,6 +101,8 @@ for n in 1 2 3 5 16 17; do
   done
   [ "$(cat shard*-of-$n.jsonl | jq -s -c 'sort_by(.machine)[] | del(.wall_seconds)')" = \
     "$(timeless whole.jsonl)" ] || fail "the $n shards' summaries merged are not the whole run's"
+  sort -m -s -t, -k1,1n -k2,2n shard*-of-$n.csv | uniq | cmp -s - whole.csv ||
+    fail "the $n shards' tables merged are not the whole run's"
   mkdir "merged$n.dot" && cp shard*-of-$n.dot/* "merged$n.dot/" 2>/dev/null
   diff -r "merged$n.dot" whole.dot >/dev/null || fail "the $n shards' pictures are not the whole run's"
 done

@@ -47,4 +47,12 @@ if command -v jq >/dev/null; then
 else
   echo "jq is missing: the summary samples are not compared"
 fi
+
+# The README's results table of examples/broken.meta, line for line.
+sample=$(awk '/^The results table of `examples\/broken.meta`/ { found = 1; next }
+  found && /^```$/ { if (block) exit; block = 1; next }
+  block { print }' README.md)
+table=$(cd examples && TESSELITE_TRACE=none TESSELITE_TABLE=/dev/stdout "$bin" broken.meta |
+  tr -d '\r' | grep -E '^(row,set,|[0-9]+,[0-9]+,)')
+[ -n "$sample" ] && [ "$sample" = "$table" ] || fail "the README's table is not the program's: <$sample>"
 exit "$failed"

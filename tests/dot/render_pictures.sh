@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes the DOT pictures of the examples (and of a machine with names that need escaping),
-# renders each with Graphviz to SVG and checks that dot succeeds without a warning and
-# that the SVG is well-formed XML. Exits 77 (skipped) when Graphviz is not installed.
+# renders each with Graphviz to SVG and checks that dot succeeds without a warning, that
+# the SVG is well-formed XML and that no label is drawn over another. Exits 77 (skipped) when
+# Graphviz is not installed.
 # Usage: render_pictures.sh WRITE_PICTURES EXAMPLES_DIR METAFILE
 set -u
 
@@ -62,7 +63,10 @@ svg_texts() {
       -e 's/&amp;/\&/g' | LC_ALL=C sort
 }
 strange_diagram=$(grep -e '-states\.dot$' "$dir/written" | tail -n 1)
-[ "$strange_diagram" = strange-row1-states.dot ] || echo "the last diagram is $strange_diagram"
+case $strange_diagram in
+  strange-*-row1-states.dot) ;;
+  *) echo "the last diagram is $strange_diagram" ;;
+esac
 strange_number=$(grep -o -E 'label="strange row 1 : NTM #[0-9]+"' "$dir/$strange_diagram" | grep -o -E '[0-9]+"$' | tr -d '"')
 {
   echo "strange row 1 : NTM #$strange_number"
@@ -80,6 +84,20 @@ TEXTS
 if ! svg_texts "$dir/$strange_diagram.svg" | diff -u "$dir/expected" -; then
   echo "$strange_diagram.svg does not show the names as they are (- expected, + shown)"
   failed=1
+fi
+
+# No label is drawn over another: the texts of every picture where dot places them.
+if command -v jq >/dev/null; then
+  while read -r name; do
+    overprints=$(dot -Tjson "$dir/$name" | jq -r -f "$(dirname "$0")/overprints.jq")
+    if [ -n "$overprints" ]; then
+      echo "labels overprint in $name:"
+      echo "$overprints"
+      failed=1
+    fi
+  done <"$dir/written"
+else
+  echo "jq is not installed: the labels' places were not checked"
 fi
 
 echo "$diagrams state diagrams and $trees computation trees rendered"

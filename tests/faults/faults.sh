@@ -26,17 +26,8 @@ allocation_failures=
 [ $# -ge 6 ] && allocation_failures=$(cd "$(dirname "$6")" && pwd)/$(basename "$6")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-export LC_ALL=C
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$here"/fixture/* "$work/"
-cd "$work" || exit 2
-
-failed=0
-fail() {
-  echo "FAILED: $*"
-  failed=1
-}
+# shellcheck source=work_folder.sh
+source "$here/work_folder.sh"
 
 expect_status() {
   [ "$1" -eq "$2" ] || fail "exit status $1, expected $2"
@@ -416,9 +407,11 @@ EOF
     # An output that would replace a file the program reads is a bad setting: status 2, a
     # message naming the input, on both streams, and every file as it was.
     mkdir pictures linked
-    cp walk.sta pictures/picture.meta-row1-states.dot
+    printf 'walk.dsc 1 walk.sta walk.abt finite.rul one.in\n' > picture.meta
+    diagram=$(picture_name picture.meta row1-states)
+    cp walk.sta "pictures/$diagram"
     ln -s ../walk.abt linked/walk.abt
-    printf 'walk.dsc 1 pictures/picture.meta-row1-states.dot walk.abt finite.rul one.in\n' > picture.meta
+    printf 'walk.dsc 1 pictures/%s walk.abt finite.rul one.in\n' "$diagram" > picture.meta
     printf 'walk.dsc 1 walk.sta linked/walk.abt finite.rul one.in\n' > linked.meta
     printf '1 1 ACCEPTED\n' > expected.txt
     prefix='[ settings    , ### ] FATAL ERROR : Illegal value of'
@@ -428,7 +421,7 @@ EOF
       "finite.meta|TESSELITE_SUMMARY=./finite.rul|$prefix TESSELITE_SUMMARY <./finite.rul> : $summary_refused <finite.rul>)" \
       "linked.meta|TESSELITE_SUMMARY=walk.abt|$prefix TESSELITE_SUMMARY <walk.abt> : $summary_refused <linked/walk.abt>)" \
       "finite.meta|TESSELITE_SUMMARY=expected.txt TESSELITE_EXPECT=expected.txt|$prefix TESSELITE_SUMMARY <expected.txt> : $summary_refused <expected.txt>)" \
-      "picture.meta|TESSELITE_DOT=pictures|$prefix TESSELITE_DOT <pictures> : must be the name of a folder that can be created and written (a picture would replace the input file <pictures/picture.meta-row1-states.dot>)"; do
+      "picture.meta|TESSELITE_DOT=pictures|$prefix TESSELITE_DOT <pictures> : must be the name of a folder that can be created and written (a picture would replace the input file <pictures/$diagram>)"; do
       IFS='|' read -r metafile settings message <<< "$case_line"
       before=$(cat ./*.* pictures/* | md5sum)
       # shellcheck disable=SC2086
@@ -441,7 +434,7 @@ EOF
       [ "$(masked_message stderr)" = "$message" ] || fail "$settings: standard error says '$(masked_message stderr)'"
       grep -q -F 'Result : Input word(s)' out && fail "$settings: a machine ran"
       [ "$(cat ./*.* pictures/* | md5sum)" = "$before" ] || fail "$settings: a file was changed"
-      [ "$(ls pictures)" = picture.meta-row1-states.dot ] || fail "$settings: a picture was written"
+      [ "$(ls pictures)" = "$diagram" ] || fail "$settings: a picture was written"
     done
     # A picture's name that the pictures do not use, or one of another metafile's pictures,
     # and a summary beside the inputs, are fine.
@@ -453,32 +446,35 @@ EOF
     grep -q -F 'Result : Input word(s) ACCEPTED' out || fail "the run beside the pictures did not run"
     ;;
   outputs_never_follow_links)
-    # A link planted in the place of an output is not followed: the file it points to stays
-    # as it was. For the summary it is a bad setting (status 2); a DOT file that cannot be
-    # written, like a summary line, ends the program with a write error (status 1).
+    # A link planted in the place of a picture is not followed: the file it points to stays
+    # as it was, and the DOT file that cannot be written, like a summary line, ends the
+    # program with a write error (status 1). The summary, a file the user names, goes where
+    # its name leads (/dev/stdout, a link of the user's).
     echo precious > precious.txt
     ln -s precious.txt runs.jsonl
     TESSELITE_SUMMARY=runs.jsonl "$binary" finite.meta > out 2> stderr
-    expect_status $? 2
-    grep -q -F 'Illegal value of TESSELITE_SUMMARY <runs.jsonl> : must be the name of a file that can be written (Too many levels of symbolic links)' stderr ||
-      fail "summary: standard error says '$(cat stderr)'"
+    expect_status $? 0
+    grep -q '^{"machine":1,.*"verdict":"ACCEPTED",' precious.txt || fail "summary: not written through its link"
+    echo precious > precious.txt
+    diagram=$(picture_name finite.meta row1-states)
+    tree=$(picture_name finite.meta row1-set1)
     mkdir pictures
-    ln -s ../precious.txt pictures/finite.meta-row1-states.dot
+    ln -s ../precious.txt "pictures/$diagram"
     TESSELITE_DOT=pictures "$binary" finite.meta > out 2> stderr
     expect_status $? 1
-    [ "$(cat stderr)" = "tesselite: write error on pictures/finite.meta-row1-states.dot: Too many levels of symbolic links" ] ||
+    [ "$(cat stderr)" = "tesselite: write error on pictures/$diagram: Too many levels of symbolic links" ] ||
       fail "states picture: standard error says '$(cat stderr)'"
     grep -q -F 'Result : Input word(s)' out && fail "states picture: the run went on"
     [ "$(cat precious.txt)" = precious ] || fail "the file behind the links was changed"
     # A folder where the tree's picture goes: the states picture is written, then the run's
     # output up to its reports, then the write error.
-    rm pictures/finite.meta-row1-states.dot
-    mkdir pictures/finite.meta-row1-set1.dot
+    rm "pictures/$diagram"
+    mkdir "pictures/$tree"
     TESSELITE_DOT=pictures "$binary" finite.meta > out 2> stderr
     expect_status $? 1
-    [ "$(cat stderr)" = "tesselite: write error on pictures/finite.meta-row1-set1.dot: Is a directory" ] ||
+    [ "$(cat stderr)" = "tesselite: write error on pictures/$tree: Is a directory" ] ||
       fail "tree picture: standard error says '$(cat stderr)'"
-    [ -s pictures/finite.meta-row1-states.dot ] || fail "no states picture"
+    [ -s "pictures/$diagram" ] || fail "no states picture"
     grep -q -F 'Result : Input word(s) ACCEPTED' out || fail "tree picture: the run did not end"
     grep -q -F '# FINISH' out && fail "tree picture: the FINISH banner was written"
     ;;
@@ -636,10 +632,11 @@ $invalid" \
     cat finite.meta >> rows.meta
     echo old > old.jsonl
     mkdir closed pictures
-    cp walk.sta pictures/finite.meta-row1-states.dot
+    diagram=$(picture_name finite.meta row1-states)
+    cp walk.sta "pictures/$diagram"
     [ "$(id -u)" -eq 0 ] && chown -R nobody .
     chmod 000 locked.sta
-    chmod 444 old.jsonl pictures/finite.meta-row1-states.dot
+    chmod 444 old.jsonl "pictures/$diagram"
     chmod 555 closed
     "${as_user[@]}" "$binary" rows.meta > out 2> stderr
     expect_status $? 0
@@ -666,9 +663,9 @@ EOF
     [ -e closed/inner ] && fail "a folder was made in the closed one"
     "${as_user[@]}" env TESSELITE_DOT=pictures "$binary" finite.meta > out 2> stderr
     expect_status $? 1
-    [ "$(cat stderr)" = "tesselite: write error on pictures/finite.meta-row1-states.dot: Permission denied" ] ||
+    [ "$(cat stderr)" = "tesselite: write error on pictures/$diagram: Permission denied" ] ||
       fail "picture: standard error says '$(cat stderr)'"
-    cmp -s walk.sta pictures/finite.meta-row1-states.dot || fail "the picture file was changed"
+    cmp -s walk.sta "pictures/$diagram" || fail "the picture file was changed"
     ;;
   *)
     echo "unknown case '$fault_case'" >&2

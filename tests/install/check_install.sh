@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks the installed tree: the program, which
-# runs the installed examples to their expected verdicts, the examples with their catalogue,
-# the importer, the README with every file it links, and the man pages, compressed when gzip
-# is there, which must render without a warning.
+# runs the installed examples to their expected verdicts and whose banner names the installed
+# documentation, the examples with their catalogue, the importer, the README with every file
+# it links and none of the sources' folders, and the man pages, compressed when gzip is there,
+# which must render without a warning.
 # Usage: check_install.sh CMAKE BUILD_DIR EXPECTED_VERDICTS
 # Exits with 77 (skipped) after the tree checks when groff is missing.
 set -u
@@ -45,6 +46,13 @@ for link in $(grep -o -E '\]\([^)#]+\)' "$docs/README.md" | sed -E 's/^\]\((.*)\
     failed=1
   fi
 done
+# Nor does it name a folder of the sources but as one of the source tree.
+unmarked=$(grep -o -E '`(bench|tests|docs|src|\.ci)/[^`]*`( \(in the source tree\))?' "$docs/README.md" |
+  grep -v -F '(in the source tree)')
+if [ -n "$unmarked" ]; then
+  echo "the installed README names folders that are not installed: $unmarked"
+  failed=1
+fi
 if [ -n "$suffix" ]; then
   for file in "$page" "$import_page"; do
     gzip -t "$file" 2>/dev/null || { echo "not a gzip file: ${file#"$prefix"/}"; failed=1; }
@@ -56,6 +64,13 @@ man_text() { if [ -n "$suffix" ]; then gzip -d -c "$1"; else cat "$1"; fi; }
 if [ ! -x "$bin" ]; then
   echo "not installed: bin/tesselite"
   exit 1
+fi
+
+# The installed program's banner sends its reader to the manual page and the README installed.
+documentation=$("$bin" --help | grep -a -F -m 1 'Documentation :')
+if [ "$documentation" != $'\t#   Documentation : man tesselite, '"$(realpath "$docs")/README.md" ]; then
+  echo "the installed banner's documentation line is: $documentation"
+  failed=1
 fi
 
 # The importer finds the busy beavers among the installed examples.

@@ -53,7 +53,7 @@ run plain -- -- steps.meta
 status_is plain 0
 lacks plain.out 'SETTINGS'
 run line TESSELITE_TRACE=last -- steps.meta
-has line.out $'\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, max definition memory 2147483648 bytes, trace last, summary (none), summary words all, dot (none), dot max configurations 5000, spacetime (none), progress auto, expect (none), merge off, accelerate on, threads 1, jobs 1'
+has line.out $'\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, max definition memory 2147483648 bytes, trace last, summary (none), summary words all, table (none), dot (none), dot max configurations 5000, spacetime (none), progress auto, expect (none), merge off, accelerate on, threads 1, jobs 1'
 
 # The configuration bound counts the initial configuration: a bound of 1 stops before
 # it, and the run of four configurations needs a bound of 5 to reach its halting one.
@@ -155,7 +155,10 @@ fi
 # The pictures: a state diagram per valid machine, a tree per small run; Graphviz reads them.
 run pictures TESSELITE_DOT=pictures TESSELITE_TRACE=none -- metafile
 status_is pictures 0
-pictures=$(cd pictures && ls | tr '\n' ' ')
+# The names of the pictures in folder $1, the 16 hex digits of where the metafile and the run
+# are left out.
+picture_names() { (cd "$1" && ls | sed -E 's/-[0-9a-f]{16}-row/-row/' | tr '\n' ' '); }
+pictures=$(picture_names pictures)
 # Named by the metafile and its row. The third machine's run makes 10,000,000
 # configurations: too many for a picture, which a warning says.
 [ "$pictures" = "metafile-row1-set1.dot metafile-row1-states.dot metafile-row2-set1.dot metafile-row2-states.dot metafile-row3-states.dot " ] ||
@@ -163,23 +166,32 @@ pictures=$(cd pictures && ls | tr '\n' ' ')
 count pictures.out 'WARNING     : Computation tree not drawn' 1
 grep -q -E '^\[ run         , +[0-9]+ \] WARNING     : Computation tree not drawn : 10000000 configurations created, more than 5000 \(TESSELITE_DOT_MAX_CONFIGURATIONS\)$' pictures.out ||
   fail "pictures: no warning for the tree too large"
-grep -q -F 'label="metafile row 2 : NTM #2";' pictures/metafile-row2-states.dot ||
+grep -q -F 'label="metafile row 2 : NTM #2";' pictures/metafile-*-row2-states.dot ||
   fail "pictures: the diagram's title"
 # A second metafile shares the folder; a row that fails before it keeps the numbers rows.
 printf 'd.dsc 1 missing.sta m.abt loop.rul a.in\nd.dsc 1 m.sta m.abt steps.rul aaa.in\n' >second.meta
 run second TESSELITE_DOT=pictures TESSELITE_TRACE=none -- second.meta
 status_is second 0
-[ "$(cd pictures && ls second.meta-* | tr '\n' ' ')" = "second.meta-row2-set1.dot second.meta-row2-states.dot " ] ||
+[ "$(picture_names pictures | tr ' ' '\n' | grep second.meta | tr '\n' ' ')" = "second.meta-row2-set1.dot second.meta-row2-states.dot " ] ||
   fail "pictures of a second metafile: $(ls pictures)"
 [ "$(cd pictures && ls metafile-* | wc -l)" -eq 5 ] || fail "a second metafile took pictures of the first"
+# A metafile of the same name in another folder, and the same one run from another folder
+# (its rows name that folder's files), never share a picture's name with it.
+mkdir -p elsewhere/inner && cp metafile elsewhere/metafile && cp ./*.* elsewhere/inner/
+cp metafile elsewhere/inner/metafile
+run same_name TESSELITE_DOT=pictures TESSELITE_TRACE=none -- elsewhere/metafile
+(cd elsewhere/inner && TESSELITE_DOT=../../pictures TESSELITE_TRACE=none "$bin" metafile >/dev/null 2>&1)
+[ "$(cd pictures && ls metafile-* | wc -l)" -eq 15 ] ||
+  fail "metafiles of one name replace each other's pictures: $(ls pictures)"
 # The size of the largest tree drawn is a setting: the run of four configurations is too
 # large for 3.
 run small_trees TESSELITE_DOT=small TESSELITE_DOT_MAX_CONFIGURATIONS=3 -- steps.meta
-[ "$(ls small | tr '\n' ' ')" = "steps.meta-row1-states.dot " ] || fail "tree limit 3: $(ls small)"
+[ "$(picture_names small)" = "steps.meta-row1-states.dot " ] || fail "tree limit 3: $(ls small)"
 grep -q -F 'WARNING     : Computation tree not drawn : 4 configurations created, more than 3 (TESSELITE_DOT_MAX_CONFIGURATIONS)' \
   small_trees.out || fail "tree limit 3: no warning"
 run four_trees TESSELITE_DOT=four TESSELITE_DOT_MAX_CONFIGURATIONS=4 -- steps.meta
-[ -f four/steps.meta-row1-set1.dot ] || fail "tree limit 4: no tree of four configurations"
+[ "$(picture_names four)" = "steps.meta-row1-set1.dot steps.meta-row1-states.dot " ] ||
+  fail "tree limit 4: no tree of four configurations"
 lacks four_trees.out 'Computation tree not drawn'
 
 if command -v dot >/dev/null; then

@@ -34,23 +34,28 @@ for accelerate in on off; do
   (cd "$examples" && TESSELITE_TRACE=none TESSELITE_ACCELERATE=$accelerate \
     TESSELITE_SPACETIME="$dir/$accelerate" "$bin" metafile >"$dir/$accelerate.out")
 done
-for name in metafile-row2-set1 metafile-row2-set2 metafile-row2-set3 metafile-row6-set1 \
-  metafile-row7-set1 metafile-row8-set1 metafile-row9-set1; do
-  file="$dir/on/$name-spacetime.png"
-  [ -f "$file" ] || fail "no diagram $name"
+# The one file of the folder named so (the pictures' names carry a hash of where they come from).
+picture() {
+  local files=("$1"/metafile-*-"$2"-spacetime.png)
+  [ ${#files[@]} -eq 1 ] && [ -f "${files[0]}" ] || fail "no diagram $2 in $1"
+  echo "${files[0]}"
+}
+for name in row2-set1 row2-set2 row2-set3 row6-set1 row7-set1 row8-set1 row9-set1; do
+  file=$(picture "$dir/on" "$name")
   is_png "$file" || fail "$name is no PNG"
-  cmp -s "$file" "$dir/off/$name-spacetime.png" || fail "$name differs with acceleration off"
+  cmp -s "$file" "$(picture "$dir/off" "$name")" || fail "$name differs with acceleration off"
 done
-[ -z "$(ls "$dir/on" | grep -E '^metafile-row4-')" ] || fail "a run that branches has a diagram"
+[ -z "$(ls "$dir/on" | grep -E -- '-row4-')" ] || fail "a run that branches has a diagram"
 # BB(4): 107 steps on 14 cells, a row a step.
-[ "$(png_size "$dir/on/metafile-row9-set1-spacetime.png")" = "14 108" ] ||
-  fail "BB(4)'s diagram is $(png_size "$dir/on/metafile-row9-set1-spacetime.png")"
+[ "$(png_size "$(picture "$dir/on" row9-set1)")" = "14 108" ] ||
+  fail "BB(4)'s diagram is $(png_size "$(picture "$dir/on" row9-set1)")"
 
 # BB(5): 47,176,870 steps on 12,289 cells, sampled and narrowed to at most 4096 each way.
 mkdir "$dir/bb5"
 (cd "$examples" && TESSELITE_TRACE=none TESSELITE_MAX_CONFIGURATIONS=100000000 TESSELITE_ROWS=1 \
   TESSELITE_SPACETIME="$dir/bb5" "$bin" champions.meta >/dev/null)
-read -r width height < <(png_size "$dir/bb5/champions.meta-row1-set1-spacetime.png")
+bb5=("$dir"/bb5/champions.meta-*-row1-set1-spacetime.png)
+read -r width height < <(png_size "${bb5[0]}")
 [ "$width" -le 4096 ] && [ "$height" -le 4096 ] && [ "$height" -ge 2048 ] ||
   fail "BB(5)'s diagram is $width x $height"
 
