@@ -259,9 +259,11 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
     result.reset();
     return all_kept;
   };
-  // The tasks of a trace are short.
+  // The search's thread takes tasks up too whenever it has none to keep: N threads are N
+  // workers (two threads take 0.6 of the time of one thread that only keeps; the tasks are
+  // short beside a take).
   OrderedTasks& tasks = TEXT ? *printing_tasks_ : *tasks_;
-  tasks.run(part_count_, std::min(results_.size(), AHEAD__PER_THREAD * tasks.workers()), TEXT,
+  tasks.run(part_count_, std::min(results_.size(), AHEAD__PER_THREAD * tasks.workers()), true,
             take_up, keep_next);
   search_io.queue_.set_pool(nullptr);
   for (Result& result : results_) result.reset();
