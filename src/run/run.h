@@ -18,8 +18,8 @@
 #include "run/definition_budget.h"
 #include "run/file_cache.h"
 #include "summary/summary.h"
-#include "turing-m/computation.h"
 #include "table/table.h"
+#include "turing-m/computation.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {

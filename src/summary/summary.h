@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/run_limits.h"
 #include "common/output_file.h"
+#include "common/run_limits.h"
 #include "common/types.h"
 
 namespace tesselite {
