@@ -28,6 +28,9 @@ constexpr std::array<std::string_view, 7> CONTENT_LINES = {
 constexpr std::string_view PLATFORM =
 #if defined(__linux__)
     "Linux";
+#elif defined(__EMSCRIPTEN__) && defined(TESSELITE_BUILD_HOST)
+    // WebAssembly runs anywhere: the platform is the one that built it.
+    TESSELITE_BUILD_HOST;
 #elif defined(__APPLE__)
     "macOS";
 #elif defined(_WIN32)
