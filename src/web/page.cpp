@@ -18,6 +18,7 @@
 #include "rules/rules.h"
 #include "run/command_line.h"
 #include "run/file_reader.h"
+#include "run/run.h"
 
 // Hands a block of the program's standard output to the page.
 EM_JS(void, send_output_to_page, (const char* data, std::size_t size),
@@ -72,6 +73,38 @@ EMSCRIPTEN_KEEPALIVE const char* web_import(const char* line_i, const char* fold
     if (folder.open(error) && folder.add(machine, parts.description, error)) folder.close(error);
   }
   return error.c_str();
+}
+
+// The rows of the transitions file `rules_file_i` (numbered from 1) that make each rule of the
+// table, a line per rule in the table's order, its alternatives' rows in their order: a
+// message names a rule by its place in the table ("Transition Line#3-2"), a person edits rows.
+// Rows that the reader would refuse make no rule; "" when the file cannot be read.
+EMSCRIPTEN_KEEPALIVE const char* web_rule_rows(unsigned tapes_i, const char* rules_file_i) {
+  using namespace tesselite;
+  std::string& text = returned_text();
+  text.clear();
+  // The reader lists what it reads, which is no part of the page's output.
+  std::string listing;
+  Output quiet(&listing);
+  OutputRedirect redirect(quiet);
+  FileData rows;
+  if (!read_file(rules_file_i, rows)) return text.c_str();
+  std::map<CurSituation, std::vector<std::size_t>> table;
+  std::vector<std::string_view> fields;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (rows[k].size() != TRANSITIONS_FILE__TOTAL_FIELDS(tapes_i)) continue;
+    fields.assign(rows[k].begin(), rows[k].end());
+    table[CurSituation::of_fields(fields[0], std::span(fields).subspan(1, tapes_i))].push_back(k +
+                                                                                               1);
+  }
+  for (const auto& [lhs, file_rows] : table) {
+    for (std::size_t i = 0; i < file_rows.size(); ++i) {
+      if (i > 0) text += ' ';
+      text += to_text(file_rows[i]);
+    }
+    text += '\n';
+  }
+  return text.c_str();
 }
 
 }  // extern "C"
