@@ -28,8 +28,11 @@ async function newEngine(env, callbacks) {
       return {};
     },
     preRun: [(engine) => Object.assign(engine.ENV, env)],
-    print: (text) => postMessage({type: 'error', text}),
-    printErr: (text) => postMessage({type: 'error', text}),
+    // Standard output is no terminal, as for a console run into a file; the program's text
+    // reaches the page through onOutput, and this takes what else is written there.
+    stdout: (code) => {
+      if (code !== null) callbacks.onOutput?.(new Uint8Array([code]));
+    },
   });
 }
 
