@@ -304,6 +304,8 @@ async function openFragment() {
 }
 
 function start() {
+  // The engine starts at once, so that it is ready when a run is asked for.
+  engine.ensureWorker();
   buildPanes();
   setMachine(emptyMachine());
   $('tapes').addEventListener('input', edited);

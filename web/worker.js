@@ -76,7 +76,44 @@ async function importLine(request) {
   postMessage({type: 'imported', files, metafile});
 }
 
+// The engine's loops run as long as a run does, and a function's optimized code serves only
+// its next call: a first run would keep the baseline code throughout. Short runs made at
+// start, of a deterministic machine stepped one step at a time and of a branching one, with
+// and without the trace, leave optimized code for the loops that real runs spend their time in.
+const WARM_UP = {
+  files: {
+    'w.dsc': 'warm-up\n',
+    'w.sta': 'A\nZ\nB C D E\n',
+    'w.abt': '0\n\n1\n',
+    // The 5-state champion: a long deterministic run.
+    'w.rul': 'A 0 B 1 R\nA 1 C 1 L\nB 0 C 1 R\nB 1 B 1 R\nC 0 D 1 R\nC 1 E 0 L\n' +
+             'D 0 A 1 L\nD 1 D 1 L\nE 0 Z 1 R\nE 1 A 0 L\n',
+    'w.in': '0\n',
+    // Every blank written 0 or 1: a tree that doubles at each level.
+    'b.sta': 'A\nZ\n_\n',
+    'b.rul': 'A 0 A 0 R\nA 0 A 1 R\n',
+  },
+  runs: [
+    {metafile: 'w.dsc 1 w.sta w.abt w.rul w.in\nw.dsc 1 b.sta w.abt b.rul w.in\n',
+     env: {TESSELITE_TRACE: 'none', TESSELITE_ACCELERATE: 'off',
+           TESSELITE_MAX_CONFIGURATIONS: '400000'}},
+    {metafile: 'w.dsc 1 w.sta w.abt w.rul w.in\n',
+     env: {TESSELITE_TRACE: 'none', TESSELITE_MAX_CONFIGURATIONS: '100000000'}},
+    {metafile: 'w.dsc 1 b.sta w.abt b.rul w.in\n', env: {TESSELITE_MAX_CONFIGURATIONS: '20000'}},
+  ],
+};
+
+async function warmUp() {
+  for (const {metafile, env} of WARM_UP.runs) {
+    const engine = await newEngine(env, {onOutput() {}, onProgress() {}, onError() {}});
+    writeFiles(engine, {...WARM_UP.files, metafile});
+    engine.ccall('web_run', 'number', ['string'], ['metafile']);
+  }
+}
+const warm = warmUp().catch(() => {});
+
 onmessage = async (event) => {
+  await warm;
   try {
     if (event.data.type === 'run') await run(event.data);
     else if (event.data.type === 'import') await importLine(event.data);

@@ -69,10 +69,11 @@ export async function openPage(browser, url) {
 }
 
 // Runs the machine on the page and waits for its end; resolves to the verdict's text.
-export async function runOnPage(page, timeout = 120000) {
+export async function runOnPage(page, timeout = 300000) {
   await page.click('#run-button');
-  await page.waitForFunction(() => document.querySelector('#verdict').dataset.state !== 'running',
-                             null, {timeout});
+  await page.waitForFunction(
+      () => ['done', 'failed', 'cancelled'].includes(document.querySelector('#verdict').dataset.state),
+      null, {timeout});
   return page.textContent('#verdict');
 }
 
