@@ -4,25 +4,16 @@
 import assert from 'node:assert/strict';
 import {mkdirSync, readFileSync} from 'node:fs';
 import {join} from 'node:path';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {buildWeb, consoleOutput, downloadedOutput, launchBrowser, masked, openPage, runOnPage,
-        servePage} from './harness.mjs';
+import {buildWeb, consoleOutput, downloadedOutput, masked, openPage, runOnPage,
+        usePage} from './harness.mjs';
 
 const examples = JSON.parse(readFileSync(join(buildWeb, 'web/examples.json'), 'utf8'));
 const shots = join(buildWeb, 'screenshots');
 mkdirSync(shots, {recursive: true});
 
-let server;
-let browser;
-before(async () => {
-  server = await servePage();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const fixture = usePage();
 
 const fields = (line) => line.split(/\s+/).filter((field) => field !== '');
 
@@ -36,7 +27,7 @@ function consoleVerdicts(output) {
 
 examples.machines.forEach((example, k) => {
   test(example.title, async () => {
-    const page = await openPage(browser, server.url);
+    const page = await openPage(fixture.browser, fixture.server.url);
     await page.waitForSelector(`#example option[value="${k}"]`, {state: 'attached'});
     await page.selectOption('#example', String(k));
     const verdict = await runOnPage(page);

@@ -8,6 +8,7 @@ import {createServer} from 'node:http';
 import {createRequire} from 'node:module';
 import {tmpdir} from 'node:os';
 import {delimiter, extname, join, resolve} from 'node:path';
+import {after, before} from 'node:test';
 
 const here = new URL('.', import.meta.url).pathname;
 export const sourceRoot = resolve(here, '../..');
@@ -56,6 +57,21 @@ export function launchBrowser() {
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
   });
+}
+
+// The page served and Chromium started for the tests of a file, both ended after them:
+// {server, browser} once the tests run.
+export function usePage() {
+  const fixture = {};
+  before(async () => {
+    fixture.server = await servePage();
+    fixture.browser = await launchBrowser();
+  });
+  after(async () => {
+    await fixture.browser?.close();
+    fixture.server?.close();
+  });
+  return fixture;
 }
 
 // A page at `url` that fails the test on any error of its own.

@@ -1,20 +1,11 @@
 // A link carries a machine: the page's own link reopens the same machine with its settings,
 // `&run` runs it at once, and the compact form brings a machine of the standard text format.
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {launchBrowser, openPage, servePage} from './harness.mjs';
+import {openPage, usePage} from './harness.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await servePage();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const fixture = usePage();
 
 // Everything the page holds of the machine: tapes, panes, sets, settings.
 async function machineShown(page) {
@@ -42,7 +33,7 @@ async function finished(page) {
 }
 
 test('the link of an edited example reopens it, and &run runs it', async () => {
-  const page = await openPage(browser, server.url);
+  const page = await openPage(fixture.browser, fixture.server.url);
   const square = await page.locator('#example option', {hasText: 'Square of a word'}).getAttribute('value');
   await page.selectOption('#example', square);
   await page.selectOption('#TESSELITE_TRACE', 'none');
@@ -52,18 +43,18 @@ test('the link of an edited example reopens it, and &run runs it', async () => {
   const shared = await machineShown(page);
   assert.equal(shared.sets.length, 3);
 
-  const reopened = await openPage(browser, server.url + link);
+  const reopened = await openPage(fixture.browser, fixture.server.url + link);
   await reopened.waitForFunction(() => document.querySelector('[data-kind=rul] textarea').value !== '');
   assert.deepEqual(await machineShown(reopened), shared);
 
-  const running = await openPage(browser, server.url + link + '&run');
+  const running = await openPage(fixture.browser, fixture.server.url + link + '&run');
   assert.equal(await finished(running), 'ACCEPTED, REJECTED, REJECTED');
   assert.match(await running.textContent('#output'), /SETTINGS : .*trace none/);
   for (const opened of [page, reopened, running]) assert.deepEqual(opened.errors, []);
 });
 
 test('the compact form: a machine of the standard text format', async () => {
-  const page = await openPage(browser, server.url + '#bb=1RB1LC_1RC1RB_1RD0LE_1LA1LD_1RZ0LA' +
+  const page = await openPage(fixture.browser, fixture.server.url + '#bb=1RB1LC_1RC1RB_1RD0LE_1LA1LD_1RZ0LA' +
                                        '&TESSELITE_TRACE=none&TESSELITE_MAX_CONFIGURATIONS=100000000&run');
   assert.equal(await finished(page), 'ACCEPTED');
   assert.equal((await page.inputValue('[data-kind=rul] textarea')).trim().split('\n').length, 10);
@@ -73,7 +64,7 @@ test('the compact form: a machine of the standard text format', async () => {
 
 test('a long run shows its progress and is cancelled; the next run goes on', async () => {
   const six = '1RB1RA_1LC1LB_0RF1LD_1RA0LE_1RZ1LF_0LA0LC';
-  const page = await openPage(browser, server.url + `#bb=${six}&TESSELITE_TRACE=none` +
+  const page = await openPage(fixture.browser, fixture.server.url + `#bb=${six}&TESSELITE_TRACE=none` +
                                        '&TESSELITE_MAX_CONFIGURATIONS=10000000000000000&run');
   await page.waitForFunction(() => /< Run 1\.1 > [\d,]+ created/.test(
       document.getElementById('progress').textContent), null, {timeout: 30000});

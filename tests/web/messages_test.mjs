@@ -1,20 +1,11 @@
 // A bad line of a pane gets the program's message beside it, in that pane, whatever number
 // the message gives the rule (its place in the sorted table, not its line).
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {launchBrowser, openPage, runOnPage, servePage} from './harness.mjs';
+import {openPage, runOnPage, usePage} from './harness.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await servePage();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const fixture = usePage();
 
 // The binary incrementer, one of its lines made bad.
 const INCREMENTER = '#tapes=1&sta=' + encodeURIComponent('start\ndone\nright carry\n') +
@@ -38,7 +29,7 @@ for (const bad of CASES) {
     const rules = RULES.map((rule, k) => (bad.pane === 'rul' && k + 1 === bad.line ? bad.text : rule));
     let fragment = INCREMENTER + '&rul=' + encodeURIComponent(rules.join('\n') + '\n');
     if (bad.pane === 'in') fragment = fragment.replace(/&in=[^&]*/, '&in=' + encodeURIComponent(bad.text));
-    const page = await openPage(browser, server.url + fragment);
+    const page = await openPage(fixture.browser, fixture.server.url + fragment);
     await page.waitForFunction(() => document.querySelector('[data-kind=rul] textarea').value !== '');
     const verdict = await runOnPage(page);
     const note = page.locator(`[data-kind=${bad.pane}] .note-lines [data-line="${bad.line}"]`);
