@@ -9,7 +9,9 @@
 
 #include "capture.h"
 #include "interrupt/interrupt.h"
+#include "machine_builder.h"
 #include "rule_texts.h"
+#include "turing-m/computation.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -32,7 +34,7 @@ struct Definition {
 // How one run is made.
 struct RunCase {
   std::uint64_t configurations = 100000;
-  std::uint64_t held_bytes = Machine::MAX__HELD_BYTES;
+  std::uint64_t held_bytes = DEFAULT__MAX_HELD_BYTES;
   TraceMode trace = TraceMode::none;
   std::function<void(const RunProgress&)> progress = {};
 };
@@ -41,19 +43,17 @@ struct RunCase {
 std::string output_of(const Definition& definition_i, const std::vector<std::string>& words_i,
                       const RunCase& run_i, bool accelerate_i) {
   CapturedOutput captured;
-  Machine::machine_counter_s = 0;
-  Machine machine(definition_i.tapes, FileData{}, fields_of(definition_i.initial),
-                  fields_of(definition_i.halting), fields_of(definition_i.internal),
-                  fields_of(definition_i.empty_symbols), fields_of(definition_i.internal_symbols),
-                  fields_of(definition_i.input_symbols), transitions_of(definition_i.rules), "");
-  EXPECT_TRUE(machine.get_check_results());
+  const Definition& d = definition_i;
+  const auto machine =
+      build_machine(MachineTexts{d.tapes, d.initial, d.halting, d.internal, d.empty_symbols,
+                                 d.internal_symbols, d.input_symbols, d.rules});
+  EXPECT_TRUE(machine->get_check_results());
   RunOptions options{run_i.configurations, run_i.held_bytes, run_i.trace};
   options.progress_ = run_i.progress;
   options.accelerate_ = accelerate_i;
-  machine.set_run_options(options);
   FileData words;
   for (const std::string& row : words_i) words.push_back(row_of(row));
-  machine.process_input_words(words, "");
+  process_input_words(*machine, words, options, {});
   return captured.text();
 }
 
@@ -135,7 +135,7 @@ TEST(Accelerated, RandomMachinesWriteWhatSteppingOneAtATimeWrites) {
                                         m.branching ? std::uint64_t(20000) : 100000};
         for (const std::uint64_t bound : bounds) {
           for (const TraceMode trace : {TraceMode::none, TraceMode::last}) {
-            RunCase run{bound, Machine::MAX__HELD_BYTES, trace};
+            RunCase run{bound, DEFAULT__MAX_HELD_BYTES, trace};
             if (random() % 4 == 0) run.held_bytes = 200 + random() % 3000;
             const std::string plain = output_of(m.definition, m.words, run, false);
             const std::string fast = output_of(m.definition, m.words, run, true);
@@ -161,14 +161,14 @@ TEST(Accelerated, EveryBoundStopsWhereSteppingOneAtATimeStops) {
       int found = 0;
       for (int tries = 0; tries < 200 && found < 2; ++tries) {
         const RandomMachine m = random_machine(random, tapes, symbols);
-        const RunCase probe{longest, Machine::MAX__HELD_BYTES, TraceMode::none};
+        const RunCase probe{longest, DEFAULT__MAX_HELD_BYTES, TraceMode::none};
         if (output_of(m.definition, m.words, probe, false).find("limit of 100 configurations") ==
             std::string::npos) {
           continue;
         }
         ++found;
         for (std::uint64_t bound = 1; bound <= longest; ++bound) {
-          const RunCase run{bound, Machine::MAX__HELD_BYTES,
+          const RunCase run{bound, DEFAULT__MAX_HELD_BYTES,
                             bound % 2 == 0 ? TraceMode::last : TraceMode::none};
           ASSERT_EQ(output_of(m.definition, m.words, run, true),
                     output_of(m.definition, m.words, run, false))
@@ -194,8 +194,8 @@ TEST(Accelerated, ShortCrossingsOnSeveralTapesAreSteppedOneAtATime) {
              "q1 a a -> q1 a L a L", "q1 b b -> q1 b L b L", "q1 B B -> q0 B R B R"};
   std::string word;
   for (int i = 0; i < 100; ++i) word += i % 2 == 0 ? "a " : "b ";
-  for (const std::uint64_t bound : {4097, 4098, 8200, 12289, 30000, 70001}) {
-    const RunCase run{bound, Machine::MAX__HELD_BYTES, TraceMode::last};
+  for (const std::uint64_t bound : {4097u, 4098u, 8200u, 12289u, 30000u, 70001u}) {
+    const RunCase run{bound, DEFAULT__MAX_HELD_BYTES, TraceMode::last};
     EXPECT_EQ(output_of(d, {word, word}, run, true), output_of(d, {word, word}, run, false))
         << bound;
   }
@@ -213,7 +213,7 @@ TEST(Accelerated, StatesPastTheStepTableStepAsTheOthers) {
     d.rules.push_back("q" + std::to_string(k) + " a -> " + next + " B R");
     d.rules.push_back("q" + std::to_string(k) + " B -> " + next + " a L");
   }
-  const RunCase run{100000, Machine::MAX__HELD_BYTES, TraceMode::last};
+  const RunCase run{100000, DEFAULT__MAX_HELD_BYTES, TraceMode::last};
   EXPECT_EQ(output_of(d, {"a a B a"}, run, true), output_of(d, {"a a B a"}, run, false));
 }
 
@@ -224,7 +224,7 @@ TEST(Accelerated, ProgressAndSignalsReachALongStretch) {
   d.internal = "q1";
   d.rules = {"q0 a -> q0 a R", "q0 B -> q1 B L", "q1 a -> q1 a L", "q1 B -> q0 B R"};
   std::uint64_t reports = 0, taken_up_at_signal = 0;
-  RunCase run{5000000000, Machine::MAX__HELD_BYTES, TraceMode::none};
+  RunCase run{5000000000, DEFAULT__MAX_HELD_BYTES, TraceMode::none};
   run.progress = [&](const RunProgress& progress_i) {
     ++reports;
     if (progress_i.taken_up_ >= 20000000 && taken_up_at_signal == 0) {
@@ -285,7 +285,7 @@ TEST(Accelerated, BusyBeaversReachThePublishedFigures) {
   };
   for (const BusyBeaver& b : beavers) {
     const Definition d = busy_beaver_definition(b);
-    const RunCase run{100000000, Machine::MAX__HELD_BYTES, TraceMode::last};
+    const RunCase run{100000000, DEFAULT__MAX_HELD_BYTES, TraceMode::last};
     const std::string text = output_of(d, {"0"}, run, true);
     EXPECT_NE(text.find("TM-Time used  : " + to_text(b.steps, 10, ' ', false) + " transitions"),
               std::string::npos)
@@ -311,7 +311,7 @@ TEST(Accelerated, ReachesABoundAbove32BitsExactly) {
   std::string word;
   for (std::uint64_t i = 0; i < width; ++i) word += "a ";
   const std::string text =
-      output_of(d, {word}, {bound, Machine::MAX__HELD_BYTES, TraceMode::last}, true);
+      output_of(d, {word}, {bound, DEFAULT__MAX_HELD_BYTES, TraceMode::last}, true);
   // Configurations 0 to bound - 1 are created; the last is where the bound stops the run.
   const std::uint64_t steps = bound - 1;
   // A sweep: the word to the right (rule 1), a turn (rule 0), the word to the left (rule 3),

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <concepts>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -61,14 +64,32 @@ inline std::string literally(std::string_view text) {
 namespace tesselite {
 namespace {
 
-// Names a parameterised test by its case's name, not by the bytes of the case.
+// A case of a parameterised test that carries its own name.
 template <typename Case>
-requires requires(const Case& c) {
+concept NamedCase = requires(const Case& c) {
   { c.name } -> std::convertible_to<const char*>;
-}
+};
+
+// Shows a case by its name, not by its bytes, where a failure names its parameter.
+template <NamedCase Case>
 void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
 }
+
+// Names each test of a suite of named cases after its case, so that ctest lists it so.
+struct CaseName {
+  template <NamedCase Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& case_i) const {
+    return case_i.param.name;
+  }
+};
+
+// Names each test of a suite run from seeds after its seed: "seed_7".
+struct SeedName {
+  std::string operator()(const ::testing::TestParamInfo<std::uint32_t>& seed_i) const {
+    return "seed_" + std::to_string(seed_i.param);
+  }
+};
 
 }  // namespace
 }  // namespace tesselite

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "capture.h"
 #include "common/compat.h"
+#include "common/error_text.h"
 #include "common/message.h"
 #include "common/output.h"
 #include "common/run_limits.h"
@@ -64,6 +66,13 @@ TEST(ShortestDoubleText, IsWhatToCharsWrites) {
     // Seconds as a run's summary gives them.
     check(double(random() % 100000000) / 1000.0);
   }
+}
+
+TEST(ErrorText, IsTheCLibrarysTextForTheNumber) {
+  EXPECT_EQ(error_text(ENOENT), "No such file or directory");
+  EXPECT_EQ(error_text(EACCES), "Permission denied");
+  // A number without a text of its own: the one text made in the buffer.
+  EXPECT_EQ(error_text(123456), "Unknown error 123456");
 }
 
 TEST(MessageLine, HasOneShapeAndLeavesRightAlignment) {

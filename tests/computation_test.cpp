@@ -8,9 +8,12 @@
 
 #include "capture.h"
 #include "interrupt/interrupt.h"
+#include "machine_builder.h"
 #include "rule_texts.h"
 #include "rules/rules.h"
+#include "turing-m/computation.h"
 #include "turing-m/machine.h"
+#include "turing-m/reports.h"
 
 namespace tesselite {
 namespace {
@@ -19,34 +22,15 @@ using Machine = NondeterministicTuringMachine;
 
 // Building machines and input words
 
-// An input-words set, one text per row (tape), symbols separated by blanks.
-FileData words(const std::vector<std::string>& rows) {
-  FileData data;
-  for (const std::string& row : rows) data.push_back(row_of(row));
-  return data;
-}
-
-struct Definition {
-  std::uint32_t tapes = 1;
-  std::string initial = "q0";
-  std::string halting = "qf";
-  std::string internal = "q1";
-  std::string empty_symbols = "B";
-  std::string internal_symbols = "x";
-  std::string input_symbols = "a b";
-  std::vector<std::string> rules;
-};
+using Definition = MachineTexts;
 
 // Captures everything from before the machine is built, so that the alignment its
-// definition printout leaves behind is the one its first run meets.
+// definition printout leaves behind is the one its first run meets. Runs its sets in order,
+// numbered from 1, each with the options in force.
 class Session {
  public:
-  explicit Session(const Definition& d, std::uint32_t serial_no = 1) {
-    Machine::machine_counter_s = serial_no - 1;
-    machine_ = std::make_unique<Machine>(d.tapes, FileData{}, fields_of(d.initial),
-                                         fields_of(d.halting), fields_of(d.internal),
-                                         fields_of(d.empty_symbols), fields_of(d.internal_symbols),
-                                         fields_of(d.input_symbols), transitions_of(d.rules), "");
+  explicit Session(const Definition& d, std::uint32_t serial_no = 1) : serial_no_(serial_no) {
+    machine_ = build_machine(d);
     EXPECT_TRUE(machine_->get_check_results());
     start_ = captured_.text().size();
   }
@@ -54,15 +38,26 @@ class Session {
   // Runs one set; text() then holds what this run wrote.
   bool run(const std::vector<std::string>& rows) {
     start_ = captured_.text().size();
-    return machine_->process_input_words(words(rows), "");
+    ++input_no_;
+    result_ = process_input_words(*machine_, words_of(rows), options_, identity());
+    return result_.accepted();
   }
 
   std::string text() { return mask_line_numbers(captured_.text().substr(start_)); }
   Machine& machine() { return *machine_; }
+  RunOptions& options() { return options_; }
+  // The last run's result, and which run it was.
+  const RunResult& result() const { return result_; }
+  RunIdentity identity() const { return {serial_no_, input_no_}; }
+  std::uint32_t input_no() const { return input_no_; }
 
  private:
   CapturedOutput captured_;
   std::unique_ptr<Machine> machine_;
+  std::uint32_t serial_no_;
+  std::uint32_t input_no_ = 0;
+  RunOptions options_;
+  RunResult result_;
   std::size_t start_ = 0;
 };
 
@@ -191,12 +186,12 @@ TEST(Computation, DeterministicMachineHaltsAfterThreeSteps) {
             "\t      |------------------|\n"
             "\t      |  Total :       3 |\n"
             "\t      |==================|\n");
-  EXPECT_EQ(s.machine().input_size(), 3u);
-  EXPECT_EQ(s.machine().output_size(), 3u);
-  EXPECT_EQ(s.machine().space_used(), 4u);
-  EXPECT_EQ(s.machine().time_used(), 3u);
-  EXPECT_EQ(s.machine().transition_times(), (std::vector<std::uint64_t>{1, 1, 1}));
-  EXPECT_EQ(s.machine().input_no(), 1u);
+  EXPECT_EQ(s.result().input_size_, 3u);
+  EXPECT_EQ(s.result().output_size_, 3u);
+  EXPECT_EQ(s.result().space_used_, 4u);
+  EXPECT_EQ(s.result().time_used_, 3u);
+  EXPECT_EQ(s.result().transition_times_, (std::vector<std::uint64_t>{1, 1, 1}));
+  EXPECT_EQ(s.input_no(), 1u);
 }
 
 struct NoRuleCase {
@@ -232,8 +227,8 @@ TEST_P(ComputationNoRule, InitialConfigurationIsADeadEnd) {
   ASSERT_NE(at, std::string::npos) << text;
   EXPECT_EQ(text.substr(at), trace);
   EXPECT_EQ(text.find("Branch : "), std::string::npos);
-  EXPECT_EQ(s.machine().time_used(), 0u);
-  EXPECT_EQ(s.machine().transition_times(), std::vector<std::uint64_t>{0});
+  EXPECT_EQ(s.result().time_used_, 0u);
+  EXPECT_EQ(s.result().transition_times_, std::vector<std::uint64_t>{0});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "Tape#0 : [a] \nTape#1 : [b]  b  \n",
                           "q0 [ a b ]",
                           3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Computation, FirstChildDeadEndSecondChildHalts) {
   Session s({.rules = {"q0 a -> q1 a R", "q0 a -> qf b N"}});
@@ -305,7 +300,7 @@ TEST(Computation, FirstChildDeadEndSecondChildHalts) {
             "\n"
             "\n" +
                 statistics({1}));
-  EXPECT_EQ(s.machine().time_used(), 1u);
+  EXPECT_EQ(s.result().time_used_, 1u);
 }
 
 TEST(Computation, VerdictLineHasSixtyOneCharacters) {
@@ -328,8 +323,8 @@ TEST(Computation, FirstHaltingConfigurationOfADepthDecides) {
   EXPECT_EQ(text.find("Configuration#2"), std::string::npos);
   EXPECT_EQ(text.find("Branch : 2"), std::string::npos);
   // Configuration 1 holds only a blank on one cell; configuration 2 holds "a B".
-  EXPECT_EQ(s.machine().output_size(), 1u);
-  EXPECT_EQ(s.machine().space_used(), 2u);
+  EXPECT_EQ(s.result().output_size_, 1u);
+  EXPECT_EQ(s.result().space_used_, 2u);
   EXPECT_NE(text.find("   < NTM #1, Input #1 >  * Output size   :          1 symbols\n"
                       "   < NTM #1, Input #1 >  * TM-Space used :          2 cells\n"),
             std::string::npos);
@@ -356,26 +351,26 @@ TEST(Computation, BranchesAreTakenUpBreadthFirstAndTimeIsTheDeepestBranch) {
             std::string::npos);
   EXPECT_EQ(text.find("Configuration#8"), std::string::npos);
   EXPECT_EQ(lines_containing(text, "Failure of the Branch").size(), 1u);
-  EXPECT_EQ(s.machine().time_used(), 4u);
+  EXPECT_EQ(s.result().time_used_, 4u);
   EXPECT_NE(text.find("* TM-Time used  :          4 (smart) transitions\n"), std::string::npos);
-  EXPECT_EQ(s.machine().transition_times(), (std::vector<std::uint64_t>{1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(s.result().transition_times_, (std::vector<std::uint64_t>{1, 1, 1, 1, 1, 1}));
   EXPECT_NE(text.find(statistics({1, 1, 1, 1, 1, 1})), std::string::npos);
 }
 
 TEST(Computation, RuleCountsOnceForEveryConfigurationItExpands) {
   // Three configurations are expanded, each along two alternatives.
   Session s({.rules = {"q0 a -> q0 a N", "q0 a -> q0 a N"}});
-  s.machine().set_configuration_limit(6);
+  s.options().configuration_limit_ = 6;
   EXPECT_FALSE(s.run({"a"}));
-  EXPECT_EQ(s.machine().transition_times(), std::vector<std::uint64_t>{3});
+  EXPECT_EQ(s.result().transition_times_, std::vector<std::uint64_t>{3});
   EXPECT_EQ(lines_containing(s.text(), "Applied Rule#").size(), 6u);
-  EXPECT_EQ(s.machine().time_used(), 2u);
+  EXPECT_EQ(s.result().time_used_, 2u);
 }
 
 TEST(Computation, StopsUndecidedAtTheLimitOfCreatedConfigurations) {
-  EXPECT_EQ(Machine::MAX__CONFIGURATIONS, 10000000u);
+  EXPECT_EQ(DEFAULT__MAX_CONFIGURATIONS, 10000000u);
   Session s({.rules = {"q0 a -> q0 a N"}});
-  s.machine().set_configuration_limit(3);
+  s.options().configuration_limit_ = 3;
   EXPECT_FALSE(s.run({"a"}));
   const std::string text = s.text();
   const std::size_t at = text.find("\t##### < Run 1.1 > Processing");
@@ -402,13 +397,13 @@ TEST(Computation, StopsUndecidedAtTheLimitOfCreatedConfigurations) {
             "   --------------------------------------------------------------\n"
             "\n" +
                 resource_report("< DTM #1, Input #1 > ", 1, 1, 1, 2, false) + statistics({2}));
-  EXPECT_EQ(s.machine().time_used(), 2u);
-  EXPECT_EQ(s.machine().transition_times(), std::vector<std::uint64_t>{2});
+  EXPECT_EQ(s.result().time_used_, 2u);
+  EXPECT_EQ(s.result().transition_times_, std::vector<std::uint64_t>{2});
 }
 
 TEST(Computation, LimitCountsTheInitialConfiguration) {
   Session s({.rules = {"q0 a -> q0 a N"}});
-  s.machine().set_configuration_limit(1);
+  s.options().configuration_limit_ = 1;
   EXPECT_FALSE(s.run({"a"}));
   const std::string text = s.text();
   EXPECT_EQ(text.find("Initial Configuration"), std::string::npos);
@@ -418,15 +413,15 @@ TEST(Computation, LimitCountsTheInitialConfiguration) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("Result : Input word(s) UNDECIDED ---"), std::string::npos);
-  EXPECT_EQ(s.machine().time_used(), 0u);
-  EXPECT_EQ(s.machine().transition_times(), std::vector<std::uint64_t>{0});
+  EXPECT_EQ(s.result().time_used_, 0u);
+  EXPECT_EQ(s.result().transition_times_, std::vector<std::uint64_t>{0});
 }
 
 TEST(Computation, StopsUndecidedWhenTheHeldConfigurationsTakeTooMuchMemory) {
-  EXPECT_EQ(Machine::MAX__HELD_BYTES, std::size_t(1) << 31);
+  EXPECT_EQ(DEFAULT__MAX_HELD_BYTES, std::size_t(1) << 31);
   Session s({.rules = {"q0 a -> q0 a R", "q0 a -> q0 a L"}});
   // Even the initial configuration takes more than one byte.
-  s.machine().set_held_bytes_limit(1);
+  s.options().held_bytes_limit_ = 1;
   EXPECT_FALSE(s.run({"a"}));
   const std::string text = s.text();
   EXPECT_EQ(text.find("Initial Configuration"), std::string::npos);
@@ -442,8 +437,8 @@ TEST(Computation, StopsUndecidedWhenTheHeldConfigurationsTakeTooMuchMemory) {
   // Configurations taken up are let go: a deterministic run holds two at a time, so a
   // limit above what two take lets it go on to the configuration limit.
   Session chain({.rules = {"q0 a -> q0 a N"}});
-  chain.machine().set_held_bytes_limit(4096);
-  chain.machine().set_configuration_limit(1000);
+  chain.options().held_bytes_limit_ = 4096;
+  chain.options().configuration_limit_ = 1000;
   EXPECT_FALSE(chain.run({"a"}));
   EXPECT_NE(chain.text().find("limit of 1000 configurations reached"), std::string::npos);
 }
@@ -451,7 +446,7 @@ TEST(Computation, StopsUndecidedWhenTheHeldConfigurationsTakeTooMuchMemory) {
 TEST(Computation, StopsBeforeAnExpansionThatWouldTakeTooMuchMemory) {
   // The initial configuration takes a few hundred bytes, its hundred children far more.
   Session s({.rules = std::vector<std::string>(100, "q0 a -> q0 a R")});
-  s.machine().set_held_bytes_limit(5000);
+  s.options().held_bytes_limit_ = 5000;
   EXPECT_FALSE(s.run({"a"}));
   const std::string text = s.text();
   EXPECT_NE(
@@ -464,14 +459,14 @@ TEST(Computation, StopsBeforeAnExpansionThatWouldTakeTooMuchMemory) {
                 "   -"),
       std::string::npos)
       << text;
-  EXPECT_EQ(s.machine().transition_times(), std::vector<std::uint64_t>{0});
-  EXPECT_EQ(s.machine().time_used(), 0u);
+  EXPECT_EQ(s.result().transition_times_, std::vector<std::uint64_t>{0});
+  EXPECT_EQ(s.result().time_used_, 0u);
 }
 
 TEST(Computation, RunEndingBelowTheLimitIsNotCutShort) {
   // Two configurations are created and both are taken up before the queue runs dry.
   Session s({.rules = {"q0 a -> q1 b R"}});
-  s.machine().set_configuration_limit(3);
+  s.options().configuration_limit_ = 3;
   EXPECT_FALSE(s.run({"a"}));
   const std::string text = s.text();
   EXPECT_EQ(text.find("WARNING"), std::string::npos);
@@ -483,9 +478,9 @@ TEST(Computation, FiguresComeFromTheConfigurationCreatedLast) {
   // the new blank cell 2 after two moves to the right.
   Session s({.rules = {"q0 a -> q1 b R", "q1 a -> q1 a R"}});
   EXPECT_FALSE(s.run({"a a"}));
-  EXPECT_EQ(s.machine().output_size(), 2u);
-  EXPECT_EQ(s.machine().space_used(), 3u);
-  EXPECT_EQ(s.machine().time_used(), 2u);
+  EXPECT_EQ(s.result().output_size_, 2u);
+  EXPECT_EQ(s.result().space_used_, 3u);
+  EXPECT_EQ(s.result().time_used_, 2u);
   EXPECT_NE(s.text().find(resource_report("< DTM #1, Input #1 > ", 2, 2, 3, 2, false)),
             std::string::npos);
 }
@@ -501,23 +496,23 @@ TEST(Computation, TwoSetsOnOneMachineHaveIndependentFiguresAndInputNumbers) {
   // Rules in key order: 0 is (q0, B), 1 is (q0, a).
   Session s({.rules = {"q0 a -> q0 b R", "q0 B -> qf B N"}});
   EXPECT_TRUE(s.run({"a a"}));
-  EXPECT_EQ(s.machine().input_no(), 1u);
-  EXPECT_EQ(s.machine().input_size(), 2u);
-  EXPECT_EQ(s.machine().output_size(), 2u);
-  EXPECT_EQ(s.machine().space_used(), 3u);
-  EXPECT_EQ(s.machine().time_used(), 3u);
-  EXPECT_EQ(s.machine().transition_times(), (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_EQ(s.input_no(), 1u);
+  EXPECT_EQ(s.result().input_size_, 2u);
+  EXPECT_EQ(s.result().output_size_, 2u);
+  EXPECT_EQ(s.result().space_used_, 3u);
+  EXPECT_EQ(s.result().time_used_, 3u);
+  EXPECT_EQ(s.result().transition_times_, (std::vector<std::uint64_t>{1, 2}));
 
   EXPECT_TRUE(s.run({"a"}));
   const std::string text = s.text();
-  EXPECT_EQ(s.machine().input_no(), 2u);
-  EXPECT_EQ(s.machine().input_size(), 1u);
-  EXPECT_EQ(s.machine().output_size(), 1u);
-  EXPECT_EQ(s.machine().space_used(), 2u);
-  EXPECT_EQ(s.machine().time_used(), 2u);
-  EXPECT_EQ(s.machine().transition_times(), (std::vector<std::uint64_t>{1, 1}));
-  EXPECT_EQ(s.machine().run_label(false), "< Run 1.2 > ");
-  EXPECT_EQ(s.machine().run_label(true), "< DTM #1, Input #2 > ");
+  EXPECT_EQ(s.input_no(), 2u);
+  EXPECT_EQ(s.result().input_size_, 1u);
+  EXPECT_EQ(s.result().output_size_, 1u);
+  EXPECT_EQ(s.result().space_used_, 2u);
+  EXPECT_EQ(s.result().time_used_, 2u);
+  EXPECT_EQ(s.result().transition_times_, (std::vector<std::uint64_t>{1, 1}));
+  EXPECT_EQ(run_label(s.machine(), s.identity(), false), "< Run 1.2 > ");
+  EXPECT_EQ(run_label(s.machine(), s.identity(), true), "< DTM #1, Input #2 > ");
   EXPECT_NE(text.find("\t##### < Run 1.2 > Input word(s) & head start position(s) on tape(s)"),
             std::string::npos);
   EXPECT_NE(text.find("\t----- < Run 1.2 > Configuration#2 -----\n"), std::string::npos);
@@ -531,7 +526,6 @@ TEST(Computation, TwoSetsOnOneMachineHaveIndependentFiguresAndInputNumbers) {
 
 TEST(Computation, LabelsCarryTheSerialNumber) {
   Session s({.rules = {"q0 a -> qf a N"}}, 2);
-  EXPECT_EQ(s.machine().serial_no(), 2u);
   EXPECT_TRUE(s.run({"a"}));
   const std::string text = s.text();
   EXPECT_NE(text.find("\t##### < Run 2.1 > Processing #####\n"), std::string::npos);
@@ -551,8 +545,8 @@ TEST(Computation, ThreeTapesAreListedInOrder) {
             std::string::npos)
       << text;
   // The blank word of tape 2 counts 0.
-  EXPECT_EQ(s.machine().input_size(), 2u);
-  EXPECT_EQ(s.machine().output_size(), 3u);
+  EXPECT_EQ(s.result().input_size_, 2u);
+  EXPECT_EQ(s.result().output_size_, 3u);
 }
 
 // Input words
@@ -586,58 +580,61 @@ TEST_P(InputWordsCheck, ReportsTheFirstProblemAndTakesOutMarkers) {
 INSTANTIATE_TEST_SUITE_P(
     InputWords, InputWordsCheck,
     ::testing::Values(
-        CheckCase{
-            "valid_with_marker_and_blank", words({"B", "a - b"}), "", words({"B", "a b"}), {0, 1}},
-        CheckCase{"marker_first", words({"- a b", "a"}), "", words({"a b", "a"}), {0, 0}},
+        CheckCase{"valid_with_marker_and_blank",
+                  words_of({"B", "a - b"}),
+                  "",
+                  words_of({"B", "a b"}),
+                  {0, 1}},
+        CheckCase{"marker_first", words_of({"- a b", "a"}), "", words_of({"a b", "a"}), {0, 0}},
         CheckCase{"no_rows", {}, "No input words", {}, {7}},
         CheckCase{"three_rows_for_two_tapes",
-                  words({"a", "b", "a"}),
+                  words_of({"a", "b", "a"}),
                   "Number of input words (3) is NOT equal number of tapes (2)",
-                  words({"a", "b", "a"}),
+                  words_of({"a", "b", "a"}),
                   {0, 0, 0}},
         CheckCase{"row_without_symbols",
-                  words({"a", ""}),
+                  words_of({"a", ""}),
                   "No input word for tape#1",
-                  words({"a", ""}),
+                  words_of({"a", ""}),
                   {0, 0}},
         CheckCase{
             "two_markers",
-            words({"a - b - a", "- b"}),
+            words_of({"a - b - a", "- b"}),
             "Tape#0, input word <a - b - a > contains more than one reserved symbol" + MARKER_NOTE,
-            words({"a b - a", "- b"}),
+            words_of({"a b - a", "- b"}),
             {1, 0}},
         CheckCase{
             "two_markers_first_at_the_start",
-            words({"- - a", "a"}),
+            words_of({"- - a", "a"}),
             "Tape#0, input word <- - a > contains more than one reserved symbol" + MARKER_NOTE,
-            words({"- a", "a"}),
+            words_of({"- a", "a"}),
             {0, 0}},
         CheckCase{"marker_last",
-                  words({"a - b", "b -"}),
+                  words_of({"a - b", "b -"}),
                   "Tape#1, input word <b - > ends with reserved symbol" + MARKER_NOTE,
-                  words({"a b", "b"}),
+                  words_of({"a b", "b"}),
                   {1, 1}},
         CheckCase{"marker_alone",
-                  words({"-", "a"}),
+                  words_of({"-", "a"}),
                   "Tape#0, input word <- > ends with reserved symbol" + MARKER_NOTE,
-                  words({"", "a"}),
+                  words_of({"", "a"}),
                   {0, 0}},
         CheckCase{"marker_last_checked_before_symbols",
-                  words({"a", "z -"}),
+                  words_of({"a", "z -"}),
                   "Tape#1, input word <z - > ends with reserved symbol" + MARKER_NOTE,
-                  words({"a", "z"}),
+                  words_of({"a", "z"}),
                   {0, 1}},
         CheckCase{"internal_symbol",
-                  words({"a", "b x"}),
+                  words_of({"a", "b x"}),
                   "Tape#1, symbol#1 : \"x\" is NOT an input symbol",
-                  words({"a", "b x"}),
+                  words_of({"a", "b x"}),
                   {0, 0}},
         CheckCase{"unknown_symbol_counted_after_marker",
-                  words({"a - a z", "b"}),
+                  words_of({"a - a z", "b"}),
                   "Tape#0, symbol#2 : \"z\" is NOT an input symbol",
-                  words({"a a z", "b"}),
+                  words_of({"a a z", "b"}),
                   {1, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct InvalidSetCase {
   const char* name;
@@ -655,10 +652,10 @@ TEST_P(InputWordsInvalidSet, ShowsTheWordsAndConsumesAnInputNumber) {
   EXPECT_EQ(s.text(), "\n" + c.messages +
                           "\n\t##### Input word(s) & head start position(s) on tape(s) #####\n" +
                           c.shown_words + "\n" + FATAL + "Invalid input words\n");
-  EXPECT_EQ(s.machine().input_no(), 1u);
+  EXPECT_EQ(s.input_no(), 1u);
 
   EXPECT_TRUE(s.run({"a", "a"}));
-  EXPECT_EQ(s.machine().input_no(), 2u);
+  EXPECT_EQ(s.input_no(), 2u);
   const std::string text = s.text();
   EXPECT_NE(text.find("\t##### < Run 1.2 > Processing #####\n"), std::string::npos);
   EXPECT_NE(text.find("--- < DTM #1, Input #2 >  Result : Input word(s) ACCEPTED ---"),
@@ -699,21 +696,21 @@ INSTANTIATE_TEST_SUITE_P(
                        FATAL + "Tape#0, symbol#0 : \"x\" is NOT an input symbol\n",
                        "Tape#0 : Word = x ;  Head pos = 0\n"
                        "Tape#1 : Word = a ;  Head pos = 0\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
-TEST(InputWords, InvalidSetLeavesThePreviousRunsFigures) {
+TEST(InputWords, InvalidSetIsNoRunAndHasNoFigures) {
   Session s(two_tapes());
   ASSERT_TRUE(s.run({"a b", "a"}));
   EXPECT_FALSE(s.run({"x", "a"}));
-  EXPECT_EQ(s.machine().input_no(), 2u);
-  EXPECT_EQ(s.machine().input_size(), 3u);
-  EXPECT_EQ(s.machine().time_used(), 1u);
-  EXPECT_EQ(s.machine().transition_times(), std::vector<std::uint64_t>{1});
+  EXPECT_TRUE(s.result().verdict_.empty());
+  EXPECT_EQ(s.result().input_size_, 0u);
+  EXPECT_EQ(s.result().time_used_, 0u);
+  EXPECT_TRUE(s.result().transition_times_.empty());
 }
 
 TEST(InputWords, ShowsOneLinePerRow) {
   Session s(two_tapes());
-  s.machine().show_input_words(words({"a b", "b", "a"}), {1, 0, 0}, false);
+  s.machine().show_input_words(words_of({"a b", "b", "a"}), {1, 0, 0}, "");
   EXPECT_EQ(s.text(),
             "\n\t##### Input word(s) & head start position(s) on tape(s) #####\n"
             "Tape#0 : Word = a b ;  Head pos = 1\n"
@@ -724,8 +721,7 @@ TEST(InputWords, ShowsOneLinePerRow) {
 
 TEST(InputWords, ShowsNoTapeLineForASetWithoutRows) {
   Session s(two_tapes());
-  s.machine().init_run();
-  s.machine().show_input_words({}, {}, true);
+  s.machine().show_input_words({}, {}, "< Run 1.1 > ");
   EXPECT_EQ(s.text(),
             "\n\t##### < Run 1.1 > Input word(s) & head start position(s) on tape(s) #####\n\n");
 }
@@ -742,14 +738,8 @@ TEST_P(InputWordsSize, CountsSymbolsAfterTheMarkerIsTakenOut) {
   const InputSizeCase& c = GetParam();
   // No rule applies to input symbols: every run stops at its initial configuration.
   Session s({.tapes = 2, .input_symbols = "a b", .rules = {"q0 x x -> qf x N x N"}});
-  FileData set = words(c.input);
-  std::vector<std::int32_t> init_pos;
-  ASSERT_TRUE(s.machine().check_input_words(set, init_pos));
-  s.machine().init_run();
-  s.machine().set_initial_configuration(set, init_pos);
-  EXPECT_EQ(s.machine().input_size(), c.size);
   EXPECT_FALSE(s.run(c.input));
-  EXPECT_EQ(s.machine().input_size(), c.size);
+  EXPECT_EQ(s.result().input_size_, c.size);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -759,7 +749,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InputSizeCase{"marker_is_not_counted", {"- a b a", "b"}, 4},
                       InputSizeCase{"marker_and_one_blank_count_zero", {"- B", "B"}, 0},
                       InputSizeCase{"blank_among_symbols", {"a B", "- b"}, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(InputWords, InitialConfigurationStartsOnTheMarkedSymbol) {
   Session s({.rules = {"q0 b -> qf b N"}});
@@ -799,12 +789,29 @@ TEST(Trace, PaddingFollowsTheAlignmentLeftInForce) {
 
 TEST(Trace, ConfigurationNumbersHaveNoLeadingZeros) {
   Session s({.rules = {"q0 a -> q0 a N"}});
-  s.machine().set_configuration_limit(12);
+  s.options().configuration_limit_ = 12;
   EXPECT_FALSE(s.run({"a"}));
   const std::string text = s.text();
   EXPECT_NE(text.find("\t----- < Run 1.1 > Configuration#9 -----\n"), std::string::npos);
   EXPECT_NE(text.find("\t----- < Run 1.1 > Configuration#10 -----\n"), std::string::npos);
   EXPECT_EQ(text.find("Configuration#11"), std::string::npos);
+}
+
+// A branch is written alternative by alternative, one-digit and two-digit ones alike, however
+// long and wherever a two-digit one stands: at the end of a run of ones, or at its start.
+TEST(Trace, BranchesOfOneAndTwoDigitAlternatives) {
+  std::vector<std::string> rules = {"q0 a -> q0 a R", "q0 a -> q1 a N", "q0 B -> qf B N"};
+  for (int k = 1; k <= 11; ++k) rules.push_back("q0 b -> q1 b N");
+  rules.push_back("q0 b -> q0 b R");
+  Session s({.rules = rules});
+  const auto last_branch = [&s] {
+    const std::vector<std::string> branches = lines_containing(s.text(), "Branch : ");
+    return branches.empty() ? std::string() : branches.back();
+  };
+  ASSERT_TRUE(s.run({"a a a a a a a a a b"}));
+  EXPECT_EQ(last_branch(), "\t< Run 1.1 > Branch : 1-1-1-1-1-1-1-1-1-12-1");
+  ASSERT_TRUE(s.run({"b a a a a a a a a a"}));
+  EXPECT_EQ(last_branch(), "\t< Run 1.2 > Branch : 12-1-1-1-1-1-1-1-1-1-1");
 }
 
 TEST(Trace, ThreeAlternativesGiveThreeAppliedLines) {
@@ -830,8 +837,8 @@ TEST(Trace, ThreeAlternativesGiveThreeAppliedLines) {
 TEST(Report, ReportLayoutAndThreeEmptyLinesBeforeStatistics) {
   Session s({.rules = {"q0 a -> qf a N"}});
   ASSERT_TRUE(s.run({"a"}));
-  s.machine().show_resource_report();
-  s.machine().show_statistics();
+  show_resource_report("< DTM #1, Input #1 > ", s.result(), false, false);
+  show_statistics(s.result().transition_times_);
   EXPECT_EQ(s.text().substr(s.text().find("   < DTM #1, Input #1 >  Resource Report")),
             "   < DTM #1, Input #1 >  Resource Report\n"
             "   -------------------------------------\n"
@@ -906,7 +913,7 @@ class ComputationTraceMode : public ::testing::TestWithParam<TraceModeCase> {};
 TEST_P(ComputationTraceMode, ShowsOnlyWhatItsModeAsks) {
   const TraceModeCase& c = GetParam();
   Session s(c.definition);
-  s.machine().set_run_options({c.configuration_limit, Machine::MAX__HELD_BYTES, c.trace});
+  s.options() = RunOptions{c.configuration_limit, DEFAULT__MAX_HELD_BYTES, c.trace};
   s.run(c.input);
   const std::string text = s.text();
   const std::string header = "\t##### < Run 1.1 > Processing #####\n";
@@ -1065,13 +1072,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LOOP_TWO_STEPS + LIMIT_3,
                       "UNDECIDED",
                       "< DTM #1, Input #1 > "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Computation, KeepsTheTreeOfASmallRun) {
   Session s({.rules = {"q0 a -> q1 a N", "q0 a -> qf b R", "q1 a -> q1 a N"}});
-  s.machine().set_run_options({100, Machine::MAX__HELD_BYTES, TraceMode::none, 10});
+  s.options() = RunOptions{100, DEFAULT__MAX_HELD_BYTES, TraceMode::none, 10};
   EXPECT_TRUE(s.run({"a"}));
-  const std::vector<TreeNode>& tree = s.machine().last_run().tree_;
+  const std::vector<TreeNode>& tree = s.result().tree_;
   ASSERT_EQ(tree.size(), 4u);  // the root, its two children, the first child's child
   const auto expect_node = [&](std::size_t n, std::uint32_t parent, std::uint32_t rule,
                                std::uint32_t alternative, const std::string& state, NodeFate fate) {
@@ -1088,21 +1095,21 @@ TEST(Computation, KeepsTheTreeOfASmallRun) {
   EXPECT_EQ(s.machine().symbol_text(tree[2].head_symbols_[0]), "B");
 
   // A run that creates more configurations than the limit keeps none.
-  s.machine().set_run_options({100, Machine::MAX__HELD_BYTES, TraceMode::none, 3});
+  s.options() = RunOptions{100, DEFAULT__MAX_HELD_BYTES, TraceMode::none, 3};
   EXPECT_TRUE(s.run({"a"}));
-  EXPECT_TRUE(s.machine().last_run().tree_.empty());
+  EXPECT_TRUE(s.result().tree_.empty());
 }
 
 TEST(Computation, ALoneConfigurationThatOutgrowsItsBlockRunsOnWithoutATrace) {
   // Every step adds a cell, so the block in place runs out of room again and again.
   Session s({.rules = {"q0 a -> q0 a R", "q0 B -> q0 a R"}});
-  s.machine().set_run_options({20000, Machine::MAX__HELD_BYTES, TraceMode::none});
+  s.options() = RunOptions{20000, DEFAULT__MAX_HELD_BYTES, TraceMode::none};
   EXPECT_FALSE(s.run({"a"}));
-  EXPECT_EQ(s.machine().last_run().stop_, StopReason::configurations);
-  EXPECT_EQ(s.machine().last_run().taken_up_, 19999u);
-  EXPECT_EQ(s.machine().space_used(), 20000u);
-  EXPECT_EQ(s.machine().output_size(), 19999u);
-  EXPECT_EQ(s.machine().time_used(), 19999u);
+  EXPECT_EQ(s.result().stop_, StopReason::configurations);
+  EXPECT_EQ(s.result().taken_up_, 19999u);
+  EXPECT_EQ(s.result().space_used_, 20000u);
+  EXPECT_EQ(s.result().output_size_, 19999u);
+  EXPECT_EQ(s.result().time_used_, 19999u);
 }
 
 // A signal stops the run; its path is still shown whole, up to the configuration at which
@@ -1111,13 +1118,13 @@ TEST(Computation, ALoneConfigurationThatOutgrowsItsBlockRunsOnWithoutATrace) {
 // taken up, and the run stops before the next one, 4097, the q0 child of 4095.
 TEST(Computation, PathOfAnInterruptedRunLeadsToWhereItStopped) {
   Session s({.rules = {"q0 a -> q0 a N", "q0 a -> q1 a N"}});
-  RunOptions options{100000, Machine::MAX__HELD_BYTES, TraceMode::path};
+  RunOptions options{100000, DEFAULT__MAX_HELD_BYTES, TraceMode::path};
   options.progress_ = [](const RunProgress&) { interrupting_signal_s = SIGINT; };
-  s.machine().set_run_options(options);
+  s.options() = options;
   EXPECT_FALSE(s.run({"a"}));
   interrupting_signal_s = 0;
   const std::string text = s.text();
-  EXPECT_EQ(s.machine().last_run().stop_, StopReason::interruption);
+  EXPECT_EQ(s.result().stop_, StopReason::interruption);
   EXPECT_NE(text.find("WARNING     : Computation interrupted : SIGINT\n"), std::string::npos);
   const std::vector<std::string> headers = lines_containing(text, "\t----- < Run 1.1 > ");
   ASSERT_EQ(headers.size(), 1u + 2048u + 1u);
@@ -1137,21 +1144,21 @@ TEST(Computation, ReportsProgressEveryFewThousandConfigurations) {
   std::vector<RunProgress> reports;
   // The label lives as long as its run.
   std::vector<std::string> labels;
-  RunOptions options{10000, Machine::MAX__HELD_BYTES, TraceMode::none};
+  RunOptions options{10000, DEFAULT__MAX_HELD_BYTES, TraceMode::none};
   options.progress_ = [&reports, &labels](const RunProgress& p) {
     reports.push_back(p);
     labels.emplace_back(p.label_);
   };
-  s.machine().set_run_options(options);
+  s.options() = options;
   EXPECT_FALSE(s.run({"a"}));
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(labels[0], "< Run 1.1 > ");
   EXPECT_EQ(reports[0].taken_up_, 4096u);
   EXPECT_EQ(reports[0].created_, 4097u);
   EXPECT_EQ(reports[1].taken_up_, 8192u);
-  EXPECT_EQ(s.machine().last_run().taken_up_, 9999u);
-  EXPECT_EQ(s.machine().last_run().created_, 10000u);
-  EXPECT_EQ(s.machine().last_run().stop_, StopReason::configurations);
+  EXPECT_EQ(s.result().taken_up_, 9999u);
+  EXPECT_EQ(s.result().created_, 10000u);
+  EXPECT_EQ(s.result().stop_, StopReason::configurations);
 }
 
 }  // namespace

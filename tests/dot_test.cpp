@@ -10,8 +10,10 @@
 
 #include "capture.h"
 #include "dot/dot.h"
+#include "machine_builder.h"
 #include "rule_texts.h"
 #include "temp_folder.h"
+#include "turing-m/computation.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -32,25 +34,23 @@ struct Definition {
 class Pictures : public ::testing::Test {
  protected:
   Machine& build(const Definition& d) {
-    Machine::machine_counter_s = 0;
-    machine_ = std::make_unique<Machine>(
-        d.tapes, FileData{}, fields_of(d.initial), fields_of(d.halting), fields_of(d.internal),
-        fields_of("B"), fields_of("x"), fields_of(d.input_symbols), transitions_of(d.rules), "");
+    machine_ = build_machine(MachineTexts{d.tapes, d.initial, d.halting, d.internal, "B", "x",
+                                          d.input_symbols, d.rules});
     EXPECT_TRUE(machine_->get_check_results()) << captured_.text();
     return *machine_;
   }
 
   // Runs on one word per tape, keeping the tree, within `limit` configurations.
-  void run(const std::vector<std::string>& words,
-           std::size_t limit = Machine::MAX__CONFIGURATIONS) {
-    machine_->set_run_options(RunOptions{limit, Machine::MAX__HELD_BYTES, TraceMode::none, 5000});
+  void run(const std::vector<std::string>& words, std::size_t limit = DEFAULT__MAX_CONFIGURATIONS) {
+    const RunOptions options{limit, DEFAULT__MAX_HELD_BYTES, TraceMode::none, 5000};
     FileData data;
     for (const std::string& word : words) data.push_back(row_of(word));
-    machine_->process_input_words(data, "");
+    result_ = process_input_words(*machine_, data, options, {});
   }
 
   CapturedOutput captured_;
   std::unique_ptr<Machine> machine_;
+  RunResult result_;
 };
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -92,7 +92,7 @@ TEST_F(Pictures, StateDiagramOfASmallNondeterministicMachine) {
       R"(  "s2" -> "s1" [label=<1-1: b/b,N<br align="left"/>>];)",
       R"(})",
   };
-  EXPECT_EQ(lines_of(state_diagram_text(build(CHOICE), ORIGIN)), expected);
+  EXPECT_EQ(lines_of(state_diagram_text(build(CHOICE), 1, ORIGIN)), expected);
   EXPECT_EQ(state_diagram_file_name(ORIGIN), "meta-row2-states.dot");
 }
 
@@ -107,7 +107,7 @@ TEST_F(Pictures, StateDiagramDrawsOneEdgePerOrderedPairOfStates) {
          "a b",
          {"q0 B -> q1 B L", "q0 B -> q0 x N", "q0 a -> q0 a R", "q0 b -> q0 b R", "q1 a -> q0 a L",
           "q1 b -> qf b N"}});
-  const std::string diagram = state_diagram_text(*machine_, ORIGIN);
+  const std::string diagram = state_diagram_text(*machine_, 1, ORIGIN);
   const std::vector<std::string> lines = lines_of(diagram);
   const std::vector<std::string> edges(lines.end() - 5, lines.end() - 1);
   const std::vector<std::string> expected = {
@@ -136,7 +136,7 @@ class ComputationTree : public Pictures, public ::testing::WithParamInterface<Tr
 TEST_P(ComputationTree, IsDrawnWithTheFateOfEveryConfiguration) {
   build(CHOICE);
   run(GetParam().words, GetParam().limit);
-  EXPECT_EQ(lines_of(computation_tree_text(*machine_, ORIGIN, 1)), GetParam().expected);
+  EXPECT_EQ(lines_of(computation_tree_text(*machine_, {}, result_, ORIGIN)), GetParam().expected);
   EXPECT_EQ(computation_tree_file_name(ORIGIN, 1), "meta-row2-set1.dot");
 }
 
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TreeCase{"Accepted",
                  {"a b"},
-                 Machine::MAX__CONFIGURATIONS,
+                 DEFAULT__MAX_CONFIGURATIONS,
                  {
                      R"(digraph "meta-row2-set1" {)",
                      R"(  label="classes/meta row 2 set 1 : < NTM #1, Input #1 > ACCEPTED";)",
@@ -179,18 +179,19 @@ INSTANTIATE_TEST_SUITE_P(
             }},
         TreeCase{"Rejected",
                  {"b"},
-                 Machine::MAX__CONFIGURATIONS,
+                 DEFAULT__MAX_CONFIGURATIONS,
                  {
                      R"(digraph "meta-row2-set1" {)",
                      R"(  label="classes/meta row 2 set 1 : < NTM #1, Input #1 > REJECTED";)",
                      R"(  labelloc="t";)",
                      R"(  "c0" [label="0\nq0\nb", color="red3", fontcolor="red3"];)",
                      R"(})",
-                 }}));
+                 }}),
+    CaseName());
 
 TEST_F(Pictures, DeterministicMachineNumbersRulesAloneAndLabelsEveryTape) {
   build({2, "q0", "qf", "q1", "a b", {"q0 a B -> q1 b R B N", "q1 B B -> qf B L a R"}});
-  const std::string diagram = state_diagram_text(*machine_, ORIGIN);
+  const std::string diagram = state_diagram_text(*machine_, 1, ORIGIN);
   EXPECT_TRUE(has_line(diagram, R"(  label="classes/meta row 2 : DTM #1";)")) << diagram;
   EXPECT_TRUE(has_line(diagram, R"(  "s0" -> "s2" [label=<0: a/b,R | B/B,N<br align="left"/>>];)"))
       << diagram;
@@ -198,7 +199,7 @@ TEST_F(Pictures, DeterministicMachineNumbersRulesAloneAndLabelsEveryTape) {
       << diagram;
 
   run({"a", "B"});
-  const std::string tree = computation_tree_text(*machine_, ORIGIN, 1);
+  const std::string tree = computation_tree_text(*machine_, {}, result_, ORIGIN);
   EXPECT_TRUE(has_line(tree, R"(  "c0" [label="0\nq0\na | B")" + BRANCH)) << tree;
   EXPECT_TRUE(has_line(tree, R"(  "c1" [label="1\nq1\nB | B")" + BRANCH)) << tree;
   EXPECT_TRUE(has_line(tree, R"(  "c0" -> "c1" [label="0")" + BRANCH)) << tree;
@@ -217,7 +218,7 @@ TEST_F(Pictures, TreeLeavesTheHeadsOutWhenTheyWouldCrowdTheNodes) {
   for (const Case& c : cases) {
     build(c.definition);
     run(c.words);
-    const std::string tree = computation_tree_text(*machine_, ORIGIN, 1);
+    const std::string tree = computation_tree_text(*machine_, {}, result_, ORIGIN);
     EXPECT_TRUE(has_line(tree, R"(  "c0" [label="0\nq0")" + BRANCH)) << tree;
   }
 }
@@ -257,7 +258,7 @@ TEST_F(Pictures, StrangeNamesAreEscapedInEveryLabel) {
          "q&1",
          "\xE9 a <&\">",
          {"q\"0\\ \xE9 -> q&1 a R", "q&1 a -> {<end>} <&\"> L"}});
-  const std::string diagram = state_diagram_text(*machine_, {"me\"ta", 1});
+  const std::string diagram = state_diagram_text(*machine_, 1, {"me\"ta", 1});
   EXPECT_TRUE(has_line(diagram, R"(digraph "me\"ta-row1-states" {)")) << diagram;
   EXPECT_TRUE(has_line(diagram, R"(  "s0" [label="q\"0\\"];)")) << diagram;
   EXPECT_TRUE(has_line(diagram, R"(  "s1" [label="{<end>}", shape="doublecircle"];)")) << diagram;
@@ -270,7 +271,7 @@ TEST_F(Pictures, StrangeNamesAreEscapedInEveryLabel) {
       << diagram;
 
   run({"\xE9 a"});
-  const std::string tree = computation_tree_text(*machine_, ORIGIN, 1);
+  const std::string tree = computation_tree_text(*machine_, {}, result_, ORIGIN);
   EXPECT_TRUE(has_line(tree, R"(  "c0" [label="0\nq\"0\\\n\\xE9")" + BRANCH)) << tree;
 }
 
@@ -279,20 +280,21 @@ TEST_F(Pictures, FilesHoldTheTextsOrSayWhyTheyCouldNotBeWritten) {
   run({"a b"});
   const TempFolder folder;
   std::string message;
-  ASSERT_TRUE(write_state_diagram(folder.path(), *machine_, ORIGIN, message)) << message;
-  ASSERT_TRUE(write_computation_tree(folder.path(), *machine_, ORIGIN, 1, message)) << message;
+  ASSERT_TRUE(write_state_diagram(folder.path(), *machine_, 1, ORIGIN, message)) << message;
+  ASSERT_TRUE(write_computation_tree(folder.path(), *machine_, {}, result_, ORIGIN, message))
+      << message;
   const auto content = [&](const char* name) {
     std::ifstream in(folder.path() / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  EXPECT_EQ(content("meta-row2-states.dot"), state_diagram_text(*machine_, ORIGIN));
-  EXPECT_EQ(content("meta-row2-set1.dot"), computation_tree_text(*machine_, ORIGIN, 1));
+  EXPECT_EQ(content("meta-row2-states.dot"), state_diagram_text(*machine_, 1, ORIGIN));
+  EXPECT_EQ(content("meta-row2-set1.dot"), computation_tree_text(*machine_, {}, result_, ORIGIN));
 
   const std::string missing = folder.path() / "missing";
-  EXPECT_FALSE(write_state_diagram(missing, *machine_, ORIGIN, message));
+  EXPECT_FALSE(write_state_diagram(missing, *machine_, 1, ORIGIN, message));
   EXPECT_EQ(message, "Can't write the DOT file " + missing +
                          "/meta-row2-states.dot : No such file or directory");
-  EXPECT_FALSE(write_computation_tree(missing, *machine_, ORIGIN, 1, message));
+  EXPECT_FALSE(write_computation_tree(missing, *machine_, {}, result_, ORIGIN, message));
   EXPECT_EQ(message, "Can't write the DOT file " + missing +
                          "/meta-row2-set1.dot : No such file or directory");
 }

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string("a\0b \xff\n", 6),
                    {{std::string("a\0b", 3), "\xff"}},
                    std::string("\t  Row#  1 ---> a\0b \xff \n", 23)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(ReadFile, RowNumbersOfFourDigitsAreWrittenInFull) {
   std::string content;

@@ -94,7 +94,8 @@ constexpr auto WHITE_SPACE = [] {
   struct Table {
     bool is[256] = {};
   } table;
-  for (const unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) table.is[c] = true;
+  for (const char c : {' ', '\t', '\n', '\r', '\v', '\f'})
+    table.is[static_cast<unsigned char>(c)] = true;
   return table;
 }();
 

@@ -7,8 +7,10 @@
 #include <memory>
 
 #include "capture.h"
+#include "machine_builder.h"
 #include "rule_texts.h"
 #include "run/command_line.h"
+#include "turing-m/computation.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -66,10 +68,8 @@ TEST(Interrupt, SignalBeforeTheMetafileEndsAfterTheCommandLine) {
 // A deterministic machine that stays on its one cell for ever, the first of the process.
 struct EndlessRun {
   EndlessRun() {
-    NondeterministicTuringMachine::machine_counter_s = 0;
-    machine = std::make_unique<NondeterministicTuringMachine>(
-        1, FileData{}, fields_of("q0"), fields_of("qf"), fields_of("q1"), fields_of("B"),
-        std::vector<symbol_t>{}, fields_of("a"), transitions_of({"q0 a -> q0 a N"}), "");
+    machine = build_machine(
+        MachineTexts{.internal_symbols = "", .input_symbols = "a", .rules = {"q0 a -> q0 a N"}});
   }
   CapturedOutput captured;
   std::unique_ptr<NondeterministicTuringMachine> machine;
@@ -78,22 +78,22 @@ struct EndlessRun {
 // A signal stops a run at its next configuration, in every trace mode, the stretch of a lone
 // configuration that shows nothing included; the run then reports as usual.
 TEST(Interrupt, SignalStopsTheRunAtTheNextConfiguration) {
-  using Machine = NondeterministicTuringMachine;
   for (TraceMode trace : {TraceMode::full, TraceMode::last, TraceMode::none, TraceMode::path}) {
     SCOPED_TRACE(int(trace));
     EndlessRun run;
     // The progress display is the one hook inside the run: the signal comes with its first call.
     std::uint64_t taken_up_at_signal = 0;
-    run.machine->set_run_options({Machine::MAX__CONFIGURATIONS, Machine::MAX__HELD_BYTES, trace, 0,
-                                  [&](const RunProgress& progress) {
-                                    taken_up_at_signal = progress.taken_up_;
-                                    interrupting_signal_s = SIGTERM;
-                                  }});
-    EXPECT_FALSE(run.machine->process_input_words({{"a"}}, ""));
+    const RunOptions options{DEFAULT__MAX_CONFIGURATIONS, DEFAULT__MAX_HELD_BYTES, trace, 0,
+                             [&](const RunProgress& progress) {
+                               taken_up_at_signal = progress.taken_up_;
+                               interrupting_signal_s = SIGTERM;
+                             }};
+    const RunResult result = process_input_words(*run.machine, {{"a"}}, options, {});
+    EXPECT_FALSE(result.accepted());
     interrupting_signal_s = 0;
-    EXPECT_EQ(run.machine->last_run().stop_, StopReason::interruption);
+    EXPECT_EQ(result.stop_, StopReason::interruption);
     EXPECT_GT(taken_up_at_signal, 0u);
-    EXPECT_LE(run.machine->last_run().taken_up_, taken_up_at_signal + 1);
+    EXPECT_LE(result.taken_up_, taken_up_at_signal + 1);
     const std::string text = mask_line_numbers(run.captured.text());
     EXPECT_NE(text.find("[ turing-m    , ### ] WARNING     : Computation interrupted : SIGTERM\n"
                         "\n   --------------------------------------------------------------\n"

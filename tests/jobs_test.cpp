@@ -26,9 +26,9 @@
 #include "random_machines.h"
 #include "run/command_line.h"
 #include "run/file_reader.h"
+#include "run/run.h"
 #include "temp_folder.h"
 #include "threads/ordered_tasks.h"
-#include "turing-m/machine.h"
 
 namespace tesselite {
 namespace {
@@ -104,7 +104,7 @@ Outcome run_batch(const std::string& metafile_i, const std::vector<std::string>&
   for (const std::string& setting : settings_i) putenv(const_cast<char*>(setting.c_str()));
   const std::string jobs = "TESSELITE_JOBS=" + std::to_string(jobs_i);
   putenv(const_cast<char*>(jobs.c_str()));
-  NondeterministicTuringMachine::machine_counter_s = 0;
+  machine_counter_s = 0;
   Outcome outcome;
   {
     CapturedOutput captured;
@@ -174,9 +174,9 @@ TEST(OrderedJobs, WriteInItemOrderAndCountInOrder) {
           // Tasks before this one that have not said are counted here, but where item 150
           // lies, which cannot be: that count is waited for.
           const auto count_items = [](std::size_t first, std::size_t end) {
-            std::uint64_t counted = 0;
-            for (std::size_t i = first; i < end; ++i) counted += i % 3 == 0 ? 1 : 0;
-            return first <= 150 && 150 < end ? std::nullopt : std::optional(counted);
+            std::uint64_t multiples_of_three = 0;
+            for (std::size_t i = first; i < end; ++i) multiples_of_three += i % 3 == 0 ? 1 : 0;
+            return first <= 150 && 150 < end ? std::nullopt : std::optional(multiples_of_three);
           };
           std::uint64_t count = task_i % 2 == 0
                                     ? ordered.publish_counted(task_i, counts, count_items)
@@ -417,7 +417,7 @@ TEST_P(RandomBatchesAsJobs, ReadALargeMetafileInParts) {
   EXPECT_TRUE(many.output == one.output) << "the outputs differ";
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, RandomBatchesAsJobs, ::testing::Values(5u, 77u, 2024u));
+INSTANTIATE_TEST_SUITE_P(Jobs, RandomBatchesAsJobs, ::testing::Values(5u, 77u, 2024u), SeedName());
 
 }  // namespace
 }  // namespace tesselite

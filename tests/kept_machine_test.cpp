@@ -69,7 +69,7 @@ std::string write_repeating_batch(const TempFolder& folder_i, std::uint32_t seed
 
 // The output of the metafile's rows that `rows_i` selects, after read_metafile.
 std::string output_of_rows(const RunSetup& setup_i, const RowSelection& rows_i) {
-  NondeterministicTuringMachine::machine_counter_s = 0;
+  machine_counter_s = 0;
   MachineForecast forecast;
   CapturedOutput captured;
   run_row_range(0, metafile_data_s.size(), setup_i, rows_i, forecast);
@@ -90,7 +90,7 @@ TEST_P(RepeatedRows, WriteWhatRowsOfTheirOwnWrite) {
       ASSERT_TRUE(read_metafile(metafile, rows));
     }
     RunSetup setup;
-    setup.configuration_limit = 500;
+    setup.run.configuration_limit_ = 500;
     const std::string anew = output_of_rows(setup, rows);
     ASSERT_NE(anew.find("Result : Input word(s) "), std::string::npos);
     FileCache cache;
@@ -104,7 +104,39 @@ TEST_P(RepeatedRows, WriteWhatRowsOfTheirOwnWrite) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(KeptMachine, RepeatedRows, ::testing::Values(3u, 41u, 2026u));
+INSTANTIATE_TEST_SUITE_P(KeptMachine, RepeatedRows, ::testing::Values(3u, 41u, 2026u), SeedName());
+
+// Every machine built takes the next number, one whose definition fails its checks too: a
+// kept machine and one built anew are numbered alike after it.
+TEST(MachineNumbers, AnInvalidDefinitionTakesANumberToo) {
+  TempFolder folder;
+  const std::string files = folder.write("m.dsc", "M\n") + " 1 " +
+                            folder.write("m.sta", "q0\nqf\nq1\n") + " " +
+                            folder.write("m.abt", "B\n\na\n") + " ";
+  const std::string good = folder.write("good.rul", "q0 a qf a N\n");
+  const std::string bad = folder.write("bad.rul", "q0 a qx a N\n");
+  const std::string words = " " + folder.write("m.in", "a\n");
+  const std::string metafile =
+      folder.write("metafile", files + bad + words + "\n" + files + good + words + "\n" + files +
+                                   good + words + "\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  {
+    CapturedOutput echo;
+    ASSERT_TRUE(read_metafile(metafile, RowSelection{}));
+  }
+  RunSetup setup;
+  FileCache cache;
+  KeptMachine kept;
+  for (const bool keeps : {false, true}) {
+    setup.file_cache = keeps ? &cache : nullptr;
+    setup.kept_machine = keeps ? &kept : nullptr;
+    const std::string text = output_of_rows(setup, RowSelection{});
+    EXPECT_NE(text.find("--- < DTM #2, Input #1 >  Result : Input word(s) ACCEPTED ---"),
+              std::string::npos);
+    EXPECT_NE(text.find("--- < DTM #3, Input #1 >  Result : Input word(s) ACCEPTED ---"),
+              std::string::npos);
+  }
+}
 
 }  // namespace
 }  // namespace tesselite

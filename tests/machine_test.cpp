@@ -10,7 +10,9 @@
 #include "capture.h"
 #include "common/output.h"
 #include "common/types.h"
+#include "machine_builder.h"
 #include "rules/rules.h"
+#include "turing-m/computation.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -65,8 +67,9 @@ struct Definition {
 };
 
 std::unique_ptr<Machine> build(const Definition& d, const std::string& caption = "") {
-  return std::make_unique<Machine>(d.tapes, d.descr, d.initial, d.halting, d.internal,
-                                   d.empty_symbols, d.internal_alphabet, d.input, d.rules, caption);
+  return build_machine({d.tapes, d.initial, d.halting, d.internal, d.empty_symbols,
+                        d.internal_alphabet, d.input, d.rules},
+                       d.descr, caption);
 }
 
 std::string fatal(const std::string& text) {
@@ -248,18 +251,6 @@ TEST(MachineStates, QueriesFollowTheThreeLists) {
   EXPECT_FALSE(machine->is_internal_state("qf"));
   for (const char* state : {"q0", "qf", "qg", "q1"}) EXPECT_TRUE(machine->is_state(state));
   for (const char* state : {"", "q", "q00", "Q0"}) EXPECT_FALSE(machine->is_state(state));
-}
-
-TEST(MachineSerialNumbers, CountConstructedMachinesAlsoFailedOnes) {
-  CapturedOutput quiet;
-  const std::uint32_t before = Machine::machine_counter_s;
-  const auto first = build({.tapes = 0});
-  const auto second = build({});
-  const auto third = build({.rules = {}});
-  EXPECT_EQ(first->serial_no(), before + 1);
-  EXPECT_EQ(second->serial_no(), before + 2);
-  EXPECT_EQ(third->serial_no(), before + 3);
-  EXPECT_EQ(Machine::machine_counter_s, before + 3);
 }
 
 TEST(MachinePrintout, CaptionLineComesFirst) {
@@ -445,12 +436,11 @@ TEST(MachineAppliedRules, ReadyTextsAndTextsBuiltWhenPrintedAreTheSame) {
   std::vector<std::string> traces;
   for (const std::size_t limit : {Machine::APPLIED_RULES__MAX_READY_BYTES, std::size_t(0)}) {
     SCOPED_TRACE(limit);
-    Machine::machine_counter_s = 0;
     CapturedOutput captured;
     const auto machine = build(d);
     machine->set_ready_rule_texts_limit(limit);
     const std::size_t start = captured.text().size();
-    EXPECT_TRUE(machine->process_input_words({{"a"}}, ""));
+    EXPECT_TRUE(process_input_words(*machine, {{"a"}}, {}, {}).accepted());
     traces.push_back(captured.text().substr(start));
     EXPECT_NE(traces.back().find("Tape#0 : [a] \n" + applied), std::string::npos) << traces.back();
   }

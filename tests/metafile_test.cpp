@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Metafile <PATH>, Row#1 ---> non-numeric Number-Of-Tapes: <-2>"},
         MetafileCase{"first_fault_wins", "d 2a s a r i\nd 1\n",
                      "Metafile <PATH>, Row#1 ---> non-numeric Number-Of-Tapes: <2a>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Metafile, MissingFileCannotBeRead) {
   CapturedOutput captured;

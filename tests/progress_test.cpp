@@ -52,7 +52,8 @@ class Pipe {
   std::string take() {
     std::string text;
     char buffer[4096];
-    for (ssize_t n; (n = read(fds_[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    for (ssize_t n; (n = read(fds_[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, std::size_t(n));
     return text;
   }
 
@@ -150,7 +151,8 @@ TEST(ProgressLine, StaysWithinTheWidthOfTheTerminal) {
   std::string text;
   char buffer[256];
   fcntl(controller, F_SETFL, O_NONBLOCK);
-  for (ssize_t n; (n = read(controller, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  for (ssize_t n; (n = read(controller, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, std::size_t(n));
   // 29 columns: one less than the terminal, so the line never wraps; then the erasure.
   EXPECT_EQ(text, "\r< Run 1.1 > 1,234,567 created\x1b[K\r\x1b[K");
   close(controller);

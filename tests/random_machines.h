@@ -12,22 +12,11 @@
 #include <vector>
 
 #include "capture.h"
+#include "machine_builder.h"
 #include "rules/rules.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
-
-// A machine definition.
-struct MachineDefinition {
-  std::uint32_t tapes = 1;
-  std::vector<symbol_t> initial_states;
-  std::vector<symbol_t> halting_states;
-  std::vector<symbol_t> internal_states;
-  std::vector<symbol_t> empty_symbols;
-  std::vector<symbol_t> internal_symbols;
-  std::vector<symbol_t> input_symbols;
-  Transitions rules;
-};
 
 inline std::string joined(const std::vector<std::string>& items) {
   std::string text;
@@ -98,9 +87,7 @@ inline std::string describe(const FileData& words) {
 // Builds the machine with its definition printout kept out of the test's output.
 inline std::unique_ptr<NondeterministicTuringMachine> build(const MachineDefinition& m) {
   CapturedOutput definition_printout;
-  return std::make_unique<NondeterministicTuringMachine>(
-      m.tapes, FileData{}, m.initial_states, m.halting_states, m.internal_states, m.empty_symbols,
-      m.internal_symbols, m.input_symbols, m.rules, "");
+  return build_machine(m);
 }
 
 // Random machines and input words

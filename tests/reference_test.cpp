@@ -23,6 +23,7 @@
 #include "random_machines.h"
 #include "rule_texts.h"
 #include "rules/rules.h"
+#include "turing-m/computation.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -258,27 +259,27 @@ std::string verdict_of(const std::string& text) {
   return text.substr(begin, text.find(' ', begin) - begin);
 }
 
-MachineRun machine_run(NondeterministicTuringMachine& machine, const FileData& input_words,
+MachineRun machine_run(const NondeterministicTuringMachine& machine, const FileData& input_words,
                        std::size_t configuration_limit, TraceMode trace, bool merge = false) {
   MachineRun run;
   CapturedOutput captured;
-  RunOptions options{configuration_limit, NondeterministicTuringMachine::MAX__HELD_BYTES, trace};
+  RunOptions options{configuration_limit, DEFAULT__MAX_HELD_BYTES, trace};
   options.merge_ = merge;
-  machine.set_run_options(options);
-  run.accepted = machine.process_input_words(input_words, "");
+  const RunResult result = process_input_words(machine, input_words, options, {});
+  run.accepted = result.accepted();
   const std::string& text = captured.text();
   run.figures.verdict = verdict_of(text);
   // Without the whole trace, the run's own count is all there is; with it, both agree.
   run.figures.taken_up =
-      trace == TraceMode::full ? count_taken_up(text) : std::size_t(machine.last_run().taken_up_);
-  if (trace == TraceMode::full && machine.last_run().taken_up_ != run.figures.taken_up) {
+      trace == TraceMode::full ? count_taken_up(text) : std::size_t(result.taken_up_);
+  if (trace == TraceMode::full && result.taken_up_ != run.figures.taken_up) {
     run.figures.taken_up = std::size_t(-1);
   }
-  run.figures.input_size = machine.input_size();
-  run.figures.output_size = machine.output_size();
-  run.figures.space_used = machine.space_used();
-  run.figures.time_used = machine.time_used();
-  run.figures.rule_counts = machine.transition_times();
+  run.figures.input_size = result.input_size_;
+  run.figures.output_size = result.output_size_;
+  run.figures.space_used = result.space_used_;
+  run.figures.time_used = result.time_used_;
+  run.figures.rule_counts = result.transition_times_;
   run.limit_warning = text.rfind("Computation stopped : limit of") != std::string::npos;
   return run;
 }
@@ -498,6 +499,40 @@ TEST_P(RandomMachines, MergeRepeatsAsTheReferenceAndKeepVerdictAndTime) {
   EXPECT_GT(fewer, 0);
 }
 
+// A configuration that is its own child stands, once merged, for a subtree that never ends:
+// without merging it makes a configuration at every level up to the one that accepts, so the
+// time used is one more than the accepting configuration's depth. The cycle comes before the
+// accepting branch in the level's order, directly or a level further down.
+TEST(MergingTime, ACycleBeforeTheAcceptingBranchReachesPastItsDepth) {
+  const std::vector<std::vector<std::string>> machines = {
+      {"S B -> A B N", "S B -> P B N", "A B -> A B N", "P B -> Q B N", "Q B -> H B N"},
+      {"S B -> X B N", "S B -> P B N", "X B -> A B N", "A B -> A B N", "P B -> Q B N",
+       "Q B -> R B N", "R B -> H B N"},
+      {"S B -> A B N", "S B -> P B N", "A B -> A2 B N", "A2 B -> A B N", "P B -> Q B N",
+       "Q B -> R B N", "R B -> H B N"}};
+  for (const std::vector<std::string>& rules : machines) {
+    const MachineDefinition m = {.tapes = 1,
+                                 .initial_states = {"S"},
+                                 .halting_states = {"H"},
+                                 .internal_states = {"A", "A2", "P", "Q", "R", "X"},
+                                 .empty_symbols = {"B"},
+                                 .internal_symbols = {},
+                                 .input_symbols = {"a"},
+                                 .rules = transitions_of(rules)};
+    SCOPED_TRACE(describe(m));
+    const FileData words{row_of("B")};
+    const auto machine = build(m);
+    const MachineRun plain = machine_run(*machine, words, 1000, TraceMode::none);
+    ASSERT_TRUE(plain.accepted);
+    EXPECT_EQ(plain.figures.time_used, reference_run(m, words, 1000).time_used);
+    for (const TraceMode trace : {TraceMode::full, TraceMode::none}) {
+      const MachineRun merged = machine_run(*machine, words, 1000, trace, true);
+      EXPECT_TRUE(merged.accepted);
+      EXPECT_EQ(merged.figures.time_used, plain.figures.time_used) << int(trace);
+    }
+  }
+}
+
 // What a run writes after its trace: the warning of a bound, the verdict, the resource
 // report and the statistics.
 std::string after_trace(const std::string& text) {
@@ -526,14 +561,12 @@ TEST_P(RandomMachines, FindTheFirstRepeatOfADeterministicRunWithoutTheSet) {
       const TraceMode modes[3] = {TraceMode::full, TraceMode::none, TraceMode::last};
       for (int t = 0; t < 3; ++t) {
         // A new machine each time, for the same labels.
-        NondeterministicTuringMachine::machine_counter_s = 0;
         const auto machine = build(m);
         ASSERT_TRUE(machine->get_check_results()) << describe(m);
         CapturedOutput captured;
-        RunOptions options{limit, NondeterministicTuringMachine::MAX__HELD_BYTES, modes[t]};
+        RunOptions options{limit, DEFAULT__MAX_HELD_BYTES, modes[t]};
         options.merge_ = true;
-        machine->set_run_options(options);
-        machine->process_input_words(words, "");
+        process_input_words(*machine, words, options, {});
         text[t] = captured.text();
       }
       ++compared;
@@ -574,13 +607,12 @@ TEST(FirstRepeat, IsFoundExactlyAroundTheConfigurationBound) {
     std::string text[2];
     const TraceMode modes[2] = {TraceMode::full, TraceMode::none};
     for (int t = 0; t < 2; ++t) {
-      NondeterministicTuringMachine::machine_counter_s = 0;
       const auto machine = build(m);
       CapturedOutput captured;
-      RunOptions options{limit, NondeterministicTuringMachine::MAX__HELD_BYTES, modes[t]};
+      RunOptions options{limit, DEFAULT__MAX_HELD_BYTES, modes[t]};
       options.merge_ = true;
-      machine->set_run_options(options);
-      machine->process_input_words(words, "");
+      const RunResult result = process_input_words(*machine, words, options, {});
+      (void)result;
       text[t] = captured.text();
     }
     ASSERT_EQ(after_trace(text[1]), after_trace(text[0])) << "limit " << limit;
@@ -659,18 +691,18 @@ TEST_P(RandomMachines, PathIsTheFullTraceOfTheBranchToTheLastConfiguration) {
       const std::size_t limit = generate.configuration_limit();
       std::string full;
       std::string path;
+      RunResult result;
       for (const TraceMode trace : {TraceMode::full, TraceMode::path}) {
         CapturedOutput captured;
-        RunOptions options{limit, NondeterministicTuringMachine::MAX__HELD_BYTES, trace};
+        RunOptions options{limit, DEFAULT__MAX_HELD_BYTES, trace};
         options.merge_ = k % 2 == 1;
-        machine->set_run_options(options);
-        machine->process_input_words(words, "");
+        result = process_input_words(*machine, words, options, {});
         (trace == TraceMode::full ? full : path) = trace_of(captured.text());
       }
       const auto full_blocks = configuration_blocks(full);
       auto path_blocks = configuration_blocks(path);
       const std::string end_branch = branch_of(path_blocks.back());
-      const bool stopped = machine->last_run().stop_ != StopReason::none;
+      const bool stopped = result.stop_ != StopReason::none;
       std::vector<std::vector<std::string>> expected;
       for (const auto& block : full_blocks) {
         const std::string branch = branch_of(block);
@@ -693,7 +725,7 @@ TEST_P(RandomMachines, PathIsTheFullTraceOfTheBranchToTheLastConfiguration) {
         expected.push_back(shown);
       }
       if (stopped) path_blocks.pop_back();
-      ++verdicts[std::string(machine->last_run().verdict_)];
+      ++verdicts[std::string(result.verdict_)];
       if (path_blocks != expected) {
         ++mismatches;
         // The first configuration where they part, with the trace of both.
@@ -723,9 +755,7 @@ TEST_P(RandomMachines, PathIsTheFullTraceOfTheBranchToTheLastConfiguration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, RandomMachines, ::testing::Values(1u, 7u, 2024u, 31337u),
-                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
-                           return "seed_" + std::to_string(info.param);
-                         });
+                         SeedName());
 
 }  // namespace
 }  // namespace tesselite

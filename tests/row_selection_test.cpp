@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "settings/row_selection.h"
 #include "settings/settings.h"
 
@@ -45,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RowsCase{"open_start", "-4", ""}, RowsCase{"two_dashes", "1-2-3", ""},
                       RowsCase{"blank", " 3", ""}, RowsCase{"sign", "+3", ""},
                       RowsCase{"word", "all", ""}, RowsCase{"semicolon", "3;4", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(ParseShard, ReadsKOfNOrRefusesTheText) {
   const std::map<std::string, std::string> cases = {

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "capture.h"
+
 namespace tesselite {
 namespace {
 
@@ -52,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(RuleIndex, RuleIndexShapes,
                                            IndexShape{"many_states_hashed", 2000000, 3, 1, false},
                                            IndexShape{"many_tapes_hashed", 40, 128, 3, false},
                                            IndexShape{"wide_alphabet_hashed", 3, 70000, 2, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace
 }  // namespace tesselite

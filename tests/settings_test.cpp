@@ -127,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoodValue{"progress_always", "TESSELITE_PROGRESS", "always",
                   [](Settings& s) { s.progress = ProgressMode::always; }},
         GoodValue{"progress_never", "TESSELITE_PROGRESS", "never",
-                  [](Settings& s) { s.progress = ProgressMode::never; }}));
+                  [](Settings& s) { s.progress = ProgressMode::never; }}),
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Threads, GoodValueTest,
@@ -139,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoodValue{"jobs_one", "TESSELITE_JOBS", "1", [](Settings&) {}},
         GoodValue{"jobs_most", "TESSELITE_JOBS", "256", [](Settings& s) { s.jobs = 256; }},
         GoodValue{"jobs_auto", "TESSELITE_JOBS", "auto",
-                  [](Settings& s) { s.jobs = THREADS__AUTO; }}));
+                  [](Settings& s) { s.jobs = THREADS__AUTO; }}),
+    CaseName());
 
 // Configurations are counted in 64 bits: a bound may lie far above 2^32.
 INSTANTIATE_TEST_SUITE_P(
@@ -149,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](Settings& s) { s.max_configurations = 4294967296u; }},
                       GoodValue{"configurations_64_bits_most", "TESSELITE_MAX_CONFIGURATIONS",
                                 "18446744073709551615",
-                                [](Settings& s) { s.max_configurations = UINT64_MAX; }}));
+                                [](Settings& s) { s.max_configurations = UINT64_MAX; }}),
+    CaseName());
 
 struct BadValue {
   const char* name;
@@ -202,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
         bad_configurations("suffix", "1K", "1K"), bad_configurations("letters", "12x", "12x"),
         bad_configurations("hexadecimal", "0x10", "0x10"),
         bad_configurations("newline_shown_escaped", "5\n", "5\\x0a"),
-        bad_configurations("tab_and_delete_shown_escaped", "\t5\x7f", "\\x095\\x7f")));
+        bad_configurations("tab_and_delete_shown_escaped", "\t5\x7f", "\\x095\\x7f")),
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Memory, BadValueTest,
@@ -213,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
                       bad_memory("blank_before_suffix", "1 G"), bad_memory("leading_blank", " 1G"),
                       bad_memory("sign", "+1G"),
                       bad_memory("overflow_after_scaling", "17179869184G"),
-                      bad_memory("overflow_of_bytes", "18446744073709551616")));
+                      bad_memory("overflow_of_bytes", "18446744073709551616")),
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Others, BadValueTest,
@@ -266,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Illegal value of TESSELITE_DOT_MAX_CONFIGURATIONS <4294967296" + TREE_ACCEPT},
         BadValue{"expect_empty", "TESSELITE_EXPECT", "",
                  "Illegal value of TESSELITE_EXPECT <> : must be the name of a file of lines ROW "
-                 "SET VERDICT that can be read"}));
+                 "SET VERDICT that can be read"}),
+    CaseName());
 
 TEST(ReadSettings, NamesTheFirstBadVariableInTableOrder) {
   const Variables variables = {{"TESSELITE_PROGRESS", "x"}, {"TESSELITE_TRACE", "y"}};
@@ -350,7 +356,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnknownName{"control_byte_shown", "TESSELITE_DOT\n", "TESSELITE_DOT"},
         UnknownName{"every_setting_passes", "TESSELITE_MAX_CONFIGURATIONS", ""},
         UnknownName{"other_prefix_passes", "TESSELITEX", ""},
-        UnknownName{"lower_case_prefix_passes", "tesselite_trace", ""}));
+        UnknownName{"lower_case_prefix_passes", "tesselite_trace", ""}),
+    CaseName());
 
 TEST(CheckSettingNames, PassesEveryListedNameAndNamesTheFirstUnknownInSortedOrder) {
   const std::span<const std::string_view> listed = setting_names();
@@ -438,7 +445,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputCase{"dot_below_a_file", "", "file/d",
                                  DOT_REFUSED + "file/d" + DOT_ACCEPT + "Not a directory)"},
                       OutputCase{"summary_checked_before_dot", "folder", "file",
-                                 SUMMARY_REFUSED + "folder" + SUMMARY_ACCEPT + "Is a directory)"}));
+                                 SUMMARY_REFUSED + "folder" + SUMMARY_ACCEPT + "Is a directory)"}),
+    CaseName());
 
 TEST(CheckOutputs, CreatesTheSummaryAndTheDotFolderButEmptiesNothing) {
   const TempFolder folder;
@@ -504,7 +512,7 @@ TEST(SettingsLine, ListsEverySettingInForce) {
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, max "
             "definition memory 2147483648 bytes, trace "
             "full, summary (none), summary words all, dot (none), dot max configurations 5000, "
-            "progress auto, expect "
+            "spacetime (none), progress auto, expect "
             "(none), merge off, accelerate on, threads 1, jobs 1");
   Settings all;
   all.max_configurations = 1;
@@ -518,6 +526,7 @@ TEST(SettingsLine, ListsEverySettingInForce) {
   all.expect_file = "grades.txt";
   all.merge = true;
   all.dot_max_configurations = 77;
+  all.spacetime_folder = "diagrams";
   all.accelerate = false;
   all.threads = 3;
   all.jobs = THREADS__AUTO;
@@ -526,7 +535,7 @@ TEST(SettingsLine, ListsEverySettingInForce) {
             "\t---> SETTINGS : max configurations 1, max memory 1024 bytes, max definition memory "
             "2048 bytes, trace last, summary "
             "<runs.jsonl>, summary words none, dot <my dots\\x0a>, dot max configurations 77, "
-            "progress always, expect "
+            "spacetime <diagrams>, progress always, expect "
             "<grades.txt>, merge on, accelerate off, threads 3, jobs auto");
   Settings silent;
   silent.trace = TraceMode::none;
@@ -535,7 +544,7 @@ TEST(SettingsLine, ListsEverySettingInForce) {
             "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, max "
             "definition memory 2147483648 bytes, trace "
             "none, summary (none), summary words all, dot (none), dot max configurations 5000, "
-            "progress never, expect "
+            "spacetime (none), progress never, expect "
             "(none), merge off, accelerate on, threads 1, jobs 1");
   Settings threaded;
   threaded.threads = 12;

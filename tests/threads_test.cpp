@@ -17,6 +17,7 @@
 #include "interrupt/interrupt.h"
 #include "random_machines.h"
 #include "rule_texts.h"
+#include "turing-m/computation.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -29,14 +30,13 @@ struct Record {
   std::string report;
 };
 
-std::string describe(const RunReport& r, const NondeterministicTuringMachine& machine) {
+std::string describe(const RunResult& r) {
   std::ostringstream text;
   text << "verdict " << r.verdict_ << ", stop " << int(r.stop_) << ", created " << r.created_
-       << ", taken up " << r.taken_up_ << ", time used " << machine.time_used() << ", output size "
-       << machine.output_size() << ", space used " << machine.space_used() << ", rule counts";
-  for (const std::uint64_t count : machine.transition_times()) text << ' ' << count;
-  std::uint64_t next = 0;
-  text << ", next " << machine.get_next_id(next) << ' ' << next << ", output words";
+       << ", taken up " << r.taken_up_ << ", time used " << r.time_used_ << ", output size "
+       << r.output_size_ << ", space used " << r.space_used_ << ", rule counts";
+  for (const std::uint64_t count : r.transition_times_) text << ' ' << count;
+  text << ", next " << (r.next_number_ < r.created_) << ' ' << r.next_number_ << ", output words";
   for (const FileRow& word : r.output_words_) text << " <" << joined(word.strings()) << '>';
   text << ", tree";
   for (const TreeNode& node : r.tree_) {
@@ -51,7 +51,6 @@ std::string describe(const RunReport& r, const NondeterministicTuringMachine& ma
 // After `interrupt_after` progress reports, if any, a signal comes.
 Record run(const MachineDefinition& m, const FileData& words, RunOptions options,
            int interrupt_after) {
-  NondeterministicTuringMachine::machine_counter_s = 0;
   const auto machine = build(m);
   Record record;
   int reports = 0;
@@ -61,14 +60,14 @@ Record run(const MachineDefinition& m, const FileData& words, RunOptions options
                               std::to_string(p.held_bytes_));
     if (++reports == interrupt_after) interrupting_signal_s = SIGINT;
   };
-  machine->set_run_options(options);
+  RunResult result;
   {
     CapturedOutput captured;
-    machine->process_input_words(words, "");
+    result = process_input_words(*machine, words, options, {});
     record.text = captured.text();
   }
   interrupting_signal_s = 0;
-  record.report = describe(machine->last_run(), *machine);
+  record.report = describe(result);
   return record;
 }
 
@@ -103,8 +102,7 @@ TEST_P(RandomMachinesOnThreads, WriteAndReportWhatOneThreadDoes) {
     const MachineDefinition m = generate.machine();
     for (int k = 0; k < 5 && mismatches < 3; ++k) {
       const FileData words = generate.input_words(m);
-      RunOptions options{NondeterministicTuringMachine::MAX__CONFIGURATIONS,
-                         NondeterministicTuringMachine::MAX__HELD_BYTES};
+      RunOptions options;
       // Small bounds, and now and then runs long enough to report progress.
       options.configuration_limit_ =
           std::uint64_t(between(1, 3) == 1 ? between(5000, 20000) : between(1, 1500));
@@ -164,8 +162,7 @@ TEST(BranchingOnThreads, HoldsAndReportsWhatOneThreadDoes) {
     }
   }
   const FileData words = {FileRow{"B"}};
-  RunOptions options{NondeterministicTuringMachine::MAX__CONFIGURATIONS,
-                     NondeterministicTuringMachine::MAX__HELD_BYTES, TraceMode::none};
+  RunOptions options{DEFAULT__MAX_CONFIGURATIONS, DEFAULT__MAX_HELD_BYTES, TraceMode::none};
   const Record whole = run(m, words, options, 0);
   ASSERT_NE(whole.report.find("verdict REJECTED, stop 0, created 21845,"), std::string::npos)
       << whole.report;
@@ -184,9 +181,7 @@ TEST(BranchingOnThreads, HoldsAndReportsWhatOneThreadDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, RandomMachinesOnThreads, ::testing::Values(3u, 99u, 4242u),
-                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
-                           return "seed_" + std::to_string(info.param);
-                         });
+                         SeedName());
 
 }  // namespace
 }  // namespace tesselite

@@ -261,8 +261,8 @@ class RunLengthTape {
       last_visited_ = std::max(last_visited_, position_);
       // Each step that ends left of cell 0 drops the leftmost cell when it is blank.
       if (from < -1) {
-        leftmost_ += std::int64_t(
-            left_.drop_far_blanks(std::min<std::uint64_t>(steps_i, -1 - from), blanks_i.is_blank_));
+        leftmost_ += std::int64_t(left_.drop_far_blanks(
+            std::min<std::uint64_t>(steps_i, std::uint64_t(-1 - from)), blanks_i.is_blank_));
       }
     } else {
       right_.push(symbol_i, steps_i);
@@ -273,8 +273,8 @@ class RunLengthTape {
       last_visited_ = std::max(last_visited_, from - 1);
       // Each step that ends at or right of cell 0 drops the rightmost cell when it is blank.
       if (from > 0) {
-        rightmost_ -= std::int64_t(
-            right_.drop_far_blanks(std::min<std::uint64_t>(steps_i, from), blanks_i.is_blank_));
+        rightmost_ -= std::int64_t(right_.drop_far_blanks(
+            std::min<std::uint64_t>(steps_i, std::uint64_t(from)), blanks_i.is_blank_));
       }
     }
   }
@@ -350,13 +350,12 @@ class RunLengthStepper {
   };
   // The entries of the table at most: 1.25 MB.
   static constexpr std::size_t ACTIONS__ROOM = std::size_t(1) << 16;
-  static Action action_of(std::uint32_t rule_i, bool halts_i,
-                          const std::uint32_t* first_alternative_i,
-                          const std::uint32_t* next_states_i, const TapeWrite* writes_i) {
-    if (halts_i || rule_i == CompiledMachine::NO__RULE) return {0, 0, {}, Action::stop};
-    const std::uint32_t alternative = first_alternative_i[rule_i];
-    if (first_alternative_i[rule_i + 1] - alternative != 1) return {0, 0, {}, Action::stop};
-    return {rule_i, next_states_i[alternative], writes_i[alternative], Action::step};
+  template <typename Cell>
+  static Action action_of(const Stepper<Cell>& s, std::uint32_t state_i, std::uint32_t head_i) {
+    const auto step = s.template lone_step<true>(state_i, &head_i);
+    if (!step.found()) return {0, 0, {}, Action::stop};
+    return {step.rule_, s.next_states_[step.alternative_], s.writes_[step.alternative_],
+            Action::step};
   }
 
   std::vector<RunLengthTape> tapes_;
@@ -380,11 +379,8 @@ std::uint64_t RunLengthStepper::run(const Stepper<Cell>& stepper_i, MachineStatu
   heads_.resize(tape_count);
   s.read_heads(status_io, heads_.data());
   {
-    const std::uint32_t rule = s.find(state, heads_.data());
-    if (rule == CompiledMachine::NO__RULE) return 0;
-    const std::uint32_t alternative = s.first_alternative_[rule];
-    if (s.first_alternative_[rule + 1] - alternative != 1) return 0;
-    if (!s.has_room_for_one(status_io, alternative)) return 0;
+    const auto step = s.lone_step(state, heads_.data());
+    if (!step.found() || !s.has_room_for_one(status_io, step.alternative_)) return 0;
   }
   tapes_.resize(tape_count);
   TapeLayout* layouts = status_io.tapes();
@@ -431,12 +427,9 @@ std::uint64_t RunLengthStepper::cross_tapes(const Stepper<Cell>& s, MachineStatu
   // What the steps read, in locals: the runs' stores may alias the machine's tables.
   RunLengthTape* const tapes = tapes_.data();
   std::uint32_t* const heads = heads_.data();
-  const std::uint32_t* const entries = s.dense_.entries_;
   const std::size_t stride = s.dense_.stride_;
-  const std::uint32_t* const first_alternative = s.first_alternative_;
   const std::uint32_t* const next_states = s.next_states_;
   const TapeWrite* const writes = s.writes_;
-  const std::uint8_t* const halting = s.halting_;
   const std::uint64_t check_every = stretch_io.check_every_;
   const std::uint64_t most_i = stretch_io.most_;
   std::uint8_t* const branch = stretch_io.branch_;
@@ -462,23 +455,18 @@ std::uint64_t RunLengthStepper::cross_tapes(const Stepper<Cell>& s, MachineStatu
         cached = &uncached;
       }
       Action& action = *cached;
-      if (action.kind_ == Action::unknown) {
-        action =
-            action_of(entries[index], halting[state] != 0, first_alternative, next_states, writes);
-      }
+      if (action.kind_ == Action::unknown) action = action_of(s, state, tapes[0].head());
       if (action.kind_ == Action::stop) break;
       rule = action.rule_;
       next_state = action.next_state_;
       write = &action.write_;
     } else {
-      if (halting[state] != 0) break;
       for (std::size_t j = 0; j < tape_count; ++j) heads[j] = tapes[j].head();
-      rule = s.find(state, heads);
-      if (rule == CompiledMachine::NO__RULE) break;
-      const std::uint32_t alternative = first_alternative[rule];
-      if (first_alternative[rule + 1] - alternative != 1) break;
-      write = writes + std::size_t(alternative) * tape_count;
-      next_state = next_states[alternative];
+      const auto step = s.lone_step(state, heads);
+      if (!step.found()) break;
+      rule = step.rule_;
+      write = writes + std::size_t(step.alternative_) * tape_count;
+      next_state = next_states[step.alternative_];
     }
     std::uint64_t steps = std::min(most_i - done, branch_room);
     for (std::size_t j = 0; j < tape_count && steps > 0; ++j) {

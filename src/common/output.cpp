@@ -10,6 +10,7 @@
 
 #include "common/check.h"
 #include "common/compat.h"
+#include "common/error_text.h"
 #include "common/message.h"
 
 namespace tesselite {
@@ -201,7 +202,7 @@ void fail_on_write_error(std::string_view destination_i, int error_i) {
   out().settle();
   standard_output().flush();
   std::fprintf(stderr, "tesselite: write error on %.*s: %s\n", int(destination_i.size()),
-               destination_i.data(), std::strerror(error_i));
+               destination_i.data(), error_text(error_i).c_str());
   std::_Exit(1);
 }
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 // The bounds and modes of a run and their defaults, in one home: src/settings reads the
-// TESSELITE_* variables into them, and the machine, the progress line and the pictures
-// take them as they are.
+// TESSELITE_* variables into them, and the machine, the progress line, the summary and the
+// pictures take them as they are.
 
 namespace tesselite {
 
@@ -36,6 +36,10 @@ enum class TraceMode : std::uint8_t { full, last, none, path };
 // When the progress line is shown: always, never, or only when standard error is a
 // terminal and standard output is not (the trace goes to a file, the user watches).
 enum class ProgressMode : std::uint8_t { automatic, always, never };
+
+// Which words the objects of a summary hold: the words read and the words written, only
+// the words written, or none.
+enum class SummaryWords { all, output, none };
 
 // What ended a run before it decided, if anything.
 enum class StopReason : std::uint8_t { none, configurations, memory, interruption };

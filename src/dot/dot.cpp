@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <unordered_map>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "common/check.h"
+#include "common/error_text.h"
 #include "common/output.h"
 
 namespace tesselite {
@@ -122,9 +122,10 @@ void append_rule_number(std::string& text_io, const NondeterministicTuringMachin
 }
 
 // "DTM #1" or "NTM #1", as the long run label names a machine.
-std::string machine_title(const NondeterministicTuringMachine& machine_i) {
+std::string machine_title(const NondeterministicTuringMachine& machine_i,
+                          std::uint32_t serial_no_i) {
   std::string title = machine_i.is_actually_nondeterministic() ? "NTM #" : "DTM #";
-  append_number(title, machine_i.serial_no());
+  append_number(title, serial_no_i);
   return title;
 }
 
@@ -161,7 +162,8 @@ std::string title_start(const PictureOrigin& origin_i) {
 }
 
 bool write_file(const std::string& folder_i, const std::string& file_name_i,
-                const std::string& text_i, std::string& message_o) {
+                const std::string& text_i, std::string& message_o,
+                std::string_view kind_i = "DOT") {
   const std::string path = folder_i.empty() ? file_name_i : folder_i + "/" + file_name_i;
   // A link planted in the file's place is not followed out of the folder.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -178,12 +180,19 @@ bool write_file(const std::string& folder_i, const std::string& file_name_i,
     error = errno;
   }
   if (written) return true;
-  message_o = "Can't write the DOT file " + path + " : " + std::strerror(error);
+  message_o =
+      "Can't write the " + std::string(kind_i) + " file " + path + " : " + error_text(error);
   errno = error;
   return false;
 }
 
 }  // namespace
+
+bool write_picture_file(const std::string& folder_i, const std::string& file_name_i,
+                        const std::string& bytes_i, std::string_view kind_i,
+                        std::string& message_o) {
+  return write_file(folder_i, file_name_i, bytes_i, message_o, kind_i);
+}
 
 std::string dot_label_text(std::string_view name_i) {
   std::string text;
@@ -200,7 +209,7 @@ std::string computation_tree_file_name(const PictureOrigin& origin_i, std::uint6
 }
 
 std::string state_diagram_text(const NondeterministicTuringMachine& machine_i,
-                               const PictureOrigin& origin_i) {
+                               std::uint32_t serial_no_i, const PictureOrigin& origin_i) {
   TM_ASSERT(machine_i.get_check_results() && "only a valid machine's rules name known states");
   const std::vector<symbol_t> states = machine_i.get_all_states();
   std::unordered_map<std::string_view, std::size_t> state_number;
@@ -208,7 +217,7 @@ std::string state_diagram_text(const NondeterministicTuringMachine& machine_i,
 
   std::string text;
   append_graph_start(text, diagram_name(origin_i),
-                     title_start(origin_i) + " : " + machine_title(machine_i));
+                     title_start(origin_i) + " : " + machine_title(machine_i, serial_no_i));
   text += "  rankdir=\"LR\";\n  node [shape=\"circle\"];\n";
   for (std::size_t i = 0; i < states.size(); ++i) {
     text += "  \"s";
@@ -333,8 +342,10 @@ std::vector<bool> accepting_branch(const std::vector<TreeNode>& tree_i) {
 }  // namespace
 
 std::string computation_tree_text(const NondeterministicTuringMachine& machine_i,
-                                  const PictureOrigin& origin_i, std::uint64_t set_i) {
-  const std::vector<TreeNode>& tree = machine_i.last_run().tree_;
+                                  RunIdentity identity_i, const RunResult& result_i,
+                                  const PictureOrigin& origin_i) {
+  const std::uint64_t set_i = identity_i.input_no_;
+  const std::vector<TreeNode>& tree = result_i.tree_;
   TM_ASSERT(!tree.empty() && "the caller writes a tree only for a run that kept one");
   const std::vector<symbol_t> states = machine_i.get_all_states();
   const bool heads = shows_heads(machine_i, tree);
@@ -342,8 +353,8 @@ std::string computation_tree_text(const NondeterministicTuringMachine& machine_i
 
   std::string title = title_start(origin_i) + " set ";
   append_number(title, set_i);
-  title += " : " + machine_i.run_label(true);
-  title += machine_i.last_run().verdict_;
+  title += " : " + run_label(machine_i, identity_i, true);
+  title += result_i.verdict_;
   std::string text;
   append_graph_start(text, tree_name(origin_i, set_i), title);
   for (std::size_t i = 0; i < tree.size(); ++i) {
@@ -383,18 +394,18 @@ std::string computation_tree_text(const NondeterministicTuringMachine& machine_i
 }
 
 bool write_state_diagram(const std::string& folder_i,
-                         const NondeterministicTuringMachine& machine_i,
+                         const NondeterministicTuringMachine& machine_i, std::uint32_t serial_no_i,
                          const PictureOrigin& origin_i, std::string& message_o) {
   return write_file(folder_i, state_diagram_file_name(origin_i),
-                    state_diagram_text(machine_i, origin_i), message_o);
+                    state_diagram_text(machine_i, serial_no_i, origin_i), message_o);
 }
 
 bool write_computation_tree(const std::string& folder_i,
-                            const NondeterministicTuringMachine& machine_i,
-                            const PictureOrigin& origin_i, std::uint64_t set_i,
+                            const NondeterministicTuringMachine& machine_i, RunIdentity identity_i,
+                            const RunResult& result_i, const PictureOrigin& origin_i,
                             std::string& message_o) {
-  return write_file(folder_i, computation_tree_file_name(origin_i, set_i),
-                    computation_tree_text(machine_i, origin_i, set_i), message_o);
+  return write_file(folder_i, computation_tree_file_name(origin_i, identity_i.input_no_),
+                    computation_tree_text(machine_i, identity_i, result_i, origin_i), message_o);
 }
 
 }  // namespace tesselite

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "turing-m/computation.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -37,24 +38,30 @@ std::string computation_tree_file_name(const PictureOrigin& origin_i, std::uint6
 // a colour.
 // REQUIRES: machine_i.get_check_results().
 std::string state_diagram_text(const NondeterministicTuringMachine& machine_i,
-                               const PictureOrigin& origin_i);
+                               std::uint32_t serial_no_i, const PictureOrigin& origin_i);
 
 // A node per configuration of the last run, numbered as in the trace, and an edge per
 // step labelled with the rule and alternative; the accepting branch, dead ends, the
 // configuration at which a bound stopped the run and those still waiting are marked.
 // REQUIRES: !machine_i.last_run().tree_.empty().
 std::string computation_tree_text(const NondeterministicTuringMachine& machine_i,
-                                  const PictureOrigin& origin_i, std::uint64_t set_i);
+                                  RunIdentity identity_i, const RunResult& result_i,
+                                  const PictureOrigin& origin_i);
 
 // Write the text above into `folder_i`, which must exist, as the file named above, never
 // through a link in its place. On failure return false with `message_o` saying which file
 // could not be written and why, and errno the system's reason.
+// Writes `bytes_i` into `folder_i`, which must exist, as the file `file_name_i`, the way the
+// pictures above are written; `kind_i` ("DOT", "PNG") names the kind in the message.
+bool write_picture_file(const std::string& folder_i, const std::string& file_name_i,
+                        const std::string& bytes_i, std::string_view kind_i,
+                        std::string& message_o);
 bool write_state_diagram(const std::string& folder_i,
-                         const NondeterministicTuringMachine& machine_i,
+                         const NondeterministicTuringMachine& machine_i, std::uint32_t serial_no_i,
                          const PictureOrigin& origin_i, std::string& message_o);
 bool write_computation_tree(const std::string& folder_i,
-                            const NondeterministicTuringMachine& machine_i,
-                            const PictureOrigin& origin_i, std::uint64_t set_i,
+                            const NondeterministicTuringMachine& machine_i, RunIdentity identity_i,
+                            const RunResult& result_i, const PictureOrigin& origin_i,
                             std::string& message_o);
 
 }  // namespace tesselite

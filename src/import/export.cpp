@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
 #include <span>
 #include <string_view>
 
+#include "common/error_text.h"
 #include "common/message.h"
 #include "common/output.h"
 #include "import/line_reader.h"
@@ -290,7 +290,7 @@ bool standard_machine_of(const MachineFiles& files_i, StandardMachine& machine_o
 int export_metafile(const std::string& metafile_i, std::FILE* lines_o, std::FILE* errors_o) {
   const int fd = ::open(metafile_i.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    report(errors_o, metafile_i + ": cannot open: " + std::strerror(errno));
+    report(errors_o, metafile_i + ": cannot open: " + error_text(errno));
     return 2;
   }
   // The program's readers and checks list what they read; the listing is thrown away
@@ -308,7 +308,7 @@ int export_metafile(const std::string& metafile_i, std::FILE* lines_o, std::FILE
     const LineReader::Got got = reader.next(line);
     if (got == LineReader::Got::end) break;
     if (got == LineReader::Got::read_error) {
-      report(errors_o, metafile_i + ": read error: " + std::strerror(reader.error()));
+      report(errors_o, metafile_i + ": read error: " + error_text(reader.error()));
       unreadable = true;
       break;
     }
@@ -334,7 +334,7 @@ int export_metafile(const std::string& metafile_i, std::FILE* lines_o, std::FILE
   out().capture_into(nullptr);
   ::close(fd);
   if (std::fflush(lines_o) != 0 || std::ferror(lines_o) != 0) {
-    report(errors_o, std::string("write error on standard output: ") + std::strerror(errno));
+    report(errors_o, std::string("write error on standard output: ") + error_text(errno));
     return 2;
   }
   if (unreadable) return 2;

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "common/error_text.h"
 #include "common/types.h"
 #include "import/line_reader.h"
 
@@ -77,7 +77,7 @@ std::string transitions_file_content(const StandardMachine& machine) {
 }
 
 std::string write_error(const std::string& path, int error) {
-  return "write error on " + path + ": " + std::strerror(error);
+  return "write error on " + path + ": " + error_text(error);
 }
 
 void report(std::FILE* errors, std::string_view text) {
@@ -103,7 +103,7 @@ bool import_file(int fd, const std::string& source, MachineFolder& folder, std::
     const LineReader::Got got = reader.next(line);
     if (got == LineReader::Got::end) return true;
     if (got == LineReader::Got::read_error) {
-      report(errors, source + ": read error: " + std::strerror(reader.error()));
+      report(errors, source + ": read error: " + error_text(reader.error()));
       tally_io.unreadable = true;
       return true;
     }
@@ -247,7 +247,7 @@ int import_machines(const std::string& folder_i, const std::vector<std::string>&
     const std::string source = standard_input ? std::string(STANDARD_INPUT__NAME) : file;
     const int fd = standard_input ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-      report(errors_o, source + ": cannot open: " + std::strerror(errno));
+      report(errors_o, source + ": cannot open: " + error_text(errno));
       tally.unreadable = true;
       continue;
     }

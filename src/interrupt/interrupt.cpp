@@ -13,11 +13,19 @@ constexpr int INTERRUPTING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 // Null: exit.
 void (*end_after_interrupt)(int status_i) = nullptr;
 
+// Through sigaction, which is safe on any thread, unlike signal().
+void restore_default_action(int signal_i) {
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_i, &action, nullptr);
+}
+
 extern "C" void note_interrupting_signal(int signal_i) {
   if (interrupting_signal_s != 0) {
     // The user insists: the signal is blocked while this runs, and ends the program
     // with its default action as soon as the handler returns.
-    std::signal(signal_i, SIG_DFL);
+    restore_default_action(signal_i);
     std::raise(signal_i);
     return;
   }
@@ -27,11 +35,13 @@ extern "C" void note_interrupting_signal(int signal_i) {
 extern "C" void die_by_interrupting_signal() {
   const int signal = interrupting_signal_s;
   if (signal == 0) return;
-  std::signal(signal, SIG_DFL);
+  restore_default_action(signal);
   sigset_t blocked;
   sigemptyset(&blocked);
   sigaddset(&blocked, signal);
-  sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
+  // On this thread, which the signal raised next goes to: sigprocmask is unspecified once
+  // there are threads.
+  pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
   std::raise(signal);
 }
 
@@ -91,8 +101,9 @@ void exit_after_interrupt() {
   if (exit_preparation) exit_preparation();
   if (end_after_interrupt != nullptr) end_after_interrupt(interrupted_exit_status());
   // The banner and the output are static objects: exit() destroys them, which writes the
-  // FINISH banner and flushes.
-  std::exit(interrupted_exit_status());
+  // FINISH banner and flushes. One thread gets here: a job's first waits for its turn and
+  // stops the others.
+  std::exit(interrupted_exit_status());  // NOLINT(concurrency-mt-unsafe)
 }
 
 }  // namespace tesselite

@@ -98,7 +98,7 @@ std::size_t OrderedJobs::next_task_items(std::size_t left_i) const {
         std::uint64_t(LEAST__TASK_TIME.count()) * items_done_ / std::uint64_t(busy_.count())));
   }
   const std::size_t items = std::clamp<std::size_t>(
-      left_i / (4 * jobs_), std::max<std::size_t>(least, 1), MOST__ITEMS_PER_TASK);
+      left_i / (std::size_t(4) * jobs_), std::max<std::size_t>(least, 1), MOST__ITEMS_PER_TASK);
   // Never more than a job's share of what is left, so that every job has some: items that
   // took little so far may be followed by slow ones.
   return std::min({left_i, std::max<std::size_t>(1, left_i / jobs_), items});

@@ -87,16 +87,18 @@ int exit_status(const ExpectationBook* expectations_i) {
 // The bounds and trace mode of every run, as the settings chose them.
 RunSetup run_setup(const Settings& settings_i) {
   RunSetup setup;
-  setup.configuration_limit = settings_i.max_configurations;
+  setup.run.configuration_limit_ = settings_i.max_configurations;
   // Beyond what a 32-bit address space holds, the bound is that space.
-  setup.held_bytes_limit = std::size_t(std::min<std::uint64_t>(settings_i.max_memory, SIZE_MAX));
+  setup.run.held_bytes_limit_ =
+      std::size_t(std::min<std::uint64_t>(settings_i.max_memory, SIZE_MAX));
   setup.definition_bytes_limit = settings_i.max_definition_memory;
-  setup.trace = settings_i.trace;
-  setup.merge = settings_i.merge;
-  setup.accelerate = settings_i.accelerate;
+  setup.run.trace_ = settings_i.trace;
+  setup.run.merge_ = settings_i.merge;
+  setup.run.accelerate_ = settings_i.accelerate;
   setup.dot_folder = settings_i.dot_folder;
+  setup.space_time_folder = settings_i.spacetime_folder;
   setup.dot_max_configurations = std::size_t(settings_i.dot_max_configurations);
-  setup.threads = run_threads(settings_i);
+  setup.run.threads_ = run_threads(settings_i);
   setup.jobs = run_jobs(settings_i);
   return setup;
 }

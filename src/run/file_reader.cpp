@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
 
 #include "common/compat.h"
+#include "common/error_text.h"
 #include "common/message.h"
 #include "common/output.h"
 #include "interrupt/interrupt.h"
@@ -41,7 +41,8 @@ constexpr auto FIELD_SEPARATORS = [] {
   struct Table {
     bool is[256] = {};
   } table;
-  for (const unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) table.is[c] = true;
+  for (const char c : {' ', '\t', '\n', '\r', '\v', '\f'})
+    table.is[static_cast<unsigned char>(c)] = true;
   return table;
 }();
 
@@ -327,8 +328,8 @@ bool read_file_in_parts(const std::string& filename_i, FileData& file_data_o,
       return read_at_once();
     }
   }
-  const std::size_t count =
-      std::clamp<std::size_t>(parts.bytes.size() / PART__BYTES, 1, 8 * threads_i.size());
+  const std::size_t count = std::clamp<std::size_t>(parts.bytes.size() / PART__BYTES, 1,
+                                                    std::size_t(8) * threads_i.size());
   FileData rows;
   std::vector<std::string> listings;
   try {
@@ -434,7 +435,7 @@ bool read_file(const std::string& filename_i, SharedRows& rows_o, std::size_t ma
   }
   if (result.outcome == ReadResult::read_error) {
     REPORT_AFTER_BLANK_LINE(
-        open_failure, "Unable to read file <" + filename_i + "> : " + std::strerror(result.error));
+        open_failure, "Unable to read file <" + filename_i + "> : " + error_text(result.error));
     return false;
   }
   if (keeping) version = cache_io->keep(filename_i, identity, read_start, rows);
@@ -455,6 +456,8 @@ bool read_file(const std::string& filename_i, FileData& file_data_o, std::size_t
   return true;
 }
 
+// By value, so that the count is of the references left once the caller's is moved in.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 FileData own_rows(SharedRows rows_i) {
   if (rows_i == nullptr) return {};
   // read_file makes no const object, so what nothing else holds may be taken over.

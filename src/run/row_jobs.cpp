@@ -36,6 +36,7 @@ const std::vector<int> INTERRUPTING__SIGNALS = {SIGINT, SIGTERM, SIGHUP};
 // heap takes the setting in force when it is made.
 void keep_freed_memory() {
 #if defined(__GLIBC__)
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): called before the jobs' threads start.
   mallopt(M_TOP_PAD, 64 << 20);
 #endif
 }
@@ -58,7 +59,7 @@ std::unique_ptr<Output> job_output(Owner* owner_i, std::function<void()> wait_fo
 }
 
 // What a thread that runs input-words sets of a row keeps from task to task: the output and
-// summary writer of the sets in hand, and its machine.
+// summary writer of the sets in hand.
 struct SetJob {
   OrderedJobs* jobs = nullptr;
   std::size_t task = 0;
@@ -68,7 +69,6 @@ struct SetJob {
     row_output->settle();
   });
   SummaryWriter summary;
-  std::unique_ptr<NondeterministicTuringMachine> machine;
 };
 
 // Runs the `sets_i` input-words sets of the row that the calling thread runs, with
@@ -90,7 +90,6 @@ void run_sets_as_jobs(unsigned jobs_i, std::size_t sets_i, const SetRange& run_i
   jobs.run(
       sets_i,
       [&](std::size_t task_i, std::size_t first_i, std::size_t end_i) {
-        // Each thread keeps its machine from task to task.
         thread_local SetJob job;
         job.jobs = &jobs;
         job.task = task_i;
@@ -109,7 +108,7 @@ void run_sets_as_jobs(unsigned jobs_i, std::size_t sets_i, const SetRange& run_i
           }
           setup.summary = &job.summary;
         }
-        run_i(first_i, end_i, setup, job.machine);
+        run_i(first_i, end_i, setup);
         job.output->flush();
       },
       [] { return !interrupted(); }, INTERRUPTING__SIGNALS);
@@ -190,7 +189,7 @@ void run_rows_as_job(OrderedJobs& jobs_io, std::size_t task_i, std::size_t first
                                            return job.foretell_built(first_row_i, end_row_i, limit);
                                          })
                : jobs_io.count_before(task_i);
-  NondeterministicTuringMachine::machine_counter_s = std::uint32_t(built_before);
+  machine_counter_s = std::uint32_t(built_before);
   // The first row follows the metafile's echo; every row leaves right alignment in force.
   job.output->set_align(first_i == 0 ? first_align_i : Align::right);
   redirect.emplace(*job.output);
@@ -217,7 +216,7 @@ void run_rows_as_job(OrderedJobs& jobs_io, std::size_t task_i, std::size_t first
   };
   run_row_range(first_i, end_i, setup, rows_i, job.forecast);
   if (!foretold) {
-    jobs_io.publish(task_i, NondeterministicTuringMachine::machine_counter_s - built_before);
+    jobs_io.publish(task_i, machine_counter_s - built_before);
   }
   set_exit_preparation({});
   job.output->flush();
@@ -237,7 +236,7 @@ void run_row_range(std::size_t first_i, std::size_t end_i, const RunSetup& setup
     const FileRow& row = metafile_data_s[i];
     if (!rows_i.selects(i + 1)) {
       if (forecast_io.would_be_built(row, setup_i.definition_bytes_limit)) {
-        ++NondeterministicTuringMachine::machine_counter_s;
+        ++machine_counter_s;
       }
       // Every row leaves right alignment in force, ending with a message line or the
       // statistics table; the next row's listings pad as they would after it.

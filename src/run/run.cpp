@@ -18,6 +18,7 @@
 #include "help/help_texts.h"
 #include "interrupt/interrupt.h"
 #include "memory_reserve/memory_reserve.h"
+#include "png/space_time_png.h"
 #include "run/file_reader.h"
 #include "run/metafile.h"
 #include "turing-m/machine.h"
@@ -175,16 +176,18 @@ bool transitions_rows_are_sound(const std::string& file_i, const FileData& data_
 }
 
 // Writes a picture to `path_i` through `write_i`; memory that does not suffice for it
-// costs the picture only, and a file that cannot be written ends the program.
+// costs the picture only, and a file that cannot be written ends the program. `kind_i`
+// names the picture's kind in the warning.
 template <typename Write>
-void write_picture(const std::string& path_i, Write write_i) {
+void write_picture(const std::string& path_i, Write write_i, std::string_view kind_i = "DOT") {
   std::string failure;
   bool written = false;
   try {
     written = write_i(failure);
   } catch (const std::bad_alloc&) {
     release_memory_reserve();
-    REPORT(warning, "Can't write the DOT file " + path_i + " : " + OUT_OF_MEMORY__REASON);
+    REPORT(warning, "Can't write the " + std::string(kind_i) + " file " + path_i + " : " +
+                        OUT_OF_MEMORY__REASON);
     return;
   }
   if (!written) fail_on_write_error(path_i, errno);
@@ -423,9 +426,10 @@ bool Run::invoke_machine() {
 
   KeptMachine* const kept = setup_.kept_machine;
   std::unique_ptr<NondeterministicTuringMachine> built;
+  // Every machine built takes a number, one that runs out of memory as it is built too.
+  const std::uint32_t serial_no = ++machine_counter_s;
   if (takes_kept_machine_) {
     // As if built again: the same definition, numbered as a machine built now.
-    kept->machine->take_next_serial_no();
     kept->machine->show_definition();
   } else {
     // One machine at a time is held.
@@ -438,85 +442,63 @@ bool Run::invoke_machine() {
         names_of((*alphabet_file_data_)[0]), names_of((*alphabet_file_data_)[1]),
         names_of((*alphabet_file_data_)[2]), std::move(transitions_table_), "");
   }
-  NondeterministicTuringMachine& turing_machine = built ? *built : *kept->machine;
+  const NondeterministicTuringMachine& turing_machine = built ? *built : *kept->machine;
   const bool check_results = turing_machine.get_check_results();
   if (!check_results) {
     REPORT_AFTER_BLANK_LINE(fatal, "Invalid Nondeterministic Turing Machine definition");
   }
   write_lines({RULE_LINE, DEFINITION_END_LINE, title_, RULE_LINE});
   if (!check_results) return false;
-  TM_ASSERT(turing_machine.get_check_results());
 
   if (!setup_.dot_folder.empty()) {
     write_picture(setup_.dot_folder + "/" + state_diagram_file_name(picture_origin()),
                   [&](std::string& failure_o) {
-                    return write_state_diagram(setup_.dot_folder, turing_machine, picture_origin(),
-                                               failure_o);
+                    return write_state_diagram(setup_.dot_folder, turing_machine, serial_no,
+                                               picture_origin(), failure_o);
                   });
   }
-  RunOptions options{setup_.configuration_limit, setup_.held_bytes_limit, setup_.trace,
-                     setup_.dot_folder.empty() ? 0 : setup_.dot_max_configurations};
-  options.threads_ = setup_.threads;
-  if (setup_.progress != nullptr && setup_.progress->is_on()) {
-    SharedProgressLine& line = *setup_.progress;
+  run_sets(turing_machine, serial_no);
+
+  const bool all_kept = std::find(versions_.begin(), versions_.end(), 0) == versions_.end();
+  if (built && kept != nullptr && all_kept && built->wrote_only_its_definition()) {
+    kept->tapes = number_of_tapes_;
+    kept->versions = versions_;
+    kept->machine = std::move(built);
+  }
+  return true;
+}
+
+RunOptions Run::run_options(const RunSetup& setup_i) const {
+  RunOptions options = setup_i.run;
+  options.tree_limit_ = setup_i.dot_folder.empty() ? 0 : setup_i.dot_max_configurations;
+  options.space_time_ = !setup_i.space_time_folder.empty();
+  if (setup_i.progress != nullptr && setup_i.progress->is_on()) {
+    SharedProgressLine& line = *setup_i.progress;
     options.progress_ = [&line, started = false](const RunProgress& p) mutable {
       if (!started) line.start(p.label_);
       started = true;
       line.update(p.created_, p.taken_up_, p.depth_, p.held_bytes_);
     };
   }
-  options.merge_ = setup_.merge;
-  options.accelerate_ = setup_.accelerate;
-  turing_machine.set_run_options(options);
-  run_sets(turing_machine, options);
-
-  const bool all_kept = std::find(versions_.begin(), versions_.end(), 0) == versions_.end();
-  if (built && kept != nullptr && all_kept && built->wrote_only_its_definition()) {
-    built->forget_runs();
-    kept->tapes = number_of_tapes_;
-    kept->versions = versions_;
-    kept->machine = std::move(built);
-  } else if (!built) {
-    kept->machine->forget_runs();
-  }
-  return true;
+  return options;
 }
 
-void Run::run_sets(NondeterministicTuringMachine& row_machine_io, const RunOptions& options_i) {
-  // Sets run side by side each on a machine of their own, built from the same rules.
-  const bool shares_sets = setup_.share_sets && input_words_files_data_.size() > 1;
-  const Transitions rules = shares_sets ? row_machine_io.transitions() : Transitions();
-  const std::uint32_t serial_no = row_machine_io.serial_no();
-  const SetRange run_range = [&](std::size_t first_i, std::size_t end_i, const RunSetup& setup_i,
-                                 std::unique_ptr<NondeterministicTuringMachine>& machine_io) {
-    if (!machine_io) {
-      // Its definition printout is the one written already.
-      Output discarded([](std::string_view) {}, false, {});
-      const OutputRedirect redirect(discarded);
-      NondeterministicTuringMachine::machine_counter_s = serial_no - 1;
-      machine_io = std::make_unique<NondeterministicTuringMachine>(
-          number_of_tapes_, FileData(), (*states_file_data_)[0].strings(),
-          (*states_file_data_)[1].strings(), (*states_file_data_)[2].strings(),
-          (*alphabet_file_data_)[0].strings(), (*alphabet_file_data_)[1].strings(),
-          (*alphabet_file_data_)[2].strings(), rules, "");
-      machine_io->set_run_options(options_i);
-    }
-    machine_io->set_input_no(std::uint32_t(first_i));
+void Run::run_sets(const NondeterministicTuringMachine& machine_i, std::uint32_t serial_no_i) {
+  // After a signal no further set starts.
+  const SetRange run_range = [&](std::size_t first_i, std::size_t end_i, const RunSetup& setup_i) {
     for (std::size_t s = first_i; s < end_i && !interrupted(); ++s) {
-      run_set(*machine_io, s, setup_i);
+      run_set(machine_i, {serial_no_i, std::uint32_t(s + 1)}, setup_i);
     }
   };
-  if (shares_sets && setup_.share_sets(input_words_files_data_.size(), run_range)) return;
-  // After a signal no further set starts.
-  for (std::size_t s = 0; s < input_words_files_data_.size() && !interrupted(); ++s) {
-    run_set(row_machine_io, s, setup_);
-  }
+  const std::size_t sets = input_words_files_data_.size();
+  if (setup_.share_sets && sets > 1 && setup_.share_sets(sets, run_range)) return;
+  run_range(0, sets, setup_);
 }
 
-void Run::run_set(NondeterministicTuringMachine& machine_io, std::size_t set_i,
+void Run::run_set(const NondeterministicTuringMachine& machine_i, RunIdentity identity_i,
                   const RunSetup& setup_i) {
   Output& o = out();
-  const Decimal set_no = decimal(set_i + 1);
+  const Decimal set_no = decimal(identity_i.input_no_);
   const auto set_line = [&](std::string_view word) {
     o << SET_OPENING << set_no.view() << " : " << word << SET_CLOSING << line_end;
   };
@@ -524,41 +506,51 @@ void Run::run_set(NondeterministicTuringMachine& machine_io, std::size_t set_i,
   write_lines({RULE_LINE, title_, WORDS_LINE});
   set_line("BEGIN");
   o << RULE_LINE << line_end;
-  process_set(machine_io, set_i, setup_i);
+  process_set(machine_i, identity_i, setup_i);
   o << line_end << RULE_LINE << line_end;
   set_line(" END ");
   write_lines({WORDS_LINE, title_, RULE_LINE});
 }
 
-void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set_i,
+void Run::process_set(const NondeterministicTuringMachine& machine_i, RunIdentity identity_i,
                       const RunSetup& setup_i) {
+  const std::size_t set_i = identity_i.input_no_ - 1;
   hold_memory_reserve();
   mark_messages();
   const auto start = std::chrono::steady_clock::now();
   // Acceptance, rejection and bad words are the machine's own report.
-  machine_io.process_input_words(*input_words_files_data_[set_i], "");
+  const RunResult result = process_input_words(machine_i, *input_words_files_data_[set_i],
+                                               run_options(setup_i), identity_i);
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   // The line is shared by every job: only a run that showed it takes its lock.
   if (setup_i.progress != nullptr && setup_i.progress->is_on()) setup_i.progress->finish();
 
-  const RunReport& report = machine_io.last_run();
-  if (!report.tree_.empty()) {
+  if (!result.tree_.empty()) {
     write_picture(
         setup_i.dot_folder + "/" + computation_tree_file_name(picture_origin(), set_i + 1),
         [&](std::string& failure_o) {
-          return write_computation_tree(setup_i.dot_folder, machine_io, picture_origin(), set_i + 1,
-                                        failure_o);
+          return write_computation_tree(setup_i.dot_folder, machine_i, identity_i, result,
+                                        picture_origin(), failure_o);
         });
   }
+  if (!result.space_time_.pixels_.empty()) {
+    write_picture(
+        setup_i.space_time_folder + "/" + space_time_file_name(picture_origin(), set_i + 1),
+        [&](std::string& failure_o) {
+          return write_space_time(setup_i.space_time_folder, picture_origin(), set_i + 1,
+                                  result.space_time_, machine_i.compiled().is_blank_, failure_o);
+        },
+        "PNG");
+  }
   // A run's tree is kept only while it stays small enough to draw.
-  if (!setup_i.dot_folder.empty() && !report.verdict_.empty() && report.tree_.empty()) {
-    REPORT(warning, "Computation tree not drawn : " + to_text(report.created_) +
+  if (!setup_i.dot_folder.empty() && !result.verdict_.empty() && result.tree_.empty()) {
+    REPORT(warning, "Computation tree not drawn : " + to_text(result.created_) +
                         " configurations created, more than " +
                         to_text(setup_i.dot_max_configurations) +
                         " (TESSELITE_DOT_MAX_CONFIGURATIONS)");
   }
   // Refused input words are a verdict of their own to a grader.
-  const std::string_view verdict = report.verdict_.empty() ? "INVALID" : report.verdict_;
+  const std::string_view verdict = result.verdict_.empty() ? "INVALID" : result.verdict_;
   const Expectation* expectation = setup_i.expectations == nullptr
                                        ? nullptr
                                        : setup_i.expectations->find(machine_no_, set_i + 1);
@@ -566,24 +558,24 @@ void Run::process_set(NondeterministicTuringMachine& machine_io, std::size_t set
   if (expectation != nullptr) {
     met = setup_i.expectations->record(*expectation, verdict);
     // Labelled as the trace labels the run; the line in the file names the row and set.
-    out() << line_end << '\t' << machine_io.run_label(false)
+    out() << line_end << '\t' << run_label(machine_i, identity_i, false)
           << ExpectationBook::outcome_text(*expectation, verdict) << line_end;
   }
   if (setup_i.summary == nullptr) return;
   const std::string expected = expectation == nullptr ? "" : expectation->verdict;
-  const InputWordsSet set{std::uint32_t(machine_no_), !machine_io.is_actually_nondeterministic(),
+  const InputWordsSet set{std::uint32_t(machine_no_), !machine_i.is_actually_nondeterministic(),
                           &files_, files_.input_words_files[set_i],
                           *input_words_files_data_[set_i]};
-  if (report.verdict_.empty()) {
+  if (result.verdict_.empty()) {
     setup_i.summary->write(InvalidInputWords{set, first_fatal_message(), expected, met});
     return;
   }
-  setup_i.summary->write(RunSummary{
-      set, report.verdict_, stop_reason_name(report.stop_), report.created_, report.taken_up_,
-      machine_io.time_used(), machine_io.input_size(), machine_io.output_size(),
-      machine_io.space_used(), machine_io.transition_times(), report.final_state_,
-      report.output_non_blank_cells_, report.output_words_, wall.count(), expected, met,
-      setup_i.merge ? std::optional<std::uint64_t>(report.merged_) : std::nullopt});
+  setup_i.summary->write(
+      RunSummary{set, result.verdict_, stop_reason_name(result.stop_), result.created_,
+                 result.taken_up_, result.time_used_, result.input_size_, result.output_size_,
+                 result.space_used_, result.transition_times_, result.final_state_,
+                 result.output_non_blank_cells_, result.output_words_, wall.count(), expected, met,
+                 setup_i.run.merge_ ? std::optional<std::uint64_t>(result.merged_) : std::nullopt});
 }
 
 PictureOrigin Run::picture_origin() const {

@@ -18,6 +18,7 @@
 #include "run/definition_budget.h"
 #include "run/file_cache.h"
 #include "summary/summary.h"
+#include "turing-m/computation.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -48,32 +49,32 @@ struct KeptMachine {
   std::unique_ptr<NondeterministicTuringMachine> machine;
 };
 
+// The machines built on this thread, each of which took the next serial number. A thread
+// that runs rows as jobs sets it before each row to the machines built by the rows before it.
+inline thread_local std::uint32_t machine_counter_s = 0;
+
 struct RunSetup;
 class JobThreads;
 // Runs the input-words sets from `first_i` to `end_i - 1` of a row, on the calling thread and
-// with the setup it writes through, on the machine held in `machine_io`: one built from the
-// row's definition when there is none yet.
+// with the setup it writes through, on the row's one machine.
 using SetRange =
-    std::function<void(std::size_t first_i, std::size_t end_i, const struct RunSetup& setup_i,
-                       std::unique_ptr<NondeterministicTuringMachine>& machine_io)>;
+    std::function<void(std::size_t first_i, std::size_t end_i, const struct RunSetup& setup_i)>;
 
 // How the rows of one invocation run and what they report besides standard output, as
 // the settings chose.
 struct RunSetup {
-  std::uint64_t configuration_limit = NondeterministicTuringMachine::MAX__CONFIGURATIONS;
-  std::size_t held_bytes_limit = NondeterministicTuringMachine::MAX__HELD_BYTES;
+  // What every run may do and is asked to: its bounds, trace, merging, acceleration and
+  // threads. Each run adds its tree and its progress display.
+  RunOptions run = {.accelerate_ = true};
   // Bytes a row's definition may take while it is read and built.
   std::uint64_t definition_bytes_limit = DEFAULT__MAX_DEFINITION_BYTES;
-  TraceMode trace = TraceMode::full;
-  bool accelerate = true;
   SummaryWriter* summary = nullptr;  // none: no summary
   std::string dot_folder;            // empty: no pictures
+  std::string space_time_folder;     // empty: no space-time diagrams
   // Runs that created at most this many configurations get a picture of their tree.
   std::size_t dot_max_configurations = DEFAULT__DOT_MAX_CONFIGURATIONS;
   SharedProgressLine* progress = nullptr;   // none: no progress line
   ExpectationBook* expectations = nullptr;  // none: no expectations
-  bool merge = false;                       // merge repeated configurations
-  unsigned threads = 1;                     // that take up the configurations of a run
   unsigned jobs = 1;                        // that run rows side by side
   // The threads of those jobs, started ahead; none: the jobs start their own.
   JobThreads* job_threads = nullptr;
@@ -119,15 +120,17 @@ class Run {
   bool kept_machine_fits() const;
   bool load_input_words_files(const std::vector<std::string>& filenames_i);
   bool invoke_machine();
-  // Runs every input-words set on `row_machine_io`, whose definition printout is written;
-  // machines of sets run side by side get `options_i`.
-  void run_sets(NondeterministicTuringMachine& row_machine_io, const RunOptions& options_i);
+  // Runs every input-words set on the row's machine, whose definition printout is written:
+  // one after another, or side by side when the setup shares them out.
+  void run_sets(const NondeterministicTuringMachine& machine_i, std::uint32_t serial_no_i);
   // Runs one input-words set in its frame, through `setup_i`.
-  void run_set(NondeterministicTuringMachine& machine_io, std::size_t set_i,
+  void run_set(const NondeterministicTuringMachine& machine_i, RunIdentity identity_i,
                const RunSetup& setup_i);
   // Runs one input-words set and hands its outcome to the summary and the pictures.
-  void process_set(NondeterministicTuringMachine& machine_io, std::size_t set_i,
+  void process_set(const NondeterministicTuringMachine& machine_i, RunIdentity identity_i,
                    const RunSetup& setup_i);
+  // What a run of the row may do and is asked to, as `setup_i` says.
+  RunOptions run_options(const RunSetup& setup_i) const;
 
   // What the row's pictures are named after.
   PictureOrigin picture_origin() const;

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <span>
 #include <string_view>
@@ -18,6 +17,7 @@
 
 #include "common/check.h"
 #include "common/compat.h"
+#include "common/error_text.h"
 #include "common/line_limit.h"
 #include "common/message.h"
 #include "common/types.h"
@@ -47,6 +47,7 @@ constexpr const char* VARIABLE__SHARD = "TESSELITE_SHARD";
 constexpr const char* VARIABLE__ACCELERATE = "TESSELITE_ACCELERATE";
 constexpr const char* VARIABLE__THREADS = "TESSELITE_THREADS";
 constexpr const char* VARIABLE__JOBS = "TESSELITE_JOBS";
+constexpr const char* VARIABLE__SPACETIME = "TESSELITE_SPACETIME";
 
 // The one list of the program's settings, in the order they are read, reported and shown.
 // Every reader's name must stand here (VariableReader asserts it), and any other
@@ -61,6 +62,7 @@ constexpr std::string_view SETTING__NAMES[] = {
     VARIABLE__SUMMARY_WORDS,
     VARIABLE__DOT,
     VARIABLE__DOT_MAX_CONFIGURATIONS,
+    VARIABLE__SPACETIME,
     VARIABLE__PROGRESS,
     VARIABLE__EXPECT,
     VARIABLE__MERGE,
@@ -321,7 +323,7 @@ bool can_write_file(const std::string& name_i, std::string& reason_o) {
   const int fd =
       ::open(name_i.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
-    reason_o = std::strerror(errno);
+    reason_o = error_text(errno);
     return false;
   }
   ::close(fd);
@@ -337,7 +339,7 @@ bool can_write_folder(const std::string& name_i, std::string& reason_o) {
     return false;
   }
   if (::access(name_i.c_str(), W_OK | X_OK) != 0) {
-    reason_o = std::strerror(errno);
+    reason_o = error_text(errno);
     return false;
   }
   return true;
@@ -348,7 +350,7 @@ bool can_write_folder(const std::string& name_i, std::string& reason_o) {
 bool read_whole_file(const std::string& name_i, std::string& text_o, std::string& reason_o) {
   const int fd = ::open(name_i.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    reason_o = std::strerror(errno);
+    reason_o = error_text(errno);
     return false;
   }
   std::string text;
@@ -358,7 +360,7 @@ bool read_whole_file(const std::string& name_i, std::string& text_o, std::string
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      reason_o = std::strerror(errno);
+      reason_o = error_text(errno);
       ::close(fd);
       return false;
     }
@@ -387,8 +389,8 @@ bool same_file(const std::string& a_i, const std::string& b_i) {
          a.st_ino == b.st_ino;
 }
 
-// "metafile-row1-states.dot" or "metafile-row1-set2.dot": a name the pictures of the
-// metafile named `metafile_i` give their files.
+// "metafile-row1-states.dot", "metafile-row1-set2.dot" or "metafile-row1-set2-spacetime.png":
+// a name the pictures of the metafile named `metafile_i` give their files.
 bool is_picture_name(std::string_view name_i, const std::string& metafile_i) {
   const auto skip_digits = [&name_i] {
     const std::size_t digits = std::min(name_i.find_first_not_of("0123456789"), name_i.size());
@@ -402,7 +404,7 @@ bool is_picture_name(std::string_view name_i, const std::string& metafile_i) {
   if (name_i == "-states.dot") return true;
   if (!name_i.starts_with("-set")) return false;
   name_i.remove_prefix(4);
-  return skip_digits() && name_i == ".dot";
+  return skip_digits() && (name_i == ".dot" || name_i == "-spacetime.png");
 }
 
 // Whether the pictures of the metafile `metafile_i` written into `folder_i` would replace the
@@ -419,6 +421,8 @@ bool is_picture_of(const std::string& folder_i, const std::string& metafile_i,
 }  // namespace
 
 std::optional<std::string> environment_variable(const std::string& name_i) {
+  // The settings are read before any thread starts, and nothing sets the environment.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe)
   const char* value = std::getenv(name_i.c_str());
   if (value == nullptr) return std::nullopt;
   return std::string(value);
@@ -476,6 +480,9 @@ bool read_settings(const VariableLookup& lookup_i, Settings& settings_o, std::st
                    parse_tree_configurations, settings.dot_max_configurations)) {
     return false;
   }
+  if (!reader.read(VARIABLE__SPACETIME, ACCEPTED__DOT, parse_name, settings.spacetime_folder)) {
+    return false;
+  }
   if (!reader.read_word(VARIABLE__PROGRESS, PROGRESS__WORDS, settings.progress)) {
     return false;
   }
@@ -530,6 +537,12 @@ bool check_outputs(const Settings& settings_i, std::string& failure_o) {
         illegal_value(VARIABLE__DOT, settings_i.dot_folder, ACCEPTED__DOT) + " (" + reason + ")";
     return false;
   }
+  if (!settings_i.spacetime_folder.empty() &&
+      !can_write_folder(settings_i.spacetime_folder, reason)) {
+    failure_o = illegal_value(VARIABLE__SPACETIME, settings_i.spacetime_folder, ACCEPTED__DOT) +
+                " (" + reason + ")";
+    return false;
+  }
   return true;
 }
 
@@ -546,6 +559,12 @@ bool check_outputs_spare_inputs(const Settings& settings_i, std::vector<std::str
     if (!settings_i.dot_folder.empty() &&
         is_picture_of(settings_i.dot_folder, inputs_i.front(), input)) {
       failure_o = illegal_value(VARIABLE__DOT, settings_i.dot_folder, ACCEPTED__DOT) +
+                  " (a picture would replace the input file <" + shown(input) + ">)";
+      return false;
+    }
+    if (!settings_i.spacetime_folder.empty() &&
+        is_picture_of(settings_i.spacetime_folder, inputs_i.front(), input)) {
+      failure_o = illegal_value(VARIABLE__SPACETIME, settings_i.spacetime_folder, ACCEPTED__DOT) +
                   " (a picture would replace the input file <" + shown(input) + ">)";
       return false;
     }
@@ -591,7 +610,8 @@ std::string settings_line(const Settings& settings_i) {
          name_or_none(settings_i.summary_file) + ", summary words " +
          std::string(word_of(settings_i.summary_words, SUMMARY_WORDS__WORDS)) + ", dot " +
          name_or_none(settings_i.dot_folder) + ", dot max configurations " +
-         to_text(settings_i.dot_max_configurations) + ", progress " +
+         to_text(settings_i.dot_max_configurations) + ", spacetime " +
+         name_or_none(settings_i.spacetime_folder) + ", progress " +
          std::string(word_of(settings_i.progress, PROGRESS__WORDS)) + ", expect " +
          name_or_none(settings_i.expect_file) + ", merge " +
          std::string(word_of(settings_i.merge, SWITCH__WORDS)) + ", accelerate " +

@@ -11,7 +11,6 @@
 #include "common/run_limits.h"
 #include "expect/expect.h"
 #include "settings/row_selection.h"
-#include "summary/summary.h"
 
 namespace tesselite {
 
@@ -53,6 +52,8 @@ struct Settings {
   // The rows, and the input-words sets of a row, run side by side, or THREADS__AUTO: as many
   // as the cores the process may use.
   unsigned jobs = 1;
+  // Empty: no space-time diagrams are written.
+  std::string spacetime_folder = {};
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -115,8 +116,8 @@ bool load_settings(const VariableLookup& lookup_i, const std::vector<std::string
 // The line that records the settings in force, defaults included, without its line end:
 // "\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, max definition
 // memory 2147483648 bytes, trace full,
-// summary <runs.jsonl>, summary words all, dot (none), dot max configurations 5000, progress auto,
-// expect (none), merge off, accelerate on, threads 1, jobs 1".
+// summary <runs.jsonl>, summary words all, dot (none), dot max configurations 5000, spacetime
+// (none), progress auto, expect (none), merge off, accelerate on, threads 1, jobs 1".
 std::string settings_line(const Settings& settings_i);
 
 // The line that records which rows run, without its line end: "\t---> ROWS : 3,5-9, shard 2/4".

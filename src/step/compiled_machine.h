@@ -180,6 +180,29 @@ struct Stepper {
     return dense_.entries_ != nullptr ? dense_.find(state_i, heads_i)
                                       : index_->find_hashed(state_i, heads_i);
   }
+  // The one alternative of rule `rule_i`, or NO__ALTERNATIVE when it has several.
+  static constexpr std::uint32_t NO__ALTERNATIVE = UINT32_MAX;
+  std::uint32_t lone_alternative(std::uint32_t rule_i) const {
+    const std::uint32_t alternative = first_alternative_[rule_i];
+    return first_alternative_[rule_i + 1] - alternative == 1 ? alternative : NO__ALTERNATIVE;
+  }
+  // The step a lone configuration takes in place: the rule that applies in `state_i` to
+  // `heads_i`, and its one alternative; none (NO__RULE) when the state halts, no rule
+  // applies, or the rule has several alternatives. DENSE: the rule table is dense.
+  struct LoneStep {
+    std::uint32_t rule_ = RuleIndex::NO__RULE;
+    std::uint32_t alternative_ = NO__ALTERNATIVE;
+    bool found() const { return rule_ != RuleIndex::NO__RULE; }
+  };
+  template <bool DENSE = false>
+  LoneStep lone_step(std::uint32_t state_i, const std::uint32_t* heads_i) const {
+    if (halts(state_i)) return {};
+    const std::uint32_t rule = DENSE ? dense_.find(state_i, heads_i) : find(state_i, heads_i);
+    if (rule == RuleIndex::NO__RULE) return {};
+    const std::uint32_t alternative = lone_alternative(rule);
+    if (alternative == NO__ALTERNATIVE) return {};
+    return {rule, alternative};
+  }
   const TapeWrite* writes(std::uint32_t alternative_i) const {
     return writes_ + std::size_t(alternative_i) * tapes_;
   }

@@ -11,6 +11,7 @@
 
 #include "common/check.h"
 #include "common/compat.h"
+#include "common/error_text.h"
 #include "common/output.h"
 #include "common/run_limits.h"
 
@@ -98,7 +99,7 @@ bool SummaryWriter::open(const std::string& file_name_i, SummaryWords words_i,
   TM_ASSERT(fd_ < 0);
   fd_ = ::open(file_name_i.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd_ < 0) {
-    reason_o = std::strerror(errno);
+    reason_o = error_text(errno);
     return false;
   }
   file_name_ = file_name_i;

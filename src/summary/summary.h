@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/run_limits.h"
 #include "common/types.h"
 
 namespace tesselite {
@@ -22,10 +23,6 @@ struct RowFiles {
   std::string transitions_file;
   std::vector<std::string> input_words_files;
 };
-
-// Which words the objects of a summary hold: the words read and the words written, only
-// the words written, or none.
-enum class SummaryWords { all, output, none };
 
 // One input-words set of a machine, run or refused. Views of what the run holds: the
 // summary writes them out at once and keeps nothing.

@@ -7,9 +7,11 @@ CellTexts::CellTexts(const std::vector<symbol_t>& symbols_i, std::size_t max_sym
       width_(max_symbol_size_i + 3),
       tabled_(symbols_i.size() * (max_symbol_size_i + 3) <= TABLE__MAX_BYTES) {}
 
-void CellTexts::make_tables(Align align_i) const {
+void CellTexts::make_tables(std::size_t side_i, Align align_i) const {
+  const std::lock_guard lock(making_);
+  if (made_[side_i].load(std::memory_order_relaxed)) return;
   for (const bool under_head : {false, true}) {
-    std::string& texts = tables_[align_i == Align::left ? 0 : 1][under_head ? 1 : 0];
+    std::string& texts = tables_[side_i][under_head ? 1 : 0];
     texts.clear();
     texts.reserve(symbols_->size() * width_);
     for (const symbol_t& symbol : *symbols_) {
@@ -21,6 +23,7 @@ void CellTexts::make_tables(Align align_i) const {
       texts += under_head ? "] " : "  ";
     }
   }
+  made_[side_i].store(true, std::memory_order_release);
 }
 
 void CellTexts::write_cell(Output& o, std::uint32_t symbol_i, bool under_head_i) const {

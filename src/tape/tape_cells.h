@@ -1,9 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -136,17 +138,20 @@ class CellTexts {
   // side the output chose last; does not end the line.
   template <typename Cell>
   void show_cells(Output& o, const Cell* cells_i, std::size_t size_i, std::size_t head_i) const;
-  // Makes the texts of one alignment now, so that threads can then show cells side by side.
-  void prepare(Align align_i) const {
-    if (tabled_ && tables_[align_i == Align::left ? 0 : 1][0].empty()) make_tables(align_i);
-  }
+  CellTexts(const CellTexts&) = delete;
+  CellTexts& operator=(const CellTexts&) = delete;
 
  private:
   // A table larger than this is not made; its cells are written one by one instead.
   static constexpr std::size_t TABLE__MAX_BYTES = std::size_t(1) << 20;
 
-  // Makes the tables of one alignment.
-  void make_tables(Align align_i) const;
+  // The tables of one alignment, made on first use, once, whichever thread asks.
+  const std::string* tables(Align align_i) const {
+    const std::size_t side = align_i == Align::left ? 0 : 1;
+    if (!made_[side].load(std::memory_order_acquire)) make_tables(side, align_i);
+    return tables_[side];
+  }
+  void make_tables(std::size_t side_i, Align align_i) const;
   void write_cell(Output& o, std::uint32_t symbol_i, bool under_head_i) const;
 
   const std::vector<symbol_t>* symbols_;
@@ -155,6 +160,8 @@ class CellTexts {
   // By alignment (left, right), then whether the head is on the cell: the texts of all
   // symbols one after another, width_ characters each, in symbol id order.
   mutable std::string tables_[2][2];
+  mutable std::atomic<bool> made_[2] = {false, false};
+  mutable std::mutex making_;
 };
 
 // Copies the text of every cell, `width_i` characters each, from `texts_i`.
@@ -182,17 +189,16 @@ void CellTexts::show_cells(Output& o, const Cell* cells_i, std::size_t size_i,
     for (std::size_t i = 0; i < size_i; ++i) write_cell(o, cells_i[i], i == head_i);
     return;
   }
-  const std::size_t side = o.align() == Align::left ? 0 : 1;
-  if (tables_[side][0].empty()) make_tables(o.align());
+  const std::string* const tables = this->tables(o.align());
   // A long tape goes out in blocks of as many cells as the output holds at once.
   const std::size_t block_cells = Output::CAPACITY / width_;
   for (std::size_t first = 0; first < size_i; first += block_cells) {
     const std::size_t cells = std::min(block_cells, size_i - first);
     char* text = o.room(cells * width_);
-    copy_cell_texts(text, tables_[side][0].data(), cells_i + first, cells, width_);
+    copy_cell_texts(text, tables[0].data(), cells_i + first, cells, width_);
     if (head_i >= first && head_i - first < cells) {
       std::memcpy(text + width_ * (head_i - first),
-                  tables_[side][1].data() + width_ * std::size_t(cells_i[head_i]), width_);
+                  tables[1].data() + width_ * std::size_t(cells_i[head_i]), width_);
     }
     o.advance(cells * width_);
   }

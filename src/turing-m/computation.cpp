@@ -9,7 +9,11 @@
 #include "common/output.h"
 #include "interrupt/interrupt.h"
 #include "memory_reserve/memory_reserve.h"
-#include "turing-m/machine.h"
+#include "turing-m/computation.h"
+#include "turing-m/parallel_search.h"
+#include "turing-m/reports.h"
+#include "turing-m/search.h"
+#include "turing-m/trace.h"
 
 namespace tesselite {
 
@@ -22,30 +26,106 @@ void copy_configuration(const MachineStatus& status_i, ConfigurationQueue& queue
   std::memcpy(queue_io.push_back(status_i.bytes_), &status_i, status_i.bytes_);
 }
 
+// One run on one input-words set: its initial configuration, its search, and what it writes
+// and reports of them.
+class Computation {
+ public:
+  Computation(const NondeterministicTuringMachine& machine_i, const RunOptions& options_i,
+              RunIdentity identity_i)
+      : machine_(machine_i),
+        compiled_(machine_i.compiled()),
+        options_(options_i),
+        identity_(identity_i) {}
+
+  RunResult run(const FileData& input_words_i);
+
+ private:
+  static constexpr std::uint32_t NO__RULE = CompiledMachine::NO__RULE;
+
+  // Builds the initial configuration, which the run starts from, and counts the input.
+  // REQUIRES: the set passed check_input_words.
+  void set_initial_configuration(const FileData& input_words_i,
+                                 const std::vector<std::int32_t>& init_pos_i);
+  template <typename Cell>
+  void push_initial_configuration(const FileData& input_words_i,
+                                  const std::vector<std::int32_t>& init_pos_i);
+  // Runs the search on the initial configuration and reports what the trace and the
+  // figures need of it, its configurations going when it returns.
+  template <typename Cell>
+  Outcome run_search(const std::string& label_i);
+  // Shows, after a run, the configuration it ended on, with its lines.
+  template <typename Cell>
+  void show_last(const Search<Cell>& search_i, const TracePrinter& printer_i, Outcome outcome_i);
+  // Shows, after a run, the configurations on the path to the one it ended on, and that
+  // one; `shown_i` is the last that the run showed itself, `start_io` a copy of its initial
+  // configuration. Lets the run's configurations go.
+  template <typename Cell>
+  void show_path(Search<Cell>& search_io, const TracePrinter& printer_i, Outcome outcome_i,
+                 std::uint64_t shown_i, ConfigurationQueue& start_io);
+  // The figures, output words and tree of the run just ended.
+  template <typename Cell>
+  void finish_report(const Search<Cell>& search_i);
+  // Writes the warning of a run cut short: the bound it reached, or the signal.
+  void result_limit() const;
+
+  const NondeterministicTuringMachine& machine_;
+  const CompiledMachine& compiled_;
+  const RunOptions& options_;
+  const RunIdentity identity_;
+  RunResult result_;
+  // The initial configuration, between set_initial_configuration and the search, which
+  // takes it over.
+  ConfigurationQueue initial_;
+};
+
 }  // namespace
 
-bool NondeterministicTuringMachine::process_input_words(const FileData& input_words_i,
-                                                        const std::string& caption_i) {
-  Output& o = out();
-  if (!caption_i.empty()) o << "\t===== " << caption_i << " =====" << line_end;
-  if (!check_results_) {
+std::string run_label(const NondeterministicTuringMachine& machine_i, RunIdentity identity_i,
+                      bool long_i) {
+  const Decimal serial = decimal(identity_i.serial_no_);
+  const Decimal input = decimal(identity_i.input_no_);
+  // Made for every run, more than once: one allocation, for the longest label.
+  std::string label;
+  label.reserve(48);
+  if (long_i) {
+    label += machine_i.is_actually_nondeterministic() ? "< NTM #" : "< DTM #";
+    label += serial.view();
+    label += ", Input #";
+  } else {
+    label += "< Run ";
+    label += serial.view();
+    label += '.';
+  }
+  label += input.view();
+  label += " > ";
+  return label;
+}
+
+RunResult process_input_words(const NondeterministicTuringMachine& machine_i,
+                              const FileData& input_words_i, const RunOptions& options_i,
+                              RunIdentity identity_i) {
+  return Computation(machine_i, options_i, identity_i).run(input_words_i);
+}
+
+RunResult Computation::run(const FileData& input_words_i) {
+  if (!machine_.get_check_results()) {
     REPORT_AFTER_BLANK_LINE(fatal, "Invalid Nondeterministic Turing Machine definition");
-    return false;
+    return result_;
   }
 
   FileData input_words = input_words_i;
   std::vector<std::int32_t> init_pos;
+  Output& o = out();
   o << line_end;
-  if (!check_input_words(input_words, init_pos)) {
-    show_input_words(input_words, init_pos, false);
+  if (!machine_.check_input_words(input_words, init_pos)) {
+    machine_.show_input_words(input_words, init_pos, "");
     REPORT_AFTER_BLANK_LINE(fatal, "Invalid input words");
-    ++input_no_;
     // No run: nothing is left to report of one.
-    report_ = RunReport{};
-    return false;
+    return result_;
   }
-  init_run();
-  show_input_words(input_words, init_pos, true);
+  const std::string label = run_label(machine_, identity_, false);
+  machine_.show_input_words(input_words, init_pos, label);
+  result_.transition_times_.assign(compiled_.rules(), 0);
   Outcome outcome = Outcome::cut_short;
   bool out_of_memory = false;
   try {
@@ -54,8 +134,7 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
     input_words = FileData();
     // Before the run is announced, so that a signal while they are made ends the program
     // before a run that would have nothing to report.
-    make_trace_texts();
-    const std::string label = run_label(false);
+    machine_.make_trace_texts();
     o << line_end << line_end << "\t##### " << label << "Processing #####" << line_end;
     // Cells are as wide as the alphabet needs; each width has its own search.
     outcome = compiled_.cell_bytes_ == 1   ? run_search<std::uint8_t>(label)
@@ -68,29 +147,93 @@ bool NondeterministicTuringMachine::process_input_words(const FileData& input_wo
     out_of_memory = true;
   }
   if (out_of_memory) {
-    report_.stop_ = StopReason::memory;
-    report_.out_of_memory_ = true;
-    report_limit();
+    result_.stop_ = StopReason::memory;
+    result_.out_of_memory_ = true;
+    result_limit();
   }
 
   // A search cut short has not shown that the words are rejected.
-  report_.verdict_ = outcome == Outcome::accepted   ? "ACCEPTED"
+  result_.verdict_ = outcome == Outcome::accepted   ? "ACCEPTED"
                      : outcome == Outcome::rejected ? "REJECTED"
                                                     : "UNDECIDED";
-  show_verdict(report_.verdict_);
-  show_resource_report();
-  show_statistics();
-  return outcome == Outcome::accepted;
+  const std::string long_label = run_label(machine_, identity_, true);
+  show_verdict(long_label, result_.verdict_);
+  show_resource_report(long_label, result_, machine_.is_actually_nondeterministic(),
+                       options_.merge_);
+  show_statistics(result_.transition_times_);
+  return std::move(result_);
 }
 
 template <typename Cell>
-Outcome NondeterministicTuringMachine::run_search(const std::string& label_i) {
+void Computation::push_initial_configuration(const FileData& input_words_i,
+                                             const std::vector<std::int32_t>& init_pos_i) {
+  const std::size_t tapes = compiled_.tapes_;
+  std::size_t bytes = sizeof(MachineStatus) + tapes * sizeof(TapeLayout);
+  for (const FileRow& word : input_words_i) bytes += region_bytes((word.size() + 2) * sizeof(Cell));
+  // Room for the first steps of a branch.
+  if (compiled_.nondeterministic_) bytes += 8;
+  bytes = ConfigurationQueue::aligned(bytes);
+  TM_ASSERT(bytes <= UINT32_MAX);
+  MachineStatus& initial = *new (initial_.push_back(bytes)) MachineStatus{};
+  initial.bytes_ = std::uint32_t(bytes);
+  initial.state_ = compiled_.initial_state_;
+  TapeLayout* layouts = new (initial.tapes()) TapeLayout[tapes];
+  std::size_t offset = sizeof(MachineStatus) + tapes * sizeof(TapeLayout);
+  for (std::size_t i = 0; i < tapes; ++i) {
+    const FileRow& word = input_words_i[i];
+    const Tape& tape = machine_.tape(i);
+    TM_ASSERT(init_pos_i[i] >= 0 && std::size_t(init_pos_i[i]) < word.size());
+    TM_ASSERT(word.size() < Tape::SEMI_TAPE__MAX_CELLS);
+    TapeLayout& t = layouts[i];
+    t.region_offset_ = std::uint32_t(offset);
+    t.capacity_ = std::uint32_t(word.size() + 2);
+    t.begin_ = 1;
+    t.size_ = std::uint32_t(word.size());
+    t.logical_position_ = init_pos_i[i];
+    // The word's own cells count as used; the head's start cell is one of them.
+    t.first_visited_cell_ = 0;
+    t.last_visited_cell_ = std::int32_t(word.size()) - 1;
+    Cell* cells = initial.region<Cell>(t) + t.begin_;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+      const std::uint32_t id = tape.symbol_id(word[k]);
+      TM_ASSERT(id != Tape::NO__SYMBOL && "input words are checked against the alphabets first");
+      cells[k] = Cell(id);
+    }
+    offset += region_bytes(t.capacity_ * sizeof(Cell));
+    // A word of one blank is how an empty input is written.
+    const bool empty_input = word.size() == 1 && tape.is_empty_symbol(word[0]);
+    if (!empty_input) result_.input_size_ += word.size();
+  }
+}
+
+void Computation::set_initial_configuration(const FileData& input_words_i,
+                                            const std::vector<std::int32_t>& init_pos_i) {
+  TM_ASSERT(initial_.empty());
+  TM_ASSERT(result_.input_size_ == 0);
+  TM_ASSERT(input_words_i.size() == compiled_.tapes_ && init_pos_i.size() == compiled_.tapes_);
+  if (compiled_.cell_bytes_ == 1) {
+    push_initial_configuration<std::uint8_t>(input_words_i, init_pos_i);
+  } else if (compiled_.cell_bytes_ == 2) {
+    push_initial_configuration<std::uint16_t>(input_words_i, init_pos_i);
+  } else {
+    push_initial_configuration<std::uint32_t>(input_words_i, init_pos_i);
+  }
+}
+
+template <typename Cell>
+Outcome Computation::run_search(const std::string& label_i) {
+  std::optional<SpaceTime> space_time;
+  if (options_.space_time_) {
+    space_time.emplace(compiled_.tapes_, compiled_.blank_id_, compiled_.is_blank_);
+  }
   const SearchLimits limits{options_.configuration_limit_,
                             options_.held_bytes_limit_,
                             options_.progress_ ? &options_.progress_ : nullptr,
                             label_i,
                             options_.merge_,
-                            options_.accelerate_};
+                            options_.accelerate_,
+                            true,
+                            space_time ? &*space_time : nullptr};
   // The pool of the threads' chunks outlives the search, whose queue they end up in.
   std::optional<ChunkPool> pool;
   if (options_.threads_ > 1) pool.emplace(Waves<Cell>::CHUNK__BYTES);
@@ -107,14 +250,14 @@ Outcome NondeterministicTuringMachine::run_search(const std::string& label_i) {
     waves.emplace(compiled_, options_.threads_, *pool, options_.wave_shape_);
     search.set_waves(&*waves);
   }
-  const TracePrinter printer(*this, label_i);
+  const TracePrinter printer(machine_, label_i);
   Outcome outcome = Outcome::cut_short;
   std::uint64_t path_shown = PathTrace<Cell>::NONE;
   try {
     // The observers are chosen once: the trace, and the tree when the run keeps one.
     const auto run_with = [&](auto& observer_io) {
       if (options_.tree_limit_ == 0) return search.run(observer_io);
-      TreeKeeper<Cell> tree(report_.tree_, options_.tree_limit_, compiled_.tapes_);
+      TreeKeeper<Cell> tree(result_.tree_, options_.tree_limit_, compiled_.tapes_);
       tree.root(search.front());
       if constexpr (std::is_same_v<std::decay_t<decltype(observer_io)>, Silent>) {
         return search.run(tree);
@@ -141,26 +284,30 @@ Outcome NondeterministicTuringMachine::run_search(const std::string& label_i) {
     release_memory_reserve();
     search.give_up_memory();
     search.set_stop(StopReason::memory);
-    report_.out_of_memory_ = true;
+    result_.out_of_memory_ = true;
   }
   if (options_.trace_ == TraceMode::last && !search.empty()) show_last(search, printer, outcome);
   finish_report(search);
+  if (space_time && !space_time->given_up() && !search.empty()) {
+    space_time->record_last<Cell>(search.created() - 1, search.last_created());
+    result_.space_time_ = space_time->picture();
+  }
   if (path && !search.empty()) show_path(search, printer, outcome, path_shown, path_start);
-  if (outcome == Outcome::cut_short) report_limit();
+  if (outcome == Outcome::cut_short) result_limit();
   return outcome;
 }
 
 template <typename Cell>
-void NondeterministicTuringMachine::show_path(Search<Cell>& search_io,
-                                              const TracePrinter& printer_i, Outcome outcome_i,
-                                              std::uint64_t shown_i, ConfigurationQueue& start_io) {
+void Computation::show_path(Search<Cell>& search_io, const TracePrinter& printer_i,
+                            Outcome outcome_i, std::uint64_t shown_i,
+                            ConfigurationQueue& start_io) {
   const std::uint64_t number = search_io.front_number();
   Output& o = out();
   // The configuration the run ended on, as show_last finds it, kept aside while the
   // configurations of the run go. A run that the system's memory stopped would stop a
   // second one too: only that configuration is shown then.
   ConfigurationQueue end;
-  if (compiled_.nondeterministic_ && !report_.out_of_memory_) {
+  if (compiled_.nondeterministic_ && !result_.out_of_memory_) {
     try {
       copy_configuration(search_io.front(), end);
     } catch (const std::bad_alloc&) {
@@ -178,7 +325,7 @@ void NondeterministicTuringMachine::show_path(Search<Cell>& search_io,
   // The second run takes up the same configurations in the same order, up to the one the
   // first ended on: it is not stopped again by what stopped the first, and a bound stops it
   // before it takes up that configuration.
-  const std::uint64_t created = report_.created_;
+  const std::uint64_t created = result_.created_;
   const SearchLimits limits{outcome_i == Outcome::cut_short ? created : created + 1,
                             UINT64_MAX,
                             nullptr,
@@ -200,8 +347,8 @@ void NondeterministicTuringMachine::show_path(Search<Cell>& search_io,
 }
 
 template <typename Cell>
-void NondeterministicTuringMachine::show_last(const Search<Cell>& search_i,
-                                              const TracePrinter& printer_i, Outcome outcome_i) {
+void Computation::show_last(const Search<Cell>& search_i, const TracePrinter& printer_i,
+                            Outcome outcome_i) {
   // The configuration taken up last, or the one at which a bound stopped the run, is
   // the front of the queue: a rejected run ends on the one created last.
   const MachineStatus& status = search_i.front();
@@ -220,49 +367,50 @@ void NondeterministicTuringMachine::show_last(const Search<Cell>& search_i,
 }
 
 template <typename Cell>
-void NondeterministicTuringMachine::finish_report(const Search<Cell>& search_i) {
-  report_.stop_ = search_i.stop();
+void Computation::finish_report(const Search<Cell>& search_i) {
+  result_.stop_ = search_i.stop();
   // The configuration at which a bound stopped the run, when the tree has it.
-  if (report_.stop_ != StopReason::none && search_i.next_number() < report_.tree_.size()) {
-    report_.tree_[search_i.next_number()].fate_ = NodeFate::stopped;
+  if (result_.stop_ != StopReason::none && search_i.next_number() < result_.tree_.size()) {
+    result_.tree_[search_i.next_number()].fate_ = NodeFate::stopped;
   }
-  report_.created_ = search_i.created();
-  report_.taken_up_ = search_i.taken_up();
-  report_.merged_ = search_i.merged();
-  next_id_ = search_i.next_number();
-  time_used_ = search_i.time_used();
-  transition_times_ = search_i.transition_times();
-  report_.output_words_.assign(init_tapes_.size(), {});
-  report_.output_non_blank_cells_.assign(init_tapes_.size(), 0);
-  report_.final_state_ = {};
+  result_.created_ = search_i.created();
+  result_.taken_up_ = search_i.taken_up();
+  result_.merged_ = search_i.merged();
+  result_.next_number_ = search_i.next_number();
+  result_.time_used_ = search_i.time_used();
+  result_.transition_times_ = search_i.transition_times();
+  const std::size_t tapes = compiled_.tapes_;
+  result_.output_words_.assign(tapes, {});
+  result_.output_non_blank_cells_.assign(tapes, 0);
+  result_.final_state_ = {};
   if (search_i.empty()) return;
   const MachineStatus& last = search_i.last_created();
-  report_.final_state_ = all_states_[last.state_];
+  result_.final_state_ = machine_.state_name(last.state_);
   const std::uint8_t* is_blank = compiled_.is_blank_.data();
-  output_size_ = 0;
-  space_used_ = 0;
-  for (std::size_t j = 0; j < init_tapes_.size(); ++j) {
+  result_.output_size_ = 0;
+  result_.space_used_ = 0;
+  for (std::size_t j = 0; j < tapes; ++j) {
     const TapeLayout& t = last.tapes()[j];
     const Cell* cells = last.cells<Cell>(t);
     const WordBounds bounds = output_word_bounds(cells, t.size_, is_blank);
-    output_size_ += bounds.end_ - bounds.first_;
-    space_used_ += t.visited_cells();
-    FileRow& word = report_.output_words_[j];
+    result_.output_size_ += bounds.end_ - bounds.first_;
+    result_.space_used_ += t.visited_cells();
+    FileRow& word = result_.output_words_[j];
     word.reserve(bounds.end_ - bounds.first_, bounds.end_ - bounds.first_);
     std::uint64_t non_blank = 0;
     for (std::size_t i = bounds.first_; i < bounds.end_; ++i) {
-      word.push_back(symbol_text(cells[i]));
+      word.push_back(machine_.symbol_text(cells[i]));
       non_blank += is_blank[cells[i]] == 0 ? 1 : 0;
     }
-    report_.output_non_blank_cells_[j] = non_blank;
+    result_.output_non_blank_cells_[j] = non_blank;
   }
 }
 
-void NondeterministicTuringMachine::report_limit() const {
+void Computation::result_limit() const {
   // A reason added to the enum gets its warning here, or the build fails (-Wswitch).
-  switch (report_.stop_) {
+  switch (result_.stop_) {
     case StopReason::memory:
-      if (report_.out_of_memory_) {
+      if (result_.out_of_memory_) {
         REPORT(warning, "Computation stopped : the system ran out of memory");
       } else {
         REPORT(warning, "Computation stopped : limit of " + to_text(options_.held_bytes_limit_) +
@@ -280,31 +428,6 @@ void NondeterministicTuringMachine::report_limit() const {
       break;
   }
   TM_ASSERT(false && "only a run cut short reports a limit");
-}
-
-bool NondeterministicTuringMachine::get_next_id(std::uint64_t& next_id_o) const {
-  next_id_o = next_id_;
-  return next_id_ < report_.created_;
-}
-
-std::string NondeterministicTuringMachine::run_label(bool long_i) const {
-  const Decimal serial = decimal(serial_no_);
-  const Decimal input = decimal(input_no_);
-  // Made for every run, more than once: one allocation, for the longest label.
-  std::string label;
-  label.reserve(48);
-  if (long_i) {
-    label += actually_nondeterministic_ ? "< NTM #" : "< DTM #";
-    label += serial.view();
-    label += ", Input #";
-  } else {
-    label += "< Run ";
-    label += serial.view();
-    label += '.';
-  }
-  label += input.view();
-  label += " > ";
-  return label;
 }
 
 }  // namespace tesselite

@@ -27,11 +27,14 @@ ChunkData ChunkPool::take() {
   if (free_.empty()) {
     // Slabs start at a large page, so that every large page of one can be one.
     constexpr std::size_t LARGE_PAGE = std::size_t(2) << 20;
-    void* const slab = std::aligned_alloc(LARGE_PAGE, SLAB__BYTES);
+    std::size_t bytes = SLAB__BYTES;
+    void* slab = std::aligned_alloc(LARGE_PAGE, bytes);
+    // Near the system's limit a slab of one chunk may still fit.
+    if (slab == nullptr) slab = std::aligned_alloc(4096, bytes = chunk_bytes_);
     if (slab == nullptr) throw std::bad_alloc();
-    ::madvise(slab, SLAB__BYTES, MADV_HUGEPAGE);
+    if (bytes == SLAB__BYTES) ::madvise(slab, bytes, MADV_HUGEPAGE);
     slabs_.push_back(static_cast<std::byte*>(slab));
-    for (std::size_t offset = SLAB__BYTES; offset >= chunk_bytes_; offset -= chunk_bytes_) {
+    for (std::size_t offset = bytes; offset >= chunk_bytes_; offset -= chunk_bytes_) {
       free_.push_back(static_cast<std::byte*>(slab) + offset - chunk_bytes_);
     }
   }

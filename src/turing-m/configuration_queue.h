@@ -64,6 +64,7 @@ class ConfigurationQueue {
   ConfigurationQueue& operator=(const ConfigurationQueue&) = delete;
   // Moves every block, leaving `other_io` empty.
   // Not noexcept: moving a deque gives the one left behind a new map, which may not fit.
+  // NOLINTNEXTLINE(performance-noexcept-move-constructor)
   ConfigurationQueue(ConfigurationQueue&& other_io)
       : chunks_(std::move(other_io.chunks_)),
         spare_(std::move(other_io.spare_)),
@@ -75,6 +76,7 @@ class ConfigurationQueue {
     other_io.chunks_.clear();
     other_io.spare_ = Chunk{};
   }
+  // NOLINTNEXTLINE(performance-noexcept-move-constructor): as the move above
   ConfigurationQueue& operator=(ConfigurationQueue&& other_io) {
     chunks_ = std::move(other_io.chunks_);
     spare_ = std::move(other_io.spare_);

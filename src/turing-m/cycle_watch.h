@@ -9,6 +9,7 @@
 #include "common/output.h"
 #include "step/compiled_machine.h"
 #include "turing-m/repeats.h"
+#include "turing-m/trace.h"
 
 namespace tesselite {
 
@@ -20,12 +21,13 @@ class TracePrinter;
 // configuration after the last power of two of steps is kept and every later one compared
 // with it. Once one is equal, done() holds and cycle_length() is the length of the cycle.
 template <typename Cell>
-class CycleWatch {
+class CycleWatch : public Observes {
  public:
+  // Every configuration is compared, in order, on one thread.
   static constexpr bool SEES__CHILDREN = false;
 
   CycleWatch(std::size_t tapes_i, const MachineStatus& initial_i) : tapes_(tapes_i) {
-    keep(initial_i);
+    keep_for_comparison(initial_i);
   }
 
   void taken_up(std::uint64_t, const MachineStatus&, const std::uint32_t*) {}
@@ -38,18 +40,13 @@ class CycleWatch {
       return;
     }
     if (steps_ == power_) {
-      keep(child_i);
+      keep_for_comparison(child_i);
       power_ *= 2;
       steps_ = 0;
     }
   }
   void expanded(std::uint64_t, std::uint32_t) {}
   void repeated(const Repeat&) {}
-  // Every configuration is compared in order, on one thread.
-  bool wave_ready() const { return false; }
-  const TracePrinter* wave_printer() const { return nullptr; }
-  Align wave_align() const { return Align::right; }
-  void wave_text(std::string_view, std::uint64_t) {}
 
   bool done() const { return found_; }
   std::uint64_t cycle_length() const { return steps_; }
@@ -58,7 +55,7 @@ class CycleWatch {
   const MachineStatus& kept() const {
     return *reinterpret_cast<const MachineStatus*>(kept_.data());
   }
-  void keep(const MachineStatus& status_i) {
+  void keep_for_comparison(const MachineStatus& status_i) {
     kept_.resize((status_i.bytes_ + 7) / 8);
     std::memcpy(kept_.data(), &status_i, status_i.bytes_);
   }
@@ -69,15 +66,5 @@ class CycleWatch {
   std::uint64_t steps_ = 0;
   bool found_ = false;
 };
-
-// Whether an observer has seen all it looks for, and the run is to stop (see CycleWatch).
-template <typename Observer>
-bool observer_done(const Observer& observer_i) {
-  if constexpr (requires { observer_i.done(); }) {
-    return observer_i.done();
-  } else {
-    return false;
-  }
-}
 
 }  // namespace tesselite

@@ -87,12 +87,12 @@ bool NondeterministicTuringMachine::check_input_words(FileData& input_words_io,
 
 void NondeterministicTuringMachine::show_input_words(const FileData& input_words_i,
                                                      const std::vector<std::int32_t>& init_pos_i,
-                                                     bool with_label_i) const {
+                                                     std::string_view label_i) const {
   TM_ASSERT(input_words_i.size() == init_pos_i.size());
   Output& o = out();
   o << line_end;
-  o << "\t##### " << (with_label_i ? run_label(false) : std::string())
-    << "Input word(s) & head start position(s) on tape(s) #####" << line_end;
+  o << "\t##### " << label_i << "Input word(s) & head start position(s) on tape(s) #####"
+    << line_end;
   for (std::size_t i = 0; i < input_words_i.size(); ++i) {
     o << "Tape#" << i << " : Word = ";
     const FileRow& word = input_words_i[i];
@@ -108,74 +108,6 @@ void NondeterministicTuringMachine::show_input_words(const FileData& input_words
     o << ";  Head pos = " << init_pos_i[i] << line_end;
   }
   o << line_end;
-}
-
-void NondeterministicTuringMachine::init_run() {
-  initial_.clear();
-  next_id_ = 0;
-  report_ = RunReport{};
-  ++input_no_;
-  input_size_ = 0;
-  output_size_ = 0;
-  space_used_ = 0;
-  time_used_ = 0;
-  std::fill(transition_times_.begin(), transition_times_.end(), 0);
-}
-
-template <typename Cell>
-void NondeterministicTuringMachine::push_initial_configuration(
-    const FileData& input_words_i, const std::vector<std::int32_t>& init_pos_i) {
-  const std::size_t tapes = init_tapes_.size();
-  std::size_t bytes = sizeof(MachineStatus) + tapes * sizeof(TapeLayout);
-  for (const FileRow& word : input_words_i) bytes += region_bytes((word.size() + 2) * sizeof(Cell));
-  // Room for the first steps of a branch.
-  if (actually_nondeterministic_) bytes += 8;
-  bytes = ConfigurationQueue::aligned(bytes);
-  TM_ASSERT(bytes <= UINT32_MAX);
-  MachineStatus& initial = *new (initial_.push_back(bytes)) MachineStatus{};
-  initial.bytes_ = std::uint32_t(bytes);
-  initial.state_ = compiled_.initial_state_;
-  TapeLayout* layouts = new (initial.tapes()) TapeLayout[tapes];
-  std::size_t offset = sizeof(MachineStatus) + tapes * sizeof(TapeLayout);
-  for (std::size_t i = 0; i < tapes; ++i) {
-    const FileRow& word = input_words_i[i];
-    const Tape& tape = init_tapes_[i];
-    TM_ASSERT(init_pos_i[i] >= 0 && std::size_t(init_pos_i[i]) < word.size());
-    TM_ASSERT(word.size() < Tape::SEMI_TAPE__MAX_CELLS);
-    TapeLayout& t = layouts[i];
-    t.region_offset_ = std::uint32_t(offset);
-    t.capacity_ = std::uint32_t(word.size() + 2);
-    t.begin_ = 1;
-    t.size_ = std::uint32_t(word.size());
-    t.logical_position_ = init_pos_i[i];
-    // The word's own cells count as used; the head's start cell is one of them.
-    t.first_visited_cell_ = 0;
-    t.last_visited_cell_ = std::int32_t(word.size()) - 1;
-    Cell* cells = initial.region<Cell>(t) + t.begin_;
-    for (std::size_t k = 0; k < word.size(); ++k) {
-      const std::uint32_t id = tape.symbol_id(word[k]);
-      TM_ASSERT(id != Tape::NO__SYMBOL && "input words are checked against the alphabets first");
-      cells[k] = Cell(id);
-    }
-    offset += region_bytes(t.capacity_ * sizeof(Cell));
-    // A word of one blank is how an empty input is written.
-    const bool empty_input = word.size() == 1 && tape.is_empty_symbol(word[0]);
-    if (!empty_input) input_size_ += word.size();
-  }
-}
-
-void NondeterministicTuringMachine::set_initial_configuration(
-    const FileData& input_words_i, const std::vector<std::int32_t>& init_pos_i) {
-  TM_ASSERT(initial_.empty());
-  TM_ASSERT(input_size_ == 0);
-  TM_ASSERT(input_words_i.size() == init_tapes_.size() && init_pos_i.size() == init_tapes_.size());
-  if (compiled_.cell_bytes_ == 1) {
-    push_initial_configuration<std::uint8_t>(input_words_i, init_pos_i);
-  } else if (compiled_.cell_bytes_ == 2) {
-    push_initial_configuration<std::uint16_t>(input_words_i, init_pos_i);
-  } else {
-    push_initial_configuration<std::uint32_t>(input_words_i, init_pos_i);
-  }
 }
 
 }  // namespace tesselite

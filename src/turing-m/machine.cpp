@@ -26,8 +26,6 @@ std::uint32_t state_tag(std::size_t hash_i) {
 
 }  // namespace
 
-thread_local std::uint32_t NondeterministicTuringMachine::machine_counter_s = 0;
-
 NondeterministicTuringMachine::NondeterministicTuringMachine(
     std::uint32_t number_of_tapes_i, FileData descr_i, std::vector<symbol_t> initial_states_i,
     std::vector<symbol_t> halting_states_i, std::vector<symbol_t> internal_states_i,
@@ -38,9 +36,7 @@ NondeterministicTuringMachine::NondeterministicTuringMachine(
       initial_states_(std::move(initial_states_i)),
       halting_states_(std::move(halting_states_i)),
       internal_states_(std::move(internal_states_i)),
-      transitions_(std::move(transitions_i)),
-      transition_times_(transitions_.size(), 0),
-      serial_no_(++machine_counter_s) {
+      transitions_(std::move(transitions_i)) {
   all_states_.reserve(initial_states_.size() + halting_states_.size() + internal_states_.size());
   for (const std::vector<symbol_t>* states :
        {&initial_states_, &halting_states_, &internal_states_}) {
@@ -342,18 +338,6 @@ void NondeterministicTuringMachine::compile_rules() {
 bool NondeterministicTuringMachine::wrote_only_its_definition() const {
   // A valid definition meets no message but the warning of too many tapes.
   return check_results_ && init_tapes_.size() <= MACHINE__BELIEVABLE_TAPES;
-}
-
-void NondeterministicTuringMachine::forget_runs() {
-  initial_ = ConfigurationQueue();
-  input_no_ = 0;
-  next_id_ = 0;
-  report_ = RunReport{};
-  input_size_ = 0;
-  output_size_ = 0;
-  space_used_ = 0;
-  time_used_ = 0;
-  std::fill(transition_times_.begin(), transition_times_.end(), 0);
 }
 
 }  // namespace tesselite

@@ -18,41 +18,27 @@
 #include "interrupt/interrupt.h"
 #include "step/compiled_machine.h"
 #include "threads/ordered_tasks.h"
+#include "turing-m/computation.h"
 #include "turing-m/configuration_queue.h"
 #include "turing-m/search.h"
 #include "turing-m/trace.h"
 
 namespace tesselite {
 
-// When a search shares its configurations out among threads, and in what parts.
-struct WaveShape {
-  // Fewer configurations in the queue are taken up faster on one thread.
-  std::size_t least_configurations_ = 16384;
-  // The fewest configurations one thread takes up as one task: enough that a task costs far
-  // more than handing it out. A large wave has larger tasks, some PARTS__PER_THREAD for each
-  // thread, so that the threads stay evenly busy.
-  std::size_t task_configurations_ = 4096;
-  // The same when the threads write the trace, which costs far more for each configuration.
-  std::size_t least_printed_configurations_ = 512;
-  std::size_t printed_task_configurations_ = 64;
-  // The threads that make the trace's text: more only wait more often for the one that
-  // writes it, and for one another at the end of a wave.
-  std::size_t printing_threads_ = 4;
-};
-
 // Takes up the configurations of a Search on several threads, in waves, with everything
 // the search and its observer see exactly as if one thread had taken them up in order.
 // A wave cuts the queue, but for its last block, into tasks of consecutive blocks, each
 // holding one configuration or standing for the children of one. Each task's thread takes
-// their configurations up on its own: it makes their children into a queue of its own, as
-// the search would, and, for a trace, their text into a text of its own. The caller's
-// thread then takes the tasks in order and replays, configuration by configuration, the
-// checks the search makes before each one (interruption, the bounds on configurations and
-// on held bytes, whether an expansion fits, progress), with the figures the search would
+// their configurations up through the search's own step (Search::take_up, make_children),
+// into a queue of its own, with an observer of its own (the observer's Worker) writing into
+// a text of its own, and records what each came to. The caller's thread then takes the
+// tasks in order and replays, configuration by configuration, the checks the search makes
+// before each one (interruption, the bounds on configurations and on held bytes, whether an
+// expansion fits, progress), through the search's own checks and with the figures it would
 // have at that point; it keeps every configuration up to the first that fails a check or
-// halts, appends their children, writes their text, and leaves that configuration to the
-// search. A run that merges puts each child through the search's own merging, in order. A
-// lone configuration and a small queue stay with the search's own loop.
+// halts, appends their children, hands their text to the observer, and leaves that
+// configuration to the search. A run that merges puts each child through the search's own
+// merging, in order. A lone configuration and a small queue stay with the search's loop.
 template <typename Cell>
 class Waves {
  public:
@@ -80,8 +66,7 @@ class Waves {
 
  private:
   static constexpr std::uint32_t NO__RULE = CompiledMachine::NO__RULE;
-  // In place of a rule: the configuration halts.
-  static constexpr std::uint32_t HALTS = NO__RULE - 1;
+  static constexpr std::uint32_t HALTS = Search<Cell>::HALTS;
   static constexpr std::size_t NONE = SIZE_MAX;
   static constexpr std::size_t PARTS__PER_THREAD = 32;
   // Tasks done ahead of the one taken, for each thread.
@@ -89,7 +74,7 @@ class Waves {
 
   // What taking up one configuration of a task did.
   struct TakenUp {
-    std::uint32_t rule_;   // NO__RULE for a dead end, or HALTS
+    std::uint32_t rule_;   // the rule expanded by, NO__RULE for a dead end, or HALTS
     std::uint32_t bytes_;  // what it counts for in the held bytes
     // The block of each child, as the search's check of an expansion counts it.
     std::uint32_t child_bytes_;
@@ -110,7 +95,7 @@ class Waves {
     std::size_t blocks_ = 0;
     // The child of the first block to take up first, when the block stands for children.
     std::uint32_t first_child_ = 0;
-    // The number of the first configuration, when the threads print.
+    // The number of the first configuration.
     std::uint64_t number_ = 0;
   };
   // What a thread made of a task. Tasks done ahead of the one taken are few, so their
@@ -118,16 +103,15 @@ class Waves {
   // Apart from the results of other threads: each is written by one thread at a time.
   struct alignas(64) Result {
     // The configurations of the task, and those taken up: fewer when one halts or memory
-    // ran out.
+    // ran out, which `out_of_memory_` tells.
     std::size_t count_ = 0;
     std::size_t done_ = 0;
+    bool out_of_memory_ = false;
     std::vector<TakenUp> taken_;
     ConfigurationQueue children_;
     std::string text_;
-    // Where the text of each configuration ends, and where its part before its rule lines
-    // (the configuration itself) ends: only with a printer.
+    // Where the text of each configuration ends: only when the threads write text.
     std::vector<std::size_t> text_ends_;
-    std::vector<std::size_t> shown_ends_;
     // The same in all, for keeping the whole task at once: the rules applied, each with
     // the run of consecutive configurations it expanded; the children in all; the blocks
     // of the task; and, from the held bytes before the first configuration, the most they
@@ -143,11 +127,11 @@ class Waves {
     void reset() {
       count_ = 0;
       done_ = 0;
+      out_of_memory_ = false;
       taken_.clear();
       children_.clear();
       text_.clear();
       text_ends_.clear();
-      shown_ends_.clear();
       rule_runs_.clear();
       child_count_ = 0;
       bytes_ = 0;
@@ -161,15 +145,10 @@ class Waves {
     std::vector<std::uint32_t> heads_;
     // A configuration made from the block that stands for it.
     std::vector<std::uint64_t> made_;
-    std::optional<TracePrinter> printer_;
     std::string idle_text_;
     std::unique_ptr<Output> out_;
   };
 
-  // Whether a signal stops the search now, as its loop sees it.
-  static bool stopped_by_signal(const Search<Cell>& search_i) {
-    return search_i.limits_.interruptible_ && interrupted();
-  }
   // The children of a configuration taken up.
   std::uint32_t children(const TakenUp& taken_i) const {
     return taken_i.rule_ < HALTS ? machine_.alternatives(taken_i.rule_) : 0;
@@ -182,21 +161,25 @@ class Waves {
                : 1;
   }
   // Cuts the blocks of the queue but its last into parts of about `least_i` or more
-  // configurations; numbers them when `number_i`.
-  void make_parts(const Search<Cell>& search_i, std::size_t least_i, bool number_i);
-  void take_up(const Search<Cell>& search_i, std::size_t task_i, Worker& worker_io, bool print_i,
-               bool lean_i, Align align_i);
+  // configurations, numbered.
+  void make_parts(const Search<Cell>& search_i, std::size_t least_i);
+  // Takes up the configurations of task `task_i` on the calling thread, with observers made
+  // from `prototype_i`.
+  template <typename WorkerObserver>
+  void take_up_task(const Search<Cell>& search_i, std::size_t task_i, Worker& worker_io,
+                    const WorkerObserver& prototype_i);
   // Replays the search's checks over the task's configurations and keeps those that pass;
   // true when all of them did.
   template <typename Observer>
-  bool keep(Search<Cell>& search_io, Observer& observer_io, const Part& part_i, Result& result_io,
-            bool text_i);
+  bool keep_task(Search<Cell>& search_io, Observer& observer_io, const Part& part_i,
+                 Result& result_io, bool text_i);
   // The same for a search that merges, each configuration through the search itself.
   template <typename Observer>
-  bool keep_merging(Search<Cell>& search_io, Observer& observer_io, Result& result_io, bool text_i);
+  bool keep_task_merging(Search<Cell>& search_io, Observer& observer_io, Result& result_io,
+                         bool text_i);
   // Whether every configuration of the task passes every check, with no level beginning
   // among them: the task can be kept as a whole.
-  bool keeps_whole(const Search<Cell>& search_i, const Result& result_i) const;
+  bool can_keep_whole(const Search<Cell>& search_i, const Result& result_i) const;
   // Makes the progress reports due among the configurations of a task kept whole, and
   // returns NONE; or, when the run is interrupted after one, the configuration it came
   // before, with the reports up to it made and the search's figures as they were.
@@ -221,14 +204,16 @@ class Waves {
 template <typename Cell>
 template <typename Observer>
 bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
-  const TracePrinter* printer = observer_io.wave_printer();
+  using WorkerObserver = typename Observer::Worker;
+  // The threads write the trace's text: far more work for each configuration.
+  constexpr bool TEXT = WorkerObserver::SHOWS__STEPS;
   const std::size_t least =
-      printer != nullptr ? shape_.least_printed_configurations_ : shape_.least_configurations_;
+      TEXT ? shape_.least_printed_configurations_ : shape_.least_configurations_;
   if (search_io.created_ - search_io.dropped_ < std::max<std::size_t>(least, 2) ||
-      search_io.queue_.size() < 2 || !observer_io.wave_ready()) {
+      search_io.queue_.size() < 2) {
     return false;
   }
-  TM_ASSERT(search_io.dropped_ == search_io.next_id_);
+  TM_ASSERT(search_io.dropped_ == search_io.figures_.next_id_);
   if (!tasks_) {
     tasks_.emplace(threads_);
     // The same threads' state serves the few threads that print.
@@ -240,15 +225,11 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
     results_.resize(AHEAD__PER_THREAD * tasks_->workers());
     for (Result& result : results_) result.children_ = ConfigurationQueue(&pool_);
   }
-  make_parts(search_io,
-             printer != nullptr ? shape_.printed_task_configurations_ : shape_.task_configurations_,
-             printer != nullptr);
+  make_parts(search_io, TEXT ? shape_.printed_task_configurations_ : shape_.task_configurations_);
   if (part_count_ == 0) return false;
-  const Align align = observer_io.wave_align();
-  if (printer != nullptr) {
-    printer->prepare(align);
+  const WorkerObserver prototype = observer_io.worker();
+  if constexpr (TEXT) {
     for (Worker& worker : workers_) {
-      if (!worker.printer_) worker.printer_.emplace(*printer);
       if (!worker.out_) worker.out_ = std::make_unique<Output>(&worker.idle_text_);
     }
   }
@@ -260,14 +241,16 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
   search_io.queue_.set_pool(&pool_);
   bool all_kept = true;
   std::exception_ptr failure;
-  const std::function<void(std::size_t, unsigned)> work = [&](std::size_t t, unsigned w) {
-    take_up(search_io, t, workers_[w], printer != nullptr, lean_, align);
+  const std::function<void(std::size_t, unsigned)> take_up = [&](std::size_t t, unsigned w) {
+    take_up_task(search_io, t, workers_[w], prototype);
   };
-  const std::function<bool(std::size_t)> take = [&](std::size_t t) {
+  const std::function<bool(std::size_t)> keep_next = [&](std::size_t t) {
     Result& result = results_[t % results_.size()];
     try {
-      all_kept = merging ? keep_merging(search_io, observer_io, result, printer)
-                         : keep(search_io, observer_io, parts_[t], result, printer != nullptr);
+      all_kept = merging ? keep_task_merging(search_io, observer_io, result, TEXT)
+                         : keep_task(search_io, observer_io, parts_[t], result, TEXT);
+      // Never a retry: a thread that ran out of memory ends the run there.
+      if (result.out_of_memory_) throw std::bad_alloc();
     } catch (...) {
       failure = std::current_exception();
       all_kept = false;
@@ -277,9 +260,9 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
     return all_kept;
   };
   // The tasks of a trace are short.
-  OrderedTasks& tasks = printer != nullptr ? *printing_tasks_ : *tasks_;
-  tasks.run(part_count_, std::min(results_.size(), AHEAD__PER_THREAD * tasks.workers()),
-            printer != nullptr, work, take);
+  OrderedTasks& tasks = TEXT ? *printing_tasks_ : *tasks_;
+  tasks.run(part_count_, std::min(results_.size(), AHEAD__PER_THREAD * tasks.workers()), TEXT,
+            take_up, keep_next);
   search_io.queue_.set_pool(nullptr);
   for (Result& result : results_) result.reset();
   if (failure) std::rethrow_exception(failure);
@@ -287,7 +270,7 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
 }
 
 template <typename Cell>
-void Waves<Cell>::make_parts(const Search<Cell>& search_i, std::size_t least_i, bool number_i) {
+void Waves<Cell>::make_parts(const Search<Cell>& search_i, std::size_t least_i) {
   const ConfigurationQueue& queue = search_i.queue_;
   // The configurations of a block on average, to cut parts by blocks; the queue's last block
   // is left out, so that the search never finds itself with a lone configuration in the
@@ -299,7 +282,7 @@ void Waves<Cell>::make_parts(const Search<Cell>& search_i, std::size_t least_i, 
   const std::size_t part_blocks =
       std::max<std::size_t>(1, size * queue.size() / configurations_in_all);
   part_count_ = 0;
-  std::uint64_t number = search_i.next_id_;
+  std::uint64_t number = search_i.figures_.next_id_;
   const MachineStatus& front = search_i.front_block();
   std::uint32_t first_child = front.stands_for_children() ? front.next_child_ : 0;
   Part* part = nullptr;
@@ -325,13 +308,11 @@ void Waves<Cell>::make_parts(const Search<Cell>& search_i, std::size_t least_i, 
       part->spans_.push_back({span.begin, taken});
       part->blocks_ += taken;
       span.blocks -= taken;
-      if (number_i || span.blocks > 0) {
-        for (std::size_t i = 0; i < taken; ++i) {
-          const auto& block = *reinterpret_cast<const MachineStatus*>(span.begin);
-          if (number_i) number += configurations(block, first_child == 0 ? 1 : first_child);
-          first_child = 0;
-          span.begin += block.bytes_;
-        }
+      for (std::size_t i = 0; i < taken; ++i) {
+        const auto& block = *reinterpret_cast<const MachineStatus*>(span.begin);
+        number += configurations(block, first_child == 0 ? 1 : first_child);
+        first_child = 0;
+        span.begin += block.bytes_;
       }
       first_child = 0;
     }
@@ -339,15 +320,16 @@ void Waves<Cell>::make_parts(const Search<Cell>& search_i, std::size_t least_i, 
 }
 
 template <typename Cell>
-void Waves<Cell>::take_up(const Search<Cell>& search_i, std::size_t task_i, Worker& worker_io,
-                          bool print_i, bool lean_i, Align align_i) {
+template <typename WorkerObserver>
+void Waves<Cell>::take_up_task(const Search<Cell>& search_i, std::size_t task_i, Worker& worker_io,
+                               const WorkerObserver& prototype_i) {
   if (task_i > last_needed_.load(std::memory_order_relaxed)) return;
+  constexpr bool TEXT = WorkerObserver::SHOWS__STEPS;
   const Part& part = parts_[task_i];
   Result& result = results_[task_i % results_.size()];
   const Stepper<Cell> stepper(machine_);
   std::uint32_t* const heads = worker_io.heads_.data();
-  Output* const o = print_i ? worker_io.out_.get() : nullptr;
-  const TracePrinter* const printer = o != nullptr ? &*worker_io.printer_ : nullptr;
+  Output* const o = TEXT ? worker_io.out_.get() : nullptr;
   // The sums are kept here while the task is taken up: what a step writes may alias any
   // member of the result.
   std::size_t count = 0;
@@ -359,10 +341,8 @@ void Waves<Cell>::take_up(const Search<Cell>& search_i, std::size_t task_i, Work
   std::int64_t most_check_rise = INT64_MIN;
   std::uint32_t first_child = part.first_child_;
   try {
-    if (o != nullptr) {
-      o->capture_into(&result.text_);
-      o->set_align(align_i);
-    }
+    if constexpr (TEXT) o->capture_into(&result.text_);
+    WorkerObserver observer = TEXT ? prototype_i.at(*o, part.number_) : prototype_i;
     bool halted = false;
     for (auto span = part.spans_.begin(); span != part.spans_.end() && !halted; ++span) {
       const std::byte* next_block = span->begin;
@@ -377,10 +357,7 @@ void Waves<Cell>::take_up(const Search<Cell>& search_i, std::size_t task_i, Work
         for (; !halted && k <= last_k; ++k) {
           if (result.taken_.size() == count) {
             result.taken_.resize(std::max<std::size_t>(64, 2 * count));
-            if (o != nullptr) {
-              result.text_ends_.resize(result.taken_.size());
-              result.shown_ends_.resize(result.taken_.size());
-            }
+            if (TEXT) result.text_ends_.resize(result.taken_.size());
           }
           const std::size_t i = count++;
           most_rise = std::max(most_rise, rise);
@@ -389,27 +366,30 @@ void Waves<Cell>::take_up(const Search<Cell>& search_i, std::size_t task_i, Work
           taken.child_bytes_ = 0;
           taken.children_before_ = child_count;
           taken.rise_before_ = rise;
-          const std::uint32_t alternative =
-              stands ? machine_.first_alternative_[block.children_rule_] + k - 1 : 0;
-          if (stands && printer == nullptr && !stepper.halts(machine_.next_states_[alternative])) {
-            // A child that would be a dead end, in a run that shows nothing of it, is
-            // counted and passed without being made.
-            stepper.peek_heads(block, alternative, heads);
-            if (stepper.find(machine_.next_states_[alternative], heads) == NO__RULE) {
-              taken.rule_ = NO__RULE;
-              taken.bytes_ = std::uint32_t(search_i.child_bytes(block, k));
-              rise -= std::int64_t(taken.bytes_);
-              done = i + 1;
-              continue;
-            }
+          if (!TEXT && stands && search_i.child_is_dead_end(stepper, block, k, heads)) {
+            // As the search passes it: counted, never made.
+            taken.rule_ = NO__RULE;
+            taken.bytes_ = std::uint32_t(search_i.child_bytes(block, k));
+            rise -= std::int64_t(taken.bytes_);
+            done = i + 1;
+            continue;
           }
           if (stands) search_i.make_child(block, k, worker_io.made_);
           const MachineStatus& status =
               stands ? *reinterpret_cast<const MachineStatus*>(worker_io.made_.data()) : block;
           taken.bytes_ = status.bytes_;
-          if (stepper.halts(status)) {
+          std::int64_t children_bytes = 0;
+          const std::uint32_t rule = search_i.take_up(
+              stepper, status, part.number_ + i, heads, observer, [&](std::uint32_t r) {
+                taken.child_bytes_ = std::uint32_t(search_i.expansion_child_bytes(status, r));
+                children_bytes = std::int64_t(
+                    search_i.make_children(result.children_, stepper, status, part.number_ + i, r,
+                                           lean_, observer, worker_io.made_));
+                return true;
+              });
+          taken.rule_ = rule;
+          if (rule == HALTS) {
             // The configurations after it are not taken up: it ends the run.
-            taken.rule_ = HALTS;
             done = i + 1;
             std::size_t needed = last_needed_.load(std::memory_order_relaxed);
             while (task_i < needed && !last_needed_.compare_exchange_weak(needed, task_i)) {
@@ -417,43 +397,8 @@ void Waves<Cell>::take_up(const Search<Cell>& search_i, std::size_t task_i, Work
             halted = true;
             break;
           }
-          stepper.read_heads(status, heads);
-          const std::uint32_t rule = stepper.find(status.state_, heads);
-          taken.rule_ = rule;
-          if (printer != nullptr) {
-            const std::uint64_t number = part.number_ + i;
-            printer->show_configuration<Cell>(*o, number, decimal(number).view(), status);
-            result.shown_ends_[i] = result.text_.size() + o->buffered();
-          }
-          std::int64_t children_bytes = 0;
-          if (rule == NO__RULE) {
-            if (printer != nullptr) {
-              printer->show_applied_rules(*o, NO__RULE);
-              printer->show_dead_end(*o, status, heads);
-            }
-          } else {
-            const std::uint32_t first = machine_.first_alternative_[rule];
+          if (rule != NO__RULE) {
             const std::uint32_t alternatives = machine_.alternatives(rule);
-            taken.child_bytes_ = std::uint32_t(search_i.block_bytes(
-                status, Search<Cell>::CHILD__ROOM, machine_.branch_room(alternatives)));
-            if (lean_i && alternatives > 1) {
-              // Kept once for all its children, as the search keeps it.
-              MachineStatus& kept = search_i.push_copy(result.children_, stepper, status, 0, 0);
-              kept.children_rule_ = rule;
-              kept.next_child_ = 1;
-              for (std::uint32_t c = 1; c <= alternatives; ++c) {
-                children_bytes += std::int64_t(search_i.child_bytes(kept, c));
-              }
-            } else {
-              for (std::uint32_t c = 1; c <= alternatives; ++c) {
-                MachineStatus& child =
-                    search_i.push_copy(result.children_, stepper, status, Search<Cell>::CHILD__ROOM,
-                                       machine_.branch_room(c));
-                stepper.apply(child, first + c - 1, c);
-                children_bytes += child.bytes_;
-              }
-            }
-            if (printer != nullptr) printer->show_applied_rules(*o, rule);
             most_check_rise =
                 std::max(most_check_rise,
                          rise + std::int64_t(alternatives) * std::int64_t(taken.child_bytes_));
@@ -465,14 +410,15 @@ void Waves<Cell>::take_up(const Search<Cell>& search_i, std::size_t task_i, Work
             }
           }
           rise += children_bytes - std::int64_t(taken.bytes_);
-          if (o != nullptr) result.text_ends_[i] = result.text_.size() + o->buffered();
+          if constexpr (TEXT) result.text_ends_[i] = result.text_.size() + o->buffered();
           done = i + 1;
         }
       }
     }
   } catch (const std::bad_alloc&) {
-    // The configurations taken up before stand; the search meets the shortage itself at
-    // the next one.
+    // The configurations taken up before stand; the run then stops as one thread stops
+    // when the system runs out of memory.
+    result.out_of_memory_ = true;
   }
   result.count_ = count;
   result.done_ = done;
@@ -481,12 +427,13 @@ void Waves<Cell>::take_up(const Search<Cell>& search_i, std::size_t task_i, Work
   result.most_rise_ = most_rise;
   result.most_check_rise_ = most_check_rise;
   result.rise_ = rise;
-  if (o != nullptr) {
+  if constexpr (TEXT) {
     try {
       o->capture_into(&worker_io.idle_text_);
     } catch (const std::bad_alloc&) {
       // The text that did not fit is the text of configurations not kept.
       result.done_ = 0;
+      result.out_of_memory_ = true;
     }
     worker_io.idle_text_.clear();
   }
@@ -494,9 +441,8 @@ void Waves<Cell>::take_up(const Search<Cell>& search_i, std::size_t task_i, Work
 
 template <typename Cell>
 template <typename Observer>
-bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, const Part& part_i,
-                       Result& result_io, bool text_i) {
-  const SearchLimits& limits = s.limits_;
+bool Waves<Cell>::keep_task(Search<Cell>& s, Observer& observer_io, const Part& part_i,
+                            Result& result_io, bool text_i) {
   const std::size_t count = result_io.count_;
   std::uint64_t created = s.created();
   const std::size_t held_before = s.held_bytes();
@@ -505,14 +451,11 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, const Part& part_
   // The progress reports made here: a report may see to it that the run is interrupted
   // right after the configuration it comes before.
   std::size_t reported = NONE;
-  if (keeps_whole(s, result_io) && (reported = report_progress(s, result_io)) == NONE) {
+  if (can_keep_whole(s, result_io) && (reported = report_progress(s, result_io)) == NONE) {
     // Every check passes for every configuration of the task: no need to replay them one
     // by one.
-    if (text_i) observer_io.wave_text(result_io.text_, s.next_id_ + count);
-    for (const auto& [rule, runs] : result_io.rule_runs_) s.transition_times_[rule] += runs;
-    if (!result_io.rule_runs_.empty()) s.time_used_ = std::max(s.time_used_, s.depth_ + 1);
-    s.taken_up_ += count;
-    s.next_id_ += count;
+    if (text_i) observer_io.worker_text(result_io.text_, s.figures_.next_id_ + count);
+    s.figures_.take_up_in_level(count, result_io.rule_runs_);
     s.dropped_ += count;
     s.created_ += result_io.child_count_;
     s.held_bytes_ = std::size_t(std::int64_t(s.held_bytes_) + result_io.rise_);
@@ -529,41 +472,34 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, const Part& part_
     // The checks of the search's loop, in its order, with its figures at this point.
     if (taken.rule_ == HALTS) break;
     // A signal raised by a report made here comes after the configuration it came before.
-    const bool signalled = stopped_by_signal(s) && (reported == NONE || kept > reported);
-    if (signalled || created >= limits.configuration_limit_ || held >= limits.held_bytes_limit_) {
+    const bool signalled = s.stopped_by_signal() && (reported == NONE || kept > reported);
+    if (signalled || s.limit_reached(created, held) != StopReason::none) break;
+    if (taken.rule_ != NO__RULE && !s.expansion_fits(held, children(taken), taken.child_bytes_)) {
       break;
     }
-    if (taken.rule_ != NO__RULE &&
-        held + std::size_t(children(taken)) * taken.child_bytes_ > limits.held_bytes_limit_) {
-      break;
-    }
-    if (limits.progress_ != nullptr &&
-        s.taken_up_ - s.progress_taken_up_ >= Search<Cell>::PROGRESS__STEPS) {
-      s.progress_taken_up_ = s.taken_up_;
+    if (s.progress_due()) {
       if (reported == NONE || kept > reported) {
-        (*limits.progress_)({limits.label_, created, s.taken_up_, s.depth_, held});
+        s.report_progress(created, held);
+      } else {
+        s.progress_taken_up_ = s.figures_.taken_up_;
       }
     }
-    if (s.next_id_ == s.next_level_start_) {
-      if (s.next_id_ != 0) ++s.depth_;
-      s.next_level_start_ = created;
-    }
-    ++s.taken_up_;
+    s.figures_.take_up(created);
     if (taken.rule_ != NO__RULE) {
-      ++s.transition_times_[taken.rule_];
-      s.time_used_ = std::max(s.time_used_, s.depth_ + 1);
+      s.figures_.count_expansion(taken.rule_);
       created += children(taken);
       child_blocks += lean_ ? 1 : children(taken);
     }
-    ++s.next_id_;
+    ++s.figures_.next_id_;
     if (taken.last_of_block()) ++blocks;
     held = std::size_t(std::int64_t(held_before) + (kept + 1 < result_io.done_
                                                         ? result_io.taken_[kept + 1].rise_before_
                                                         : result_io.rise_));
   }
   if (text_i && kept > 0) {
-    observer_io.wave_text(
-        std::string_view(result_io.text_).substr(0, result_io.text_ends_[kept - 1]), s.next_id_);
+    observer_io.worker_text(
+        std::string_view(result_io.text_).substr(0, result_io.text_ends_[kept - 1]),
+        s.figures_.next_id_);
   }
   result_io.children_.keep_first(child_blocks, [](const std::byte* block_i) {
     return std::size_t(reinterpret_cast<const MachineStatus*>(block_i)->bytes_);
@@ -589,14 +525,14 @@ bool Waves<Cell>::keep(Search<Cell>& s, Observer& observer_io, const Part& part_
   s.dropped_ += kept;
   s.created_ = created;
   s.held_bytes_ = held;
-  TM_ASSERT(s.dropped_ == s.next_id_);
+  TM_ASSERT(s.dropped_ == s.figures_.next_id_);
   return kept == count;
 }
 
 template <typename Cell>
 template <typename Observer>
-bool Waves<Cell>::keep_merging(Search<Cell>& s, Observer& observer_io, Result& result_io,
-                               bool text_i) {
+bool Waves<Cell>::keep_task_merging(Search<Cell>& s, Observer& observer_io, Result& result_io,
+                                    bool text_i) {
   // The children in order, through the chunks of the task's queue.
   const ConfigurationQueue& made = result_io.children_;
   std::size_t chunk = 0;
@@ -610,75 +546,76 @@ bool Waves<Cell>::keep_merging(Search<Cell>& s, Observer& observer_io, Result& r
   };
   const std::string_view text = result_io.text_;
   std::size_t text_begin = 0;
-  const auto write_text = [&](std::size_t end_i) {
-    if (!text_i) return;
-    observer_io.wave_text(text.substr(text_begin, end_i - text_begin), s.next_id_ + 1);
-    text_begin = end_i;
-  };
   std::size_t kept = 0;
   for (; kept < result_io.done_; ++kept) {
     const TakenUp& taken = result_io.taken_[kept];
     if (taken.rule_ == HALTS) break;
     // The search's loop, with the configuration's children and text made by its thread.
-    s.pass_repeats(s.next_id_, observer_io);
+    s.pass_repeats(s.figures_.next_id_, observer_io);
     if (s.bound_reached() != StopReason::none) break;
     if (s.progress_due()) s.report_progress();
-    s.enter_level();
-    ++s.taken_up_;
-    s.repeats_->taken_up(s.next_id_);
-    if (text_i) write_text(result_io.shown_ends_[kept]);
+    // An expansion that would pass the memory bound is left to the search, which stops at it.
+    if (taken.rule_ != NO__RULE &&
+        !s.expansion_fits(s.held_bytes(), children(taken), taken.child_bytes_)) {
+      break;
+    }
+    const std::uint64_t number = s.figures_.next_id_;
+    s.figures_.take_up(s.created());
+    s.repeats_->taken_up(number);
+    if (text_i) {
+      observer_io.worker_text(text.substr(text_begin, result_io.text_ends_[kept] - text_begin),
+                              number + 1);
+      text_begin = result_io.text_ends_[kept];
+    }
     if (taken.rule_ != NO__RULE) {
-      if (!s.expansion_fits(taken.rule_)) {
-        s.stop_ = StopReason::memory;
-        return false;
-      }
-      s.count_expansion(taken.rule_);
+      s.figures_.count_expansion(taken.rule_);
       for (std::uint32_t k = 1; k <= children(taken); ++k) {
         s.merge_child(next_child(), taken.rule_, k, observer_io);
       }
     }
-    if (text_i) write_text(result_io.text_ends_[kept]);
-    ++s.next_id_;
+    ++s.figures_.next_id_;
     s.pass_taken_up();
   }
   return kept == result_io.count_;
 }
 
 template <typename Cell>
-bool Waves<Cell>::keeps_whole(const Search<Cell>& s, const Result& result_i) const {
-  const SearchLimits& limits = s.limits_;
+bool Waves<Cell>::can_keep_whole(const Search<Cell>& s, const Result& result_i) const {
   const std::size_t count = result_i.count_;
   if (result_i.done_ != count || result_i.taken_[count - 1].rule_ == HALTS) return false;
-  const std::uint64_t last = s.next_id_ + count - 1;
-  if (s.next_level_start_ >= s.next_id_ && s.next_level_start_ <= last) return false;
+  const StepFigures& f = s.figures_;
+  const std::uint64_t last = f.next_id_ + count - 1;
+  if (f.next_level_start_ >= f.next_id_ && f.next_level_start_ <= last) return false;
   // Interruption is seen between tasks here: a signal comes at no particular configuration.
-  if (stopped_by_signal(s)) return false;
-  if (s.created() + result_i.taken_[count - 1].children_before_ >= limits.configuration_limit_) {
+  if (s.stopped_by_signal()) return false;
+  if (s.limit_reached(s.created() + result_i.taken_[count - 1].children_before_, 0) !=
+      StopReason::none) {
     return false;
   }
   const auto held = std::int64_t(s.held_bytes());
-  const auto bound = std::int64_t(std::min<std::uint64_t>(limits.held_bytes_limit_, INT64_MAX / 2));
+  const auto bound =
+      std::int64_t(std::min<std::uint64_t>(s.limits_.held_bytes_limit_, INT64_MAX / 2));
   if (held + result_i.most_rise_ >= bound) return false;
   return result_i.most_check_rise_ == INT64_MIN || held + result_i.most_check_rise_ <= bound;
 }
 
 template <typename Cell>
 std::size_t Waves<Cell>::report_progress(Search<Cell>& s, const Result& result_i) const {
-  const SearchLimits& limits = s.limits_;
-  if (limits.progress_ == nullptr) return NONE;
+  if (s.limits_.progress_ == nullptr) return NONE;
   constexpr std::uint64_t STEPS = Search<Cell>::PROGRESS__STEPS;
-  // Before configuration i of the task the search has taken up s.taken_up_ + i.
+  // Before configuration i of the task the search has taken up taken_up + i.
+  const std::uint64_t taken_up = s.figures_.taken_up_;
   const std::uint64_t created = s.created();
   const std::size_t held = s.held_bytes();
   std::uint64_t i =
-      s.taken_up_ - s.progress_taken_up_ >= STEPS ? 0 : s.progress_taken_up_ + STEPS - s.taken_up_;
+      taken_up - s.progress_taken_up_ >= STEPS ? 0 : s.progress_taken_up_ + STEPS - taken_up;
   std::uint64_t last_report = s.progress_taken_up_;
   for (; i < result_i.count_; i += STEPS) {
     const TakenUp& taken = result_i.taken_[i];
-    last_report = s.taken_up_ + i;
-    (*limits.progress_)({limits.label_, created + taken.children_before_, s.taken_up_ + i, s.depth_,
-                         std::size_t(std::int64_t(held) + taken.rise_before_)});
-    if (stopped_by_signal(s)) return std::size_t(i);
+    last_report = taken_up + i;
+    s.tell_progress(taken_up + i, created + taken.children_before_,
+                    std::size_t(std::int64_t(held) + taken.rise_before_));
+    if (s.stopped_by_signal()) return std::size_t(i);
   }
   s.progress_taken_up_ = last_report;
   return NONE;

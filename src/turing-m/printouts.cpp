@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <numeric>
 
 #include "common/check.h"
 #include "common/output.h"
@@ -15,8 +14,6 @@ constexpr std::size_t STATES__LABEL_WIDTH = 15;
 
 // Rule numbers in a rule line: right-aligned in this many characters, longer ones whole.
 constexpr std::size_t RULE_LINE__NUMBER_WIDTH = 4;
-// The figures of a resource report are right-aligned in this many characters.
-constexpr std::size_t FIGURE__WIDTH = 10;
 
 void append_right_aligned(std::string& text_io, std::string_view text, std::size_t width) {
   if (text.size() < width) text_io.append(width - text.size(), ' ');
@@ -85,10 +82,11 @@ void NondeterministicTuringMachine::show_alphabet_definition() const {
 void NondeterministicTuringMachine::show_transitions() const {
   Output& o = out();
   o << "\t   ====== Transition Rules Definition ======" << line_end;
+  std::string scratch;
   for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
     exit_if_interrupted();
     for (std::size_t k = 1; k <= rule_entries_[r]->second.size(); ++k) {
-      o << rule_line(r, k, rule_line_) << line_end;
+      o << rule_line(r, k, scratch) << line_end;
     }
   }
   o << line_end;
@@ -154,12 +152,13 @@ void NondeterministicTuringMachine::prepare_applied_rule_texts(std::size_t limit
   std::vector<std::uint32_t>().swap(applied_text_starts_);
   // Sizes first, so that the block is made once at its size, and not at all when too large.
   std::size_t total_bytes = 0;
+  std::string line;
   for (std::size_t r = 0; r < rule_entries_.size(); ++r) {
     exit_if_interrupted();
     for (std::size_t k = 1; k <= rule_entries_[r]->second.size(); ++k) {
-      rule_line_.clear();
-      append_rule_line(rule_line_, r, k);
-      total_bytes += rule_line_.size();
+      line.clear();
+      append_rule_line(line, r, k);
+      total_bytes += line.size();
       if (total_bytes > limit_i) return;
     }
   }
@@ -176,96 +175,14 @@ void NondeterministicTuringMachine::prepare_applied_rule_texts(std::size_t limit
   }
 }
 
-void NondeterministicTuringMachine::make_trace_texts() {
-  if (!state_lines_.empty()) return;
-  state_lines_.reserve(all_states_.size());
-  for (const symbol_t& state : all_states_) {
-    exit_if_interrupted();
-    state_lines_.push_back(" -----\n\tState  : " + state + "\nTape#0 : ");
-  }
-}
-
-void NondeterministicTuringMachine::show_verdict(std::string_view verdict_i) const {
-  const std::string label = run_label(true);
-  constexpr std::string_view OPENING = "--- ";
-  constexpr std::string_view RESULT = " Result : Input word(s) ";
-  constexpr std::string_view CLOSING = " ---";
-  const std::size_t width =
-      OPENING.size() + label.size() + RESULT.size() + verdict_i.size() + CLOSING.size();
-  Output& o = out();
-  const auto rule = [&o, width] {
-    o << "   ";
-    for (std::size_t i = 0; i < width; ++i) o << '-';
-    o << line_end;
-  };
-  o << line_end;
-  rule();
-  o << "   " << OPENING << label << RESULT << verdict_i << CLOSING << line_end;
-  rule();
-  o << line_end;
-}
-
-void NondeterministicTuringMachine::show_resource_report() const {
-  const std::string label = run_label(true);
-  constexpr std::string_view TITLE = " Resource Report";
-  // Each run writes one: its lines go straight out, with no text made for them.
-  Output& o = out();
-  o << "   " << label << TITLE << '\n' << "   ";
-  for (std::size_t i = 0; i < label.size() + TITLE.size(); ++i) o << '-';
-  o << '\n';
-  const auto figure = [&o, &label](std::string_view caption, std::uint64_t value,
-                                   std::string_view unit) {
-    const Decimal digits = decimal(value);
-    o << "   " << label << " * " << caption;
-    for (std::size_t i = digits.size; i < FIGURE__WIDTH; ++i) o << ' ';
-    o << digits.view() << unit << '\n';
-  };
-  figure("Input size    : ", input_size_, " symbols");
-  figure("Output size   : ", output_size_, " symbols");
-  figure("TM-Space used : ", space_used_, " cells");
-  figure("TM-Time used  : ", time_used_,
-         actually_nondeterministic_ ? " (smart) transitions" : " transitions");
-  if (options_.merge_) figure("Merged        : ", last_run().merged_, " configurations");
-  o << line_end << line_end << line_end;
-}
-
-void NondeterministicTuringMachine::show_statistics() const {
-  constexpr std::string_view text_statistics = "Statistics";
-  constexpr std::string_view text_transition = "Transition";
-  constexpr std::string_view text_rules = "Rules";
-  constexpr std::string_view text_times = "Times";
-  constexpr std::string_view text_total = "Total";
-  constexpr std::string_view text_colon = ":";
-  constexpr std::size_t name_width = std::max(text_statistics.size(), text_transition.size());
-  constexpr std::size_t inner_width = name_width + 8;
-  constexpr std::size_t the_size3 = (inner_width - 1) / 2;
-  constexpr std::size_t the_size4 = inner_width - the_size3 - 1;
-  static_assert(text_rules.size() < (the_size3 - 1));
-  static_assert(text_times.size() < (the_size4 - 1));
-
-  Output& o = out();
-  const std::string_view margin = "\t      |";
-  constexpr std::string_view equals_line = "==================";
-  constexpr std::string_view hyphens_line = "------------------";
-  static_assert(equals_line.size() == inner_width && hyphens_line.size() == inner_width);
-  const auto row = [&](std::string_view left, std::string_view right) {
-    o << margin << right_field(left, the_size3 - 1) << ' ' << text_colon
-      << right_field(right, the_size4 - 1) << ' ' << '|' << line_end;
-  };
-  o << margin << equals_line << '|' << line_end;
-  o << margin << "--- " << left_field(text_statistics, name_width) << " ---|" << line_end;
-  o << margin << "... " << left_field(text_transition, name_width) << " ...|" << line_end;
-  o << margin << hyphens_line << '|' << line_end;
-  row(text_rules, text_times);
-  o << margin << hyphens_line << '|' << line_end;
-  for (std::size_t i = 0; i < transition_times_.size(); ++i) {
-    row(decimal(i).view(), decimal(transition_times_[i]).view());
-  }
-  o << margin << hyphens_line << '|' << line_end;
-  const std::uint64_t total =
-      std::accumulate(transition_times_.begin(), transition_times_.end(), std::uint64_t(0));
-  row(text_total, decimal(total).view());
-  o << margin << equals_line << '|' << line_end;
+void NondeterministicTuringMachine::make_trace_texts() const {
+  std::call_once(state_lines_made_, [this] {
+    state_lines_.reserve(all_states_.size());
+    for (const symbol_t& state : all_states_) {
+      exit_if_interrupted();
+      state_lines_.push_back(" -----\n\tState  : " + state + "\nTape#0 : ");
+    }
+  });
 }
 
 }  // namespace tesselite

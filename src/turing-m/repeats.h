@@ -129,7 +129,10 @@ class Repeats {
     for (const Passed& p : passed_) {
       if (time > depth_i) break;
       if (p.depth_ > depth_i || p.before_ > ancestors[p.depth_]) continue;
-      time = std::max(time, std::min(depth_i + 1, p.depth_ + height(p.target_)));
+      // A subtree that reaches a cycle has a configuration at every depth.
+      time = std::max(time, reaches_cycle(p.target_)
+                                ? depth_i + 1
+                                : std::min(depth_i + 1, p.depth_ + height(p.target_)));
     }
     return time;
   }
@@ -194,6 +197,45 @@ class Repeats {
     return heights_[number_i];
   }
 
+  // Whether a path from configuration `number_i` through the graph comes back onto itself:
+  // without merging, its subtree would never end.
+  bool reaches_cycle(std::uint64_t number_i) {
+    constexpr std::uint8_t unseen = 0, on_path = 1, acyclic = 2, cyclic = 3;
+    if (cycles_.size() < edge_begin_.size()) cycles_.resize(edge_begin_.size(), unseen);
+    if (number_i >= cycles_.size()) return false;
+    // Depth first, without recursion: each frame is a configuration and its next successor.
+    struct Frame {
+      std::uint64_t number_;
+      std::size_t next_;
+      bool cyclic_;
+    };
+    std::vector<Frame> stack;
+    const auto enter = [&](std::uint64_t n) {
+      cycles_[n] = on_path;
+      stack.push_back({n, 0, false});
+    };
+    if (cycles_[number_i] == unseen) enter(number_i);
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      const std::span<const std::uint64_t> next = successors(top.number_);
+      if (top.next_ == next.size()) {
+        const bool found = top.cyclic_;
+        cycles_[top.number_] = found ? cyclic : acyclic;
+        stack.pop_back();
+        if (found && !stack.empty()) stack.back().cyclic_ = true;
+        continue;
+      }
+      const std::uint64_t child = next[top.next_++];
+      const std::uint8_t seen = child < cycles_.size() ? cycles_[child] : acyclic;
+      if (seen == on_path || seen == cyclic) {
+        top.cyclic_ = true;
+      } else if (seen == unseen) {
+        enter(child);
+      }
+    }
+    return cycles_[number_i] == cyclic;
+  }
+
   ConfigurationSet set_;
   std::vector<std::byte> key_;
   std::deque<Repeat> waiting_;
@@ -204,6 +246,7 @@ class Repeats {
   // The parent of every configuration created but the initial one, which is number 0.
   std::vector<std::uint64_t> parents_;
   std::vector<std::uint64_t> heights_;
+  std::vector<std::uint8_t> cycles_;
 };
 
 }  // namespace tesselite

@@ -9,6 +9,7 @@
 #include <new>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "accelerate/run_length.h"
@@ -16,6 +17,7 @@
 #include "common/run_limits.h"
 #include "interrupt/interrupt.h"
 #include "step/compiled_machine.h"
+#include "turing-m/computation.h"
 #include "turing-m/configuration_queue.h"
 #include "turing-m/cycle_watch.h"
 #include "turing-m/repeats.h"
@@ -28,15 +30,6 @@ class Waves;
 
 // How a run ended.
 enum class Outcome : std::uint8_t { accepted, rejected, cut_short };
-
-// How far a run in progress has come, for a progress display.
-struct RunProgress {
-  std::string_view label_;  // the short run label
-  std::uint64_t created_;
-  std::uint64_t taken_up_;
-  std::uint64_t depth_;
-  std::uint64_t held_bytes_;
-};
 
 // The bounds of one run, and whom it tells how far it has come.
 struct SearchLimits {
@@ -51,12 +44,66 @@ struct SearchLimits {
   bool accelerate_ = false;
   // A signal stops the run; a run that follows one already stopped goes on to its end.
   bool interruptible_ = true;
+  // Fed a row every so many steps while the run has one configuration; none: no diagram.
+  SpaceTime* space_time_ = nullptr;
+};
+
+// The figures a run's steps move on, kept in one place for the search, its waves, the walks
+// that find a cycle and acceleration: the configuration to take up next, the level it is in,
+// the configurations taken up, the time used and every rule's count.
+struct StepFigures {
+  std::uint64_t next_id_ = 0;
+  // The depth of the configuration taken up last, and the number of the first
+  // configuration one level deeper.
+  std::uint64_t depth_ = 0;
+  std::uint64_t next_level_start_ = 0;
+  std::uint64_t taken_up_ = 0;
+  std::uint64_t time_used_ = 0;
+  std::vector<std::uint64_t> transition_times_;
+
+  // Configuration next_id_ is taken up, `created_i` having been created: the queue holds
+  // the levels one after the other, and every configuration of a level exists before it
+  // begins.
+  void take_up(std::uint64_t created_i) {
+    if (next_id_ == next_level_start_) {
+      if (next_id_ != 0) ++depth_;
+      next_level_start_ = created_i;
+    }
+    ++taken_up_;
+  }
+  // The configuration taken up is expanded along rule `rule_i`: its children are one level
+  // deeper.
+  void count_expansion(std::uint32_t rule_i) {
+    TM_ASSERT(rule_i < transition_times_.size());
+    ++transition_times_[rule_i];
+    time_used_ = std::max(time_used_, depth_ + 1);
+  }
+  // `count_i` configurations taken up within one level, `rule_runs_i` saying how often each
+  // rule expanded them.
+  void take_up_in_level(std::uint64_t count_i,
+                        const std::vector<std::pair<std::uint32_t, std::uint32_t>>& rule_runs_i) {
+    for (const auto& [rule, times] : rule_runs_i) transition_times_[rule] += times;
+    if (!rule_runs_i.empty()) time_used_ = std::max(time_used_, depth_ + 1);
+    taken_up_ += count_i;
+    next_id_ += count_i;
+  }
+  // `steps_i` lone steps from next_id_, the only configuration: each takes it up and makes
+  // its only child, one level deeper. The counts of their rules are the caller's.
+  void take_lone_steps(std::uint64_t steps_i) {
+    if (steps_i == 0) return;
+    TM_ASSERT(next_level_start_ == next_id_ || next_level_start_ == next_id_ + 1);
+    depth_ += (next_level_start_ == next_id_ && next_id_ != 0 ? 1 : 0) + steps_i - 1;
+    next_id_ += steps_i;
+    next_level_start_ = next_id_;
+    taken_up_ += steps_i;
+    time_used_ = std::max(time_used_, depth_ + 1);
+  }
 };
 
 // One run's breadth-first search over a compiled machine: the queue of configurations not
 // yet taken up, and the counts a report needs. What the run shows of its steps (the trace,
-// a kept tree) is an Observer, fixed for the whole run by the type it is run with; its
-// calls, in the order the trace writes them:
+// a kept tree) is an Observer (see Observes in trace.h), fixed for the whole run by the type
+// it is run with; its calls, in the order the trace writes them:
 //   taken_up(number, status, heads)  a configuration is taken up, before its test
 //   accepted(number, status)         it is in a halting state; the run ends
 //   dead_end(number, status, heads)  no rule applies to it
@@ -72,6 +119,10 @@ class Search {
   // to stay lively, many enough to cost nothing.
   static constexpr std::uint64_t PROGRESS__STEPS = 4096;
   static constexpr std::uint32_t NO__RULE = CompiledMachine::NO__RULE;
+  // What taking up a configuration came to, besides the rule it was expanded by or NO__RULE
+  // for a dead end: it halts, or its expansion would pass the memory bound.
+  static constexpr std::uint32_t HALTS = NO__RULE - 1;
+  static constexpr std::uint32_t UNEXPANDED = NO__RULE - 2;
 
   // REQUIRES: `initial_i` holds the initial configuration alone.
   Search(const CompiledMachine& machine_i, const SearchLimits& limits_i,
@@ -79,9 +130,10 @@ class Search {
       : machine_(machine_i),
         limits_(limits_i),
         queue_(std::move(initial_i)),
-        transition_times_(machine_i.rules(), 0),
-        heads_(machine_i.tapes_, 0) {
+        heads_(machine_i.tapes_, 0),
+        space_time_(limits_i.space_time_) {
     TM_ASSERT(queue_.size() == 1);
+    figures_.transition_times_.assign(machine_i.rules(), 0);
     held_bytes_ = queue_.held_bytes();
     if (limits_.merge_) {
       repeats_ = std::make_unique<Repeats>();
@@ -109,16 +161,16 @@ class Search {
   StopReason stop() const { return stop_; }
   void set_stop(StopReason stop_i) { stop_ = stop_i; }
   std::uint64_t created() const { return created_; }
-  std::uint64_t taken_up() const { return taken_up_; }
-  std::uint64_t time_used() const { return time_used_; }
+  std::uint64_t taken_up() const { return figures_.taken_up_; }
+  std::uint64_t time_used() const { return figures_.time_used_; }
   // The bytes the configurations not yet taken up take, each counted as a block of its own
   // (those a block stands for take less), and the set of a run that merges.
   std::size_t held_bytes() const { return held_bytes_ + (repeats_ ? repeats_->held_bytes() : 0); }
   // The children not created because they repeated an earlier configuration.
   std::uint64_t merged() const { return repeats_ ? repeats_->merged() : 0; }
-  const std::vector<std::uint64_t>& transition_times() const { return transition_times_; }
+  const std::vector<std::uint64_t>& transition_times() const { return figures_.transition_times_; }
   // The number of the configuration to take up next.
-  std::uint64_t next_number() const { return next_id_; }
+  std::uint64_t next_number() const { return figures_.next_id_; }
   bool empty() const { return queue_.empty(); }
   // The configuration the run ended on: the one taken up last, or the one at which a
   // bound stopped the run; a rejected run ends on the one created last. And its number.
@@ -151,19 +203,95 @@ class Search {
   static MachineStatus& status_in(std::vector<std::uint64_t>& block_i) {
     return *reinterpret_cast<MachineStatus*>(block_i.data());
   }
+
+  // The one step of every run, on the search's thread and on its waves' threads alike:
+  // takes up configuration `number_i`, with every event to `observer_io`: it halts, no
+  // rule applies, or `expand_i(rule)` expands it, which returns false when it would pass
+  // the memory bound. Returns the rule expanded by, NO__RULE, HALTS or UNEXPANDED.
+  template <typename Observer, typename Expand>
+  std::uint32_t take_up(const Stepper<Cell>& stepper_i, const MachineStatus& status_i,
+                        std::uint64_t number_i, std::uint32_t* heads_o, Observer& observer_io,
+                        Expand&& expand_i) const {
+    stepper_i.read_heads(status_i, heads_o);
+    observer_io.taken_up(number_i, status_i, heads_o);
+    if (stepper_i.halts(status_i)) {
+      observer_io.accepted(number_i, status_i);
+      return HALTS;
+    }
+    const std::uint32_t rule = stepper_i.find(status_i.state_, heads_o);
+    if (rule == NO__RULE) {
+      observer_io.dead_end(number_i, status_i, heads_o);
+      return NO__RULE;
+    }
+    if (!expand_i(rule)) return UNEXPANDED;
+    observer_io.expanded(number_i, rule);
+    return rule;
+  }
+  // Makes the children of configuration `number_i`, `parent_i`, along rule `rule_i` at the
+  // back of `queue_io`: when `lean_i` and they are several, one block kept for them all, each
+  // made when its turn comes (a level then takes the room of the one before it), else a
+  // block each. Tells `observer_io` of each, made in `scratch_io` for one that sees children.
+  // Returns the bytes they count for: each child as a block of its own, so that the memory
+  // bound stops a run where it always did.
+  template <typename Observer>
+  std::size_t make_children(ConfigurationQueue& queue_io, const Stepper<Cell>& stepper_i,
+                            const MachineStatus& parent_i, std::uint64_t number_i,
+                            std::uint32_t rule_i, bool lean_i, Observer& observer_io,
+                            std::vector<std::uint64_t>& scratch_io) const;
+  // Whether child k_i of a block that stands for its children would be a dead end: what
+  // nothing shows is counted, never made. `heads_o` is room for the heads.
+  bool child_is_dead_end(const Stepper<Cell>& stepper_i, const MachineStatus& block_i,
+                         std::uint32_t k_i, std::uint32_t* heads_o) const {
+    const std::uint32_t alternative = machine_.first_alternative_[block_i.children_rule_] + k_i - 1;
+    const std::uint32_t state = machine_.next_states_[alternative];
+    if (stepper_i.halts(state)) return false;
+    stepper_i.peek_heads(block_i, alternative, heads_o);
+    return stepper_i.find(state, heads_o) == NO__RULE;
+  }
+  // Takes the lone configuration `status_io` one step along alternative `alternative_i`
+  // in its block, first moving it to a larger one that `move_i(room, branch_room)` makes
+  // and returns when the block has no room for the step; returns the configuration stepped.
+  // Room in proportion to what it holds keeps a long walk outwards at a constant cost per
+  // step.
+  template <typename Move>
+  MachineStatus& step_lone(const Stepper<Cell>& stepper_i, MachineStatus& status_io,
+                           std::uint32_t alternative_i, Move&& move_i) const {
+    MachineStatus* status = &status_io;
+    if (!stepper_i.has_room_for_one(*status, alternative_i)) {
+      std::size_t cells = 0;
+      for (std::size_t j = 0; j < machine_.tapes_; ++j) {
+        cells = std::max<std::size_t>(cells, status->tapes()[j].size_);
+      }
+      status = &move_i(cells / 2 + 8, machine_.nondeterministic_ ? status->branch_bytes_ + 64 : 0);
+    }
+    stepper_i.apply(*status, alternative_i, 1);
+    return *status;
+  }
+  // Gives the space-time diagram its row when one is due, and gives it up once the run has
+  // more than one configuration.
+  void see_space_time() {
+    if (!lone()) {
+      space_time_->give_up();
+      space_time_ = nullptr;
+    } else if (figures_.next_id_ == space_time_->next_due()) {
+      space_time_->record<Cell>(figures_.next_id_, front());
+    }
+    TM_ASSERT(space_time_ == nullptr || figures_.next_id_ < space_time_->next_due());
+  }
+  // The steps a lone configuration may take before the diagram's next row is due.
+  std::uint64_t steps_to_space_time() const {
+    return space_time_ != nullptr ? space_time_->next_due() - figures_.next_id_ : UINT64_MAX;
+  }
+  // `steps_i` lone steps taken: each took up the only configuration and made its only child.
+  void lone_steps_taken(std::uint64_t steps_i) {
+    figures_.take_lone_steps(steps_i);
+    created_ += steps_i;
+    dropped_ += steps_i;
+  }
+
   // Makes in `block_o` child k_i of the configuration `parent_i` stands for.
   void make_child(const MachineStatus& parent_i, std::uint32_t k_i,
                   std::vector<std::uint64_t>& block_o) const;
-  // The room on each side of every tape of a lone configuration that outgrows its block:
-  // room in proportion to what it holds keeps a long walk outwards at a constant cost per
-  // step.
-  std::size_t growth_room(const MachineStatus& status_i) const {
-    std::size_t cells = 0;
-    for (std::size_t j = 0; j < machine_.tapes_; ++j) {
-      cells = std::max<std::size_t>(cells, status_i.tapes()[j].size_);
-    }
-    return cells / 2 + 8;
-  }
   // The block child k_i of a configuration kept for its children would have of its own.
   std::size_t child_bytes(const MachineStatus& kept_i, std::uint32_t k_i) const {
     return block_bytes(kept_i, CHILD__ROOM, machine_.branch_room(k_i));
@@ -174,10 +302,10 @@ class Search {
     return block_i.stands_for_children() ? child_bytes(block_i, block_i.next_child_)
                                          : block_i.bytes_;
   }
-  // Passes the configurations taken up, up to `next_id_`; the block that holds, or stands
+  // Passes the configurations taken up, up to next_id_; the block that holds, or stands
   // for, the one created last stays, for the figures of the run.
   void pass_taken_up() {
-    while (dropped_ < next_id_) {
+    while (dropped_ < figures_.next_id_) {
       MachineStatus& block = front_block();
       const bool more_children = block.stands_for_children() &&
                                  block.next_child_ < machine_.alternatives(block.children_rule_);
@@ -191,20 +319,15 @@ class Search {
       ++dropped_;
     }
   }
-  // Passes the front when it is a child still to be made that would be a dead end: what
-  // nothing shows is counted, never made.
+  // Passes the front when it is a child still to be made that would be a dead end.
   bool dead_end_not_made(const Stepper<Cell>& stepper_i) {
     const MachineStatus& block = front_block();
-    if (!block.stands_for_children()) return false;
-    const std::uint32_t alternative =
-        machine_.first_alternative_[block.children_rule_] + block.next_child_ - 1;
-    const std::uint32_t state = machine_.next_states_[alternative];
-    if (stepper_i.halts(state)) return false;
-    stepper_i.peek_heads(block, alternative, heads_.data());
-    if (stepper_i.find(state, heads_.data()) != NO__RULE) return false;
-    enter_level();
-    ++taken_up_;
-    ++next_id_;
+    if (!block.stands_for_children() ||
+        !child_is_dead_end(stepper_i, block, block.next_child_, heads_.data())) {
+      return false;
+    }
+    figures_.take_up(created());
+    ++figures_.next_id_;
     pass_taken_up();
     return true;
   }
@@ -219,27 +342,34 @@ class Search {
     stepper_i.apply(child, machine_.first_alternative_[parent.children_rule_] + k - 1, k);
     queue_.pop_front(parent.bytes_);
   }
-  // The bound the run has reached before its next take-up, if any.
-  StopReason bound_reached() const {
-    if (limits_.interruptible_ && interrupted()) return StopReason::interruption;
-    if (created() >= limits_.configuration_limit_) return StopReason::configurations;
-    if (held_bytes() >= limits_.held_bytes_limit_) return StopReason::memory;
+  // Whether a signal stops the run now.
+  bool stopped_by_signal() const { return limits_.interruptible_ && interrupted(); }
+  // The bound on configurations or held bytes the run has reached before its next take-up
+  // with `created_i` created and `held_i` bytes held, if any.
+  StopReason limit_reached(std::uint64_t created_i, std::size_t held_i) const {
+    if (created_i >= limits_.configuration_limit_) return StopReason::configurations;
+    if (held_i >= limits_.held_bytes_limit_) return StopReason::memory;
     return StopReason::none;
   }
+  // The bound the run has reached before its next take-up, the signal first, if any.
+  StopReason bound_reached() const {
+    return stopped_by_signal() ? StopReason::interruption : limit_reached(created(), held_bytes());
+  }
   bool progress_due() const {
-    return limits_.progress_ != nullptr && taken_up_ - progress_taken_up_ >= PROGRESS__STEPS;
+    return limits_.progress_ != nullptr &&
+           figures_.taken_up_ - progress_taken_up_ >= PROGRESS__STEPS;
   }
-  void report_progress() {
-    progress_taken_up_ = taken_up_;
-    (*limits_.progress_)({limits_.label_, created(), taken_up_, depth_, held_bytes()});
+  // Tells the progress display of the run at `taken_up_i` configurations taken up, with
+  // `created_i` created and `held_i` bytes held.
+  void tell_progress(std::uint64_t taken_up_i, std::uint64_t created_i, std::size_t held_i) const {
+    (*limits_.progress_)({limits_.label_, created_i, taken_up_i, figures_.depth_, held_i});
   }
-  // Counts the level of the configuration about to be taken up: the queue holds the levels
-  // one after the other, and every configuration of a level exists before it begins.
-  void enter_level() {
-    if (next_id_ != next_level_start_) return;
-    if (next_id_ != 0) ++depth_;
-    next_level_start_ = created();
+  // Reports progress now, with `created_i` created and `held_i` bytes held.
+  void report_progress(std::uint64_t created_i, std::size_t held_i) {
+    progress_taken_up_ = figures_.taken_up_;
+    tell_progress(figures_.taken_up_, created_i, held_i);
   }
+  void report_progress() { report_progress(created(), held_bytes()); }
   // The block size of a copy of `parent_i` with `room_i` more cells on each side of every
   // tape and room for `branch_room_i` more bytes of branch.
   std::size_t block_bytes(const MachineStatus& parent_i, std::size_t room_i,
@@ -251,12 +381,15 @@ class Search {
     }
     return ConfigurationQueue::aligned(bytes + parent_i.branch_bytes_ + branch_room_i);
   }
-  // Whether expanding the front along rule `rule_i` stays within the memory bound.
-  bool expansion_fits(std::uint32_t rule_i) const {
-    const std::size_t children = machine_.alternatives(rule_i);
-    const std::size_t child_bytes =
-        block_bytes(front(), CHILD__ROOM, machine_.branch_room(std::uint32_t(children)));
-    return held_bytes() + children * child_bytes <= limits_.held_bytes_limit_;
+  // The block of each child of `parent_i` along rule `rule_i`, as the bound on an
+  // expansion counts it.
+  std::size_t expansion_child_bytes(const MachineStatus& parent_i, std::uint32_t rule_i) const {
+    return block_bytes(parent_i, CHILD__ROOM, machine_.branch_room(machine_.alternatives(rule_i)));
+  }
+  // Whether `children_i` children of `child_bytes_i` each stay within the memory bound with
+  // `held_i` bytes held.
+  bool expansion_fits(std::size_t held_i, std::size_t children_i, std::size_t child_bytes_i) const {
+    return held_i + children_i * child_bytes_i <= limits_.held_bytes_limit_;
   }
   // Writes into `block_o` a copy of `parent_i` with room for `room_i` more cells on each side of
   // every tape and for `branch_room_i` more bytes of branch.
@@ -276,15 +409,13 @@ class Search {
     const std::size_t bytes = block_bytes(parent_i, room_i, branch_room_i);
     return copy_into(queue_io.push_back(bytes), bytes, stepper_i, parent_i, room_i, branch_room_i);
   }
+  // Expands the front along rule `rule_i`: in place when it is the only configuration and
+  // the rule has one alternative, otherwise into the queue.
+  template <typename Observer>
+  void expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i, Observer& observer_io);
   // Expands the front, merging every child that repeats an earlier configuration.
   template <typename Observer>
   void expand_merging(const Stepper<Cell>& stepper_i, std::uint32_t rule_i, Observer& observer_io);
-  // Counts an expansion of the front along rule `rule_i`.
-  void count_expansion(std::uint32_t rule_i) {
-    TM_ASSERT(rule_i < transition_times_.size());
-    ++transition_times_[rule_i];
-    time_used_ = std::max(time_used_, depth_ + 1);
-  }
   // Puts `child_i`, made from the front along alternative k_i of rule `rule_i`, at the back
   // of the queue, or merges it into the earlier configuration it repeats.
   template <typename Observer>
@@ -298,12 +429,14 @@ class Search {
       repeats_->pass();
     }
   }
-  // The outcome, once the time used is what the search would have used without merging.
-  Outcome ended(Outcome outcome_i) {
+  // Ends the run with `outcome_i`, the time used set to what the search would have used
+  // without merging.
+  Outcome end_run(Outcome outcome_i) {
     if (repeats_) {
-      time_used_ = outcome_i == Outcome::accepted
-                       ? repeats_->time_without_merging(time_used_, next_id_, depth_)
-                       : repeats_->time_without_merging(time_used_);
+      figures_.time_used_ = outcome_i == Outcome::accepted
+                                ? repeats_->time_without_merging(figures_.time_used_,
+                                                                 figures_.next_id_, figures_.depth_)
+                                : repeats_->time_without_merging(figures_.time_used_);
     }
     return outcome_i;
   }
@@ -323,9 +456,6 @@ class Search {
   bool walk(const Stepper<Cell>& stepper_i, std::vector<std::uint64_t>& block_io,
             std::uint64_t* counts_io);
   void start_walk(const MachineStatus& status_i, std::vector<std::uint64_t>& block_o) const;
-  // Expands the front along every alternative of rule `rule_i`.
-  template <typename Observer>
-  void expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i, Observer& observer_io);
   // Takes the lone configuration through as many steps in place as it can, stopping before
   // the first that needs more than its block, has no single rule or halts, at a bound, or
   // after `most_i` steps.
@@ -333,6 +463,8 @@ class Search {
   template <typename Observer>
   [[gnu::noinline]] void step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most_i,
                                     Observer& observer_io);
+  // The same, accelerated, for a run that shows none of its steps.
+  void step_alone_accelerated(const Stepper<Cell>& stepper_i);
 
   const CompiledMachine& machine_;
   const SearchLimits limits_;
@@ -349,16 +481,9 @@ class Search {
   mutable std::vector<std::uint64_t> front_made_;
   mutable std::uint64_t front_made_for_ = UINT64_MAX;
   mutable std::vector<std::uint64_t> last_made_;
-  std::uint64_t next_id_ = 0;
-  // The depth of the configuration taken up last, and the number of the first
-  // configuration one level deeper.
-  std::uint64_t depth_ = 0;
-  std::uint64_t next_level_start_ = 0;
-  std::uint64_t taken_up_ = 0;
+  StepFigures figures_;
   std::uint64_t progress_taken_up_ = 0;
-  std::uint64_t time_used_ = 0;
   StopReason stop_ = StopReason::none;
-  std::vector<std::uint64_t> transition_times_;
   // Reused by every step: the symbols under the heads of the configuration taken up.
   std::vector<std::uint32_t> heads_;
   // Only when merging.
@@ -366,78 +491,155 @@ class Search {
   std::vector<std::uint64_t> child_block_;
   // Reused by every accelerated stretch.
   RunLengthStepper run_length_;
+  // The diagram the run feeds while it has one configuration.
+  SpaceTime* space_time_;
 };
 
 template <typename Cell>
 template <typename Observer>
 Outcome Search<Cell>::run(Observer& observer_io) {
   const Stepper<Cell> stepper(machine_);
-  std::uint32_t* const heads = heads_.data();
-  if constexpr (std::is_same_v<Observer, Silent>) {
+  if constexpr (!Observer::SHOWS__STEPS) {
     if (repeats_ && !machine_.nondeterministic_) return run_finding_cycle();
   }
-  while (next_id_ < created()) {
-    if (observer_done(observer_io)) return Outcome::cut_short;
-    if (waves_ != nullptr) {
-      const bool all_taken_up = waves_->run(*this, observer_io);
-      // A wave may end the run where the search would have: on a merging expansion that
-      // would pass the memory bound.
-      if (stop_ != StopReason::none) return ended(Outcome::cut_short);
-      if (all_taken_up) continue;
+  while (figures_.next_id_ < created()) {
+    if (observer_io.done()) return Outcome::cut_short;
+    if constexpr (IN__WAVES<Observer>) {
+      if (waves_ != nullptr && observer_io.waves_now()) {
+        const bool all_taken_up = waves_->run(*this, observer_io);
+        // A wave may end the run where the search would have: on a merging expansion that
+        // would pass the memory bound.
+        if (stop_ != StopReason::none) return end_run(Outcome::cut_short);
+        if (all_taken_up) continue;
+      }
     }
-    if (repeats_) pass_repeats(next_id_, observer_io);
+    if (repeats_) pass_repeats(figures_.next_id_, observer_io);
     stop_ = bound_reached();
-    if (stop_ != StopReason::none) return ended(Outcome::cut_short);
+    if (stop_ != StopReason::none) return end_run(Outcome::cut_short);
     if (progress_due()) report_progress();
+    if (space_time_ != nullptr) see_space_time();
     // Merging checks every child against the set: no step in place.
     if (lone() && stepper.dense_.entries_ != nullptr && !repeats_) {
       settle_lone(stepper);
-      step_alone(stepper, limits_.progress_ != nullptr ? PROGRESS__STEPS : UINT64_MAX, observer_io);
-      if (observer_done(observer_io)) continue;
-      // A bound reached, or progress due, is seen to at the top of the loop; anything else
-      // that stopped the steps is the general case below.
-      if (created() >= limits_.configuration_limit_ || progress_due()) continue;
+      // After a stretch short of gain, steps are taken one at a time for a while.
+      const bool accelerated = !Observer::SHOWS__STEPS && limits_.accelerate_;
+      if (accelerated && figures_.taken_up_ >= run_length_.resume_at()) {
+        step_alone_accelerated(stepper);
+      } else {
+        std::uint64_t most = std::min(limits_.progress_ != nullptr ? PROGRESS__STEPS : UINT64_MAX,
+                                      steps_to_space_time());
+        if (accelerated) most = std::min(most, run_length_.resume_at() - figures_.taken_up_);
+        step_alone(stepper, most, observer_io);
+      }
+      if (observer_io.done()) continue;
+      // A bound reached, progress or a row of the diagram due, is seen to at the top of the
+      // loop; anything else that stopped the steps is the general case below.
+      if (created() >= limits_.configuration_limit_ || progress_due() ||
+          steps_to_space_time() == 0) {
+        continue;
+      }
     }
-    if constexpr (std::is_same_v<Observer, Silent>) {
+    if constexpr (!Observer::SHOWS__STEPS) {
       if (dead_end_not_made(stepper)) continue;
     }
-    enter_level();
-    const MachineStatus& current = front();
-    stepper.read_heads(current, heads);
-    ++taken_up_;
-    if (repeats_) repeats_->taken_up(next_id_);
-    observer_io.taken_up(next_id_, current, heads);
-    if (stepper.halts(current)) {
-      observer_io.accepted(next_id_, current);
-      return ended(Outcome::accepted);
+    const std::uint64_t number = figures_.next_id_;
+    figures_.take_up(created());
+    if (repeats_) repeats_->taken_up(number);
+    // The expansion may reuse the block of the front: it is not read again.
+    const std::uint32_t rule =
+        take_up(stepper, front(), number, heads_.data(), observer_io, [&](std::uint32_t r) {
+          if (!expansion_fits(held_bytes(), machine_.alternatives(r),
+                              expansion_child_bytes(front(), r))) {
+            return false;
+          }
+          if (repeats_) {
+            expand_merging(stepper, r, observer_io);
+          } else {
+            expand(stepper, r, observer_io);
+          }
+          return true;
+        });
+    if (rule == HALTS) return end_run(Outcome::accepted);
+    if (rule == UNEXPANDED) {
+      stop_ = StopReason::memory;
+      return end_run(Outcome::cut_short);
     }
-    const std::uint32_t rule = stepper.find(current.state_, heads);
-    if (rule == NO__RULE) {
-      observer_io.dead_end(next_id_, current, heads);
-      ++next_id_;
-    } else {
-      if (!expansion_fits(rule)) {
-        stop_ = StopReason::memory;
-        return ended(Outcome::cut_short);
-      }
-      // The expansion may reuse the block of `current`: it is not read again.
-      if (repeats_) {
-        expand_merging(stepper, rule, observer_io);
-      } else {
-        expand(stepper, rule, observer_io);
-      }
-    }
+    ++figures_.next_id_;
     pass_taken_up();
   }
   if (repeats_) pass_repeats(UINT64_MAX, observer_io);
-  return ended(Outcome::rejected);
+  return end_run(Outcome::rejected);
+}
+
+template <typename Cell>
+template <typename Observer>
+std::size_t Search<Cell>::make_children(ConfigurationQueue& queue_io,
+                                        const Stepper<Cell>& stepper_i,
+                                        const MachineStatus& parent_i, std::uint64_t number_i,
+                                        std::uint32_t rule_i, bool lean_i, Observer& observer_io,
+                                        std::vector<std::uint64_t>& scratch_io) const {
+  const std::uint32_t first = machine_.first_alternative_[rule_i];
+  const std::uint32_t count = machine_.alternatives(rule_i);
+  TM_ASSERT(count > 0);
+  std::size_t bytes = 0;
+  if (lean_i && count > 1) {
+    MachineStatus& kept = push_copy(queue_io, stepper_i, parent_i, 0, 0);
+    kept.children_rule_ = rule_i;
+    kept.next_child_ = 1;
+    for (std::uint32_t k = 1; k <= count; ++k) bytes += child_bytes(kept, k);
+    if constexpr (Observer::SEES__CHILDREN) {
+      for (std::uint32_t k = 1; k <= count; ++k) {
+        make_child(kept, k, scratch_io);
+        observer_io.created(number_i, rule_i, k, status_in(scratch_io));
+      }
+    }
+    return bytes;
+  }
+  // Blocks already in the queue stay where they are while children are appended.
+  for (std::uint32_t k = 1; k <= count; ++k) {
+    MachineStatus& child =
+        push_copy(queue_io, stepper_i, parent_i, CHILD__ROOM, machine_.branch_room(k));
+    stepper_i.apply(child, first + k - 1, k);
+    bytes += child.bytes_;
+    observer_io.created(number_i, rule_i, k, child);
+  }
+  return bytes;
+}
+
+template <typename Cell>
+template <typename Observer>
+void Search<Cell>::expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i,
+                          Observer& observer_io) {
+  figures_.count_expansion(rule_i);
+  const std::uint64_t parent = figures_.next_id_;
+  if (machine_.alternatives(rule_i) == 1 && lone()) {
+    // The parent is the only configuration and is not read again: its one child takes
+    // its block, moving to a larger one only when it has no room left.
+    settle_lone(stepper_i);
+    MachineStatus& child =
+        step_lone(stepper_i, front_block(), machine_.first_alternative_[rule_i],
+                  [&](std::size_t room_i, std::size_t branch_room_i) -> MachineStatus& {
+                    MachineStatus& old = front_block();
+                    MachineStatus& moved = push_copy(stepper_i, old, room_i, branch_room_i);
+                    held_bytes_ -= old.bytes_;
+                    queue_.pop_front(old.bytes_);
+                    return moved;
+                  });
+    ++dropped_;
+    ++created_;
+    observer_io.created(parent, rule_i, 1, child);
+    return;
+  }
+  held_bytes_ +=
+      make_children(queue_, stepper_i, front(), parent, rule_i, true, observer_io, child_block_);
+  created_ += machine_.alternatives(rule_i);
 }
 
 template <typename Cell>
 template <typename Observer>
 void Search<Cell>::expand_merging(const Stepper<Cell>& stepper_i, std::uint32_t rule_i,
                                   Observer& observer_io) {
-  count_expansion(rule_i);
+  figures_.count_expansion(rule_i);
   const std::uint32_t first = machine_.first_alternative_[rule_i];
   const std::uint32_t count = machine_.alternatives(rule_i);
   const MachineStatus& current = front();
@@ -451,8 +653,6 @@ void Search<Cell>::expand_merging(const Stepper<Cell>& stepper_i, std::uint32_t 
     stepper_i.apply(child, first + k - 1, k);
     merge_child(child, rule_i, k, observer_io);
   }
-  ++next_id_;
-  observer_io.expanded(next_id_ - 1, rule_i);
 }
 
 template <typename Cell>
@@ -462,7 +662,7 @@ void Search<Cell>::merge_child(const MachineStatus& child_i, std::uint32_t rule_
   const std::uint64_t number = created();
   const std::uint64_t target = repeats_->find_or_add<Cell>(child_i, machine_.tapes_, number);
   if (target != ConfigurationSet::ABSENT) {
-    repeats_->add({number, target, depth_ + 1, rule_i, k_i});
+    repeats_->add({number, target, figures_.depth_ + 1, rule_i, k_i});
     repeats_->leads_to(target, false);
     return;
   }
@@ -471,151 +671,65 @@ void Search<Cell>::merge_child(const MachineStatus& child_i, std::uint32_t rule_
   held_bytes_ += child_i.bytes_;
   ++created_;
   repeats_->leads_to(number, true);
-  observer_io.created(next_id_, rule_i, k_i, *reinterpret_cast<const MachineStatus*>(placed));
+  observer_io.created(figures_.next_id_, rule_i, k_i,
+                      *reinterpret_cast<const MachineStatus*>(placed));
 }
 
 template <typename Cell>
-template <typename Observer>
-void Search<Cell>::expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i,
-                          Observer& observer_io) {
-  count_expansion(rule_i);
-  const std::uint32_t first = machine_.first_alternative_[rule_i];
-  const std::uint32_t count = machine_.alternatives(rule_i);
-  TM_ASSERT(count > 0);
-  const std::uint64_t parent = next_id_;
-  if (count == 1 && lone()) {
-    // The parent is the only configuration and is not read again: its one child takes
-    // its block, moving to a larger one only when it has no room left.
-    settle_lone(stepper_i);
-    MachineStatus* status = &front_block();
-    if (!stepper_i.has_room_for_one(*status, first)) {
-      MachineStatus& moved = push_copy(stepper_i, *status, growth_room(*status),
-                                       machine_.nondeterministic_ ? status->branch_bytes_ + 64 : 0);
-      held_bytes_ -= status->bytes_;
-      queue_.pop_front(status->bytes_);
-      status = &moved;
-    }
-    stepper_i.apply(*status, first, 1);
-    ++dropped_;
-    ++created_;
-    observer_io.created(parent, rule_i, 1, *status);
-  } else if (count > 1) {
-    // The configuration is kept once, for all its children, which are made one at a time
-    // when taken up: a level takes the room of the one before it, not its own.
-    MachineStatus& kept = push_copy(stepper_i, front(), 0, 0);
-    kept.children_rule_ = rule_i;
-    kept.next_child_ = 1;
-    created_ += count;
-    // The bound counts each child as a block of its own, as when children are made at once.
-    held_bytes_ -= kept.bytes_;
-    for (std::uint32_t k = 1; k <= count; ++k) held_bytes_ += child_bytes(kept, k);
-    if constexpr (sees_children<Observer>()) {
-      for (std::uint32_t k = 1; k <= count; ++k) {
-        make_child(kept, k, child_block_);
-        observer_io.created(parent, rule_i, k, status_in(child_block_));
-      }
-    }
-  } else {
-    // Blocks already in the queue stay where they are while children are appended.
-    const MachineStatus& current = front();
-    for (std::uint32_t k = 1; k <= count; ++k) {
-      MachineStatus& child = push_copy(stepper_i, current, CHILD__ROOM, machine_.branch_room(k));
-      stepper_i.apply(child, first + k - 1, k);
-      ++created_;
-      observer_io.created(parent, rule_i, k, child);
-    }
-  }
-  ++next_id_;
-  observer_io.expanded(parent, rule_i);
+void Search<Cell>::step_alone_accelerated(const Stepper<Cell>& stepper_i) {
+  // Nothing of the steps is shown: the stretch is taken accelerated, its figures set as
+  // stepping one at a time sets them, and progress reported from within.
+  const bool progress = limits_.progress_ != nullptr;
+  const std::uint64_t first_taken_up = figures_.taken_up_;
+  std::uint64_t settled = 0;
+  const auto settle = [&](std::uint64_t steps_i) {
+    lone_steps_taken(steps_i - settled);
+    settled = steps_i;
+  };
+  const std::uint64_t steps = run_length_.run(
+      stepper_i, front_block(), figures_.transition_times_.data(),
+      std::min(limits_.configuration_limit_ - created(), steps_to_space_time()),
+      progress ? PROGRESS__STEPS : UINT64_MAX, first_taken_up, [&](std::uint64_t steps_i) {
+        settle(steps_i);
+        if (progress_due()) report_progress();
+        return true;
+      });
+  settle(steps);
 }
 
 template <typename Cell>
 template <typename Observer>
 void Search<Cell>::step_alone(const Stepper<Cell>& stepper_i, std::uint64_t most_i,
                               Observer& observer_io) {
-  if constexpr (std::is_same_v<Observer, Silent>) {
-    // After a stretch short of gain, steps are taken one at a time for a while.
-    if (limits_.accelerate_ && taken_up_ < run_length_.resume_at()) {
-      most_i = std::min(most_i, run_length_.resume_at() - taken_up_);
-    } else if (limits_.accelerate_) {
-      // Nothing of the steps is shown: the stretch is taken accelerated, its figures set
-      // as stepping one at a time sets them, and progress reported from within.
-      const std::uint64_t first = next_id_, first_level = next_level_start_;
-      const std::uint64_t first_depth = depth_, first_taken_up = taken_up_;
-      const std::uint64_t first_dropped = dropped_, first_time = time_used_;
-      const std::uint64_t first_created = created_;
-      TM_ASSERT(first_level == first || first_level == first + 1);
-      const auto settle = [&](std::uint64_t steps_i) {
-        if (steps_i == 0) return;
-        depth_ = first_depth + (first == first_level && first != 0 ? 1 : 0) + steps_i - 1;
-        next_level_start_ = first + steps_i;
-        next_id_ = first + steps_i;
-        dropped_ = first_dropped + steps_i;
-        created_ = first_created + steps_i;
-        taken_up_ = first_taken_up + steps_i;
-        time_used_ = std::max(first_time, depth_ + 1);
-      };
-      const bool progress = limits_.progress_ != nullptr;
-      const std::uint64_t steps = run_length_.run(
-          stepper_i, front_block(), transition_times_.data(),
-          limits_.configuration_limit_ - created(), progress ? PROGRESS__STEPS : UINT64_MAX,
-          first_taken_up, [&](std::uint64_t steps_i) {
-            settle(steps_i);
-            if (progress_due()) report_progress();
-            return true;
-          });
-      settle(steps);
-      return;
-    }
-  }
   // The plain case of a lone configuration, a rule of one alternative and room in its
   // block, with what it reads held in locals (cell writes may alias any member), and a
   // dense rule table.
   const Stepper<Cell> stepper = stepper_i;
   MachineStatus& status = front_block();
   std::uint32_t* const heads = heads_.data();
-  std::uint64_t* const counts = transition_times_.data();
+  std::uint64_t* const counts = figures_.transition_times_.data();
   const std::uint64_t limit = limits_.configuration_limit_;
-  std::uint64_t id = next_id_;
-  std::uint64_t next_level = next_level_start_;
-  std::uint64_t depth = depth_;
-  std::uint64_t taken_up = taken_up_;
-  const std::uint64_t last = taken_up + most_i < taken_up ? UINT64_MAX : taken_up + most_i;
+  const std::uint64_t first = figures_.next_id_;
+  const std::uint64_t last = first + most_i < first ? UINT64_MAX : first + most_i;
+  std::uint64_t id = first;
   // The state stays in a register: the chain of lookups from one state to the next is
   // what a step waits on.
   std::uint32_t state = status.state_;
   // Configuration `id` is the only one: id + 1 have been created.
   const bool interruptible = limits_.interruptible_;
-  while (id + 1 < limit && taken_up < last && !stepper.halts(state) &&
-         !(interruptible && interrupted()) && !observer_done(observer_io)) {
+  while (id + 1 < limit && id < last && !(interruptible && interrupted()) && !observer_io.done()) {
     stepper.read_heads(status, heads);
-    const std::uint32_t rule = stepper.dense_.find(state, heads);
-    if (rule == NO__RULE) break;
-    const std::uint32_t alternative = stepper.first_alternative_[rule];
-    if (stepper.first_alternative_[rule + 1] - alternative != 1) break;
-    if (!stepper.has_room_for_one(status, alternative)) break;
-
+    const auto step = stepper.template lone_step<true>(state, heads);
+    if (!step.found() || !stepper.has_room_for_one(status, step.alternative_)) break;
     observer_io.taken_up(id, status, heads);
-    // Taken up, and expanded in place.
-    if (id == next_level) {
-      if (id != 0) ++depth;
-      next_level = id + 1;
-    }
-    ++taken_up;
-    ++counts[rule];
-    state = stepper.next_states_[alternative];
-    stepper.apply(status, alternative, 1);
-    observer_io.created(id, rule, 1, status);
-    observer_io.expanded(id, rule);
+    ++counts[step.rule_];
+    state = stepper.next_states_[step.alternative_];
+    stepper.apply(status, step.alternative_, 1);
+    observer_io.created(id, step.rule_, 1, status);
+    observer_io.expanded(id, step.rule_);
     ++id;
   }
-  time_used_ = std::max(time_used_, depth + (id > next_id_ ? 1 : 0));
-  dropped_ += id - next_id_;
-  created_ += id - next_id_;
-  next_id_ = id;
-  next_level_start_ = next_level;
-  depth_ = depth;
-  taken_up_ = taken_up;
+  lone_steps_taken(id - first);
 }
 
 template <typename Cell>
@@ -727,7 +841,7 @@ bool Search<Cell>::end_at_repeat(const MachineStatus& initial_i, std::uint64_t s
   const std::uint64_t last = start_i + length_i - 1;
   std::vector<std::uint64_t> walker;
   start_walk(initial_i, walker);
-  std::vector<std::uint64_t> counts(transition_times_.size(), 0);
+  std::vector<std::uint64_t> counts(figures_.transition_times_.size(), 0);
   for (std::uint64_t i = 0; i < last; ++i) {
     if ((i & 0xFFF) == 0 && interrupted()) return false;
     const bool stepped = walk(stepper, walker, counts.data());
@@ -742,16 +856,16 @@ bool Search<Cell>::end_at_repeat(const MachineStatus& initial_i, std::uint64_t s
   while (!queue_.empty()) queue_.pop_front(front_block().bytes_);
   held_bytes_ = 0;
   push_copy(stepper, status, CHILD__ROOM, 0);
+  // Every configuration up to `last` was taken up and made the next; the last one's child
+  // is the repeat, never created.
+  figures_ = StepFigures{};
+  figures_.transition_times_ = std::move(counts);
+  figures_.take_lone_steps(last + 1);
   created_ = last + 1;
   dropped_ = last;
-  next_id_ = last + 1;
-  taken_up_ = last + 1;
-  depth_ = last;
-  next_level_start_ = last + 1;
-  transition_times_ = std::move(counts);
   // Without merging the run would have gone round the cycle once more, up to the step
   // back onto its own path: the time merging gives a cycle.
-  time_used_ = start_i + 2 * length_i - 1;
+  figures_.time_used_ = start_i + 2 * length_i - 1;
   repeats_->add({last + 1, start_i, last + 1, rule, 1});
   stop_ = StopReason::none;
   return true;
@@ -769,22 +883,20 @@ void Search<Cell>::start_walk(const MachineStatus& status_i,
 template <typename Cell>
 bool Search<Cell>::walk(const Stepper<Cell>& stepper_i, std::vector<std::uint64_t>& block_io,
                         std::uint64_t* counts_io) {
-  MachineStatus* status = &status_in(block_io);
-  if (stepper_i.halts(*status)) return false;
-  stepper_i.read_heads(*status, heads_.data());
-  const std::uint32_t rule = stepper_i.find(status->state_, heads_.data());
-  if (rule == NO__RULE) return false;
-  const std::uint32_t alternative = machine_.first_alternative_[rule];
-  if (!stepper_i.has_room_for_one(*status, alternative)) {
-    const std::size_t room = growth_room(*status);
-    const std::size_t bytes = block_bytes(*status, room, 0);
-    std::vector<std::uint64_t> larger(bytes / sizeof(std::uint64_t), 0);
-    copy_into(reinterpret_cast<std::byte*>(larger.data()), bytes, stepper_i, *status, room, 0);
-    block_io.swap(larger);
-    status = &status_in(block_io);
-  }
-  if (counts_io != nullptr) ++counts_io[rule];
-  stepper_i.apply(*status, alternative, 1);
+  MachineStatus& status = status_in(block_io);
+  stepper_i.read_heads(status, heads_.data());
+  const auto step = stepper_i.lone_step(status.state_, heads_.data());
+  if (!step.found()) return false;
+  if (counts_io != nullptr) ++counts_io[step.rule_];
+  step_lone(stepper_i, status, step.alternative_,
+            [&](std::size_t room_i, std::size_t branch_room_i) -> MachineStatus& {
+              const std::size_t bytes = block_bytes(status, room_i, branch_room_i);
+              std::vector<std::uint64_t> larger(bytes / sizeof(std::uint64_t), 0);
+              copy_into(reinterpret_cast<std::byte*>(larger.data()), bytes, stepper_i, status,
+                        room_i, branch_room_i);
+              block_io.swap(larger);
+              return status_in(block_io);
+            });
   return true;
 }
 

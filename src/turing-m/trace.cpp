@@ -1,6 +1,8 @@
 #include "turing-m/trace.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 
 #include "common/check.h"
 #include "turing-m/machine.h"
@@ -57,10 +59,6 @@ template void TracePrinter::show_configuration<std::uint32_t>(Output&, std::uint
                                                               std::string_view,
                                                               const MachineStatus&) const;
 
-void TracePrinter::prepare(Align align_i) const {
-  machine_.cell_texts().prepare(align_i);
-}
-
 void TracePrinter::show_branch(Output& o, const MachineStatus& status_i) const {
   const std::uint8_t* bytes = compiled_.branch(status_i);
   const std::uint8_t* const end = bytes + status_i.branch_bytes_;
@@ -77,6 +75,24 @@ void TracePrinter::show_branch(Output& o, const MachineStatus& status_i) const {
   char* const text = o.room(most);
   char* t = text;
   while (bytes != end) {
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight one-digit alternatives at a time: each byte becomes its digit and a "-".
+      if (end - bytes >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        if ((((word + 0x7676767676767676) | word) & 0x8080808080808080) == 0) {
+          for (const std::uint64_t half : {word & 0xFFFFFFFF, word >> 32}) {
+            std::uint64_t spread = (half | half << 16) & 0x0000FFFF0000FFFF;
+            spread = (spread | spread << 8) & 0x00FF00FF00FF00FF;
+            spread += 0x2D302D302D302D30;
+            std::memcpy(t, &spread, 8);
+            t += 8;
+          }
+          bytes += 8;
+          continue;
+        }
+      }
+    }
     std::uint32_t k = *bytes++;
     if (k < 10) {
       // Most alternatives are one digit.
@@ -92,6 +108,17 @@ void TracePrinter::show_branch(Output& o, const MachineStatus& status_i) const {
   o.advance(std::size_t(t - text) - (t == text ? 0 : 1));
 }
 
+namespace {
+
+// Reused by every rule line built when printed, to save an allocation per line; one a thread,
+// since threads print through one printer at once.
+std::string& rule_line_scratch() {
+  thread_local std::string scratch;
+  return scratch;
+}
+
+}  // namespace
+
 void TracePrinter::show_applied_rules(Output& o, std::uint32_t rule_i) const {
   if (rule_i == NO__RULE) {
     o << no_applied_;
@@ -99,19 +126,20 @@ void TracePrinter::show_applied_rules(Output& o, std::uint32_t rule_i) const {
   }
   const std::uint32_t alternatives = compiled_.alternatives(rule_i);
   for (std::uint32_t k = 1; k <= alternatives; ++k) {
-    o << applied_ << machine_.rule_line(rule_i, k, rule_line_) << line_end;
+    o << applied_ << machine_.rule_line(rule_i, k, rule_line_scratch()) << line_end;
   }
   o << line_end;
 }
 
 void TracePrinter::show_applied_rule(Output& o, std::uint32_t rule_i, std::uint32_t k_i) const {
   TM_ASSERT(k_i >= 1 && k_i <= compiled_.alternatives(rule_i));
-  o << applied_ << machine_.rule_line(rule_i, k_i, rule_line_) << line_end << line_end;
+  o << applied_ << machine_.rule_line(rule_i, k_i, rule_line_scratch()) << line_end << line_end;
 }
 
 void TracePrinter::show_repeat(Output& o, const Repeat& repeat_i) const {
   // The rule as its applied line names it: "Rule#   4-2".
-  const std::string_view line = machine_.rule_line(repeat_i.rule_, repeat_i.k_, rule_line_);
+  const std::string_view line =
+      machine_.rule_line(repeat_i.rule_, repeat_i.k_, rule_line_scratch());
   o << line_end << "\t----- " << label_ << "Repeat of ";
   if (repeat_i.target_ == 0) {
     o << "Initial Configuration";

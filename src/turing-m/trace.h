@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/output.h"
 #include "step/compiled_machine.h"
+#include "turing-m/computation.h"
 #include "turing-m/repeats.h"
 
 namespace tesselite {
@@ -37,9 +39,6 @@ class TracePrinter {
   void show_repeat(Output& o, const Repeat& repeat_i) const;
   // The short run label.
   const std::string& label() const { return label_; }
-  // Makes the texts the printers make when first needed, for output in alignment
-  // `align_i`: copies of the printer can then print on several threads at once.
-  void prepare(Align align_i) const;
 
  private:
   void show_branch(Output& o, const MachineStatus& status_i) const;
@@ -54,34 +53,40 @@ class TracePrinter {
   std::string no_applied_;             // "\t<label>No Applied Rule\n\n"
   // "\nTape#k : " for k from 1: a tape's line end and the next tape's label.
   std::vector<std::string> tape_labels_;
-  // Reused by every rule line built when printed, to save an allocation per line.
-  mutable std::string rule_line_;
 };
 
-// Whether an observer looks at the children it is told of (its SEES__CHILDREN): a run
-// that makes children only when it takes them up makes them at once for one that does, and
-// for one that does not say.
-template <typename Observer>
-constexpr bool sees_children() {
-  if constexpr (requires { Observer::SEES__CHILDREN; }) {
-    return Observer::SEES__CHILDREN;
-  } else {
-    return true;
-  }
-}
+struct Silent;
 
-// The observers a run is made with (see Search). Besides the calls of a step, an observer
-// tells whether the run may take up configurations on several threads now (wave_ready),
-// the printer whose text those threads make (wave_printer, or none) for an output in
-// alignment wave_align(), and takes that text, in order, up to the configuration numbered
-// `next_i` (wave_text).
-// Silent sees nothing: a run whose trace shows none of its steps, or only the last.
-struct Silent {
+// What an observer of a run is besides its calls (see Search), with the defaults of one that
+// sees every step on the run's own thread. An observer says:
+// - SHOWS__STEPS: whether it looks at steps at all; a run whose observer does not takes
+//   shortcuts that make no event (acceleration, dead ends passed unmade, cycles found
+//   without the set);
+// - SEES__CHILDREN: whether it looks at the children it is told of; a run that makes
+//   children only when it takes them up makes them at once for one that does;
+// - done(): whether it has seen all it looks for, and the run is to stop;
+// - Worker (void: never): the observer with which the run may take up configurations in
+//   waves on several threads, when waves_now(). Each thread then takes up its part with a
+//   Worker made from the prototype that worker() gives on the run's thread at the wave's
+//   start, by at(output, number) on the thread itself, writing into that thread's output;
+//   the run hands that text back, in order, through worker_text(text, next), `next` being
+//   the configuration after it.
+struct Observes {
+  static constexpr bool SHOWS__STEPS = true;
+  static constexpr bool SEES__CHILDREN = true;
+  using Worker = void;
+  bool done() const { return false; }
+};
+
+// Whether a run with observer O may take up configurations in waves.
+template <typename O>
+constexpr bool IN__WAVES = !std::is_void_v<typename O::Worker>;
+
+// Sees nothing: a run whose trace shows none of its steps, or only the last.
+struct Silent : Observes {
+  static constexpr bool SHOWS__STEPS = false;
   static constexpr bool SEES__CHILDREN = false;
-  bool wave_ready() const { return true; }
-  const TracePrinter* wave_printer() const { return nullptr; }
-  Align wave_align() const { return Align::right; }
-  void wave_text(std::string_view, std::uint64_t) {}
+  using Worker = Silent;
 
   void taken_up(std::uint64_t, const MachineStatus&, const std::uint32_t*) {}
   void accepted(std::uint64_t, const MachineStatus&) {}
@@ -89,44 +94,61 @@ struct Silent {
   void created(std::uint64_t, std::uint32_t, std::uint32_t, const MachineStatus&) {}
   void expanded(std::uint64_t, std::uint32_t) {}
   void repeated(const Repeat&) {}
+
+  bool waves_now() const { return true; }
+  Silent worker() const { return {}; }
+  Silent at(Output&, std::uint64_t) const { return {}; }
+  void worker_text(std::string_view, std::uint64_t) {}
 };
 
 // The full trace: every configuration taken up and every rule applied.
 template <typename Cell>
-class FullTrace {
+class FullTrace : public Observes {
  public:
   // A child is shown when it is taken up.
   static constexpr bool SEES__CHILDREN = false;
-  FullTrace(const TracePrinter& printer_i, Output& o) : printer_(printer_i), o_(o) {}
+  using Worker = FullTrace;
+  // Writes into `o`, whose next configuration shown is number `first_i`.
+  FullTrace(const TracePrinter& printer_i, Output& o, std::uint64_t first_i = 0)
+      : printer_(printer_i), o_(&o), number_(first_i) {}
 
   void taken_up(std::uint64_t number_i, const MachineStatus& status_i, const std::uint32_t*) {
     // Configurations are taken up in number order: the counter keeps their text.
-    printer_.show_configuration<Cell>(o_, number_i, number_.view(), status_i);
+    printer_.show_configuration<Cell>(*o_, number_i, number_.view(), status_i);
     number_.increment();
   }
   void accepted(std::uint64_t, const MachineStatus& status_i) {
-    printer_.show_success(o_, status_i);
+    printer_.show_success(*o_, status_i);
   }
   void dead_end(std::uint64_t, const MachineStatus& status_i, const std::uint32_t* heads_i) {
-    printer_.show_applied_rules(o_, TracePrinter::NO__RULE);
-    printer_.show_dead_end(o_, status_i, heads_i);
+    printer_.show_applied_rules(*o_, TracePrinter::NO__RULE);
+    printer_.show_dead_end(*o_, status_i, heads_i);
   }
   void created(std::uint64_t, std::uint32_t, std::uint32_t, const MachineStatus&) {}
-  void expanded(std::uint64_t, std::uint32_t rule_i) { printer_.show_applied_rules(o_, rule_i); }
-  void repeated(const Repeat& repeat_i) { printer_.show_repeat(o_, repeat_i); }
+  void expanded(std::uint64_t, std::uint32_t rule_i) { printer_.show_applied_rules(*o_, rule_i); }
+  void repeated(const Repeat& repeat_i) { printer_.show_repeat(*o_, repeat_i); }
 
-  bool wave_ready() const { return true; }
-  const TracePrinter* wave_printer() const { return &printer_; }
-  Align wave_align() const { return o_.align(); }
-  void wave_text(std::string_view text_i, std::uint64_t next_i) {
-    o_.write_through(text_i);
+  bool waves_now() const { return true; }
+  // The threads' trace pads cells as the run's output does at the wave's start.
+  FullTrace worker() const {
+    FullTrace prototype(printer_, *o_);
+    prototype.align_ = o_->align();
+    return prototype;
+  }
+  FullTrace at(Output& o, std::uint64_t first_i) const {
+    o.set_align(align_);
+    return FullTrace(printer_, o, first_i);
+  }
+  void worker_text(std::string_view text_i, std::uint64_t next_i) {
+    o_->write_through(text_i);
     number_ = DecimalCounter(next_i);
   }
 
  private:
   const TracePrinter& printer_;
-  Output& o_;
+  Output* o_;
   DecimalCounter number_;
+  Align align_ = Align::right;
 };
 
 // The path trace: the configurations from the initial one to the one the run ended on, in
@@ -135,7 +157,7 @@ class FullTrace {
 // a run takes its configurations up again; a deterministic machine keeps no branch, and every
 // configuration it takes up is on its path.
 template <typename Cell>
-class PathTrace {
+class PathTrace : public Observes {
  public:
   // Told of every child, which it counts to know the number of the next one on the path.
   static constexpr bool SEES__CHILDREN = true;
@@ -183,12 +205,6 @@ class PathTrace {
   // A merged child is on no path: it is not a configuration of the run.
   void repeated(const Repeat&) {}
 
-  // The path is followed on one thread, configuration by configuration.
-  bool wave_ready() const { return false; }
-  const TracePrinter* wave_printer() const { return nullptr; }
-  Align wave_align() const { return Align::right; }
-  void wave_text(std::string_view, std::uint64_t) {}
-
   // The number of the configuration shown last, or NONE.
   std::uint64_t shown() const { return shown_; }
 
@@ -204,29 +220,13 @@ class PathTrace {
   std::uint32_t alternative_ = 0;
 };
 
-// What happens to a configuration of a kept computation tree.
-enum class NodeFate : std::uint8_t { waiting, expanded, dead_end, accepted, stopped };
-
-// One configuration of a kept computation tree, numbered as in the trace.
-struct TreeNode {
-  static constexpr std::uint32_t NO__PARENT = UINT32_MAX;
-  std::uint32_t parent_ = NO__PARENT;
-  // The number of the rule applied at the parent, and its alternative from 1; 0 and 0 for
-  // the root.
-  std::uint32_t rule_ = 0;
-  std::uint32_t alternative_ = 0;
-  std::uint32_t state_ = 0;  // position in get_all_states()
-  NodeFate fate_ = NodeFate::waiting;
-  // The symbol id under each head when it was created.
-  std::vector<std::uint32_t> head_symbols_;
-};
-
 // Keeps the computation tree of a run while it has at most `limit_i` configurations, and
 // gives it up, leaving it empty, once the run grows past that.
 template <typename Cell>
-class TreeKeeper {
+class TreeKeeper : public Observes {
  public:
-  static constexpr bool SEES__CHILDREN = true;
+  // Once the tree is given up, there is nothing left to see.
+  using Worker = Silent;
   TreeKeeper(std::vector<TreeNode>& tree_o, std::size_t limit_i, std::size_t tapes_i)
       : tree_(tree_o), limit_(limit_i), tapes_(tapes_i) {}
 
@@ -251,10 +251,9 @@ class TreeKeeper {
   // The tree shows the configurations created; a repeat is none.
   void repeated(const Repeat&) {}
   // Several threads make no tree: only once it is given up.
-  bool wave_ready() const { return tree_.empty(); }
-  const TracePrinter* wave_printer() const { return nullptr; }
-  Align wave_align() const { return Align::right; }
-  void wave_text(std::string_view, std::uint64_t) {}
+  bool waves_now() const { return tree_.empty(); }
+  Silent worker() const { return {}; }
+  void worker_text(std::string_view, std::uint64_t) {}
   // The configuration at which a bound stopped the run, when the tree has it.
   void stopped(std::uint64_t number_i) {
     if (number_i < tree_.size()) tree_[number_i].fate_ = NodeFate::stopped;
@@ -285,9 +284,18 @@ class TreeKeeper {
 
 // Two observers as one: each call goes to the first, then to the second.
 template <typename First, typename Second>
-class BothObservers {
+class BothObservers : public Observes {
  public:
-  static constexpr bool SEES__CHILDREN = sees_children<First>() || sees_children<Second>();
+  static constexpr bool SHOWS__STEPS = First::SHOWS__STEPS || Second::SHOWS__STEPS;
+  static constexpr bool SEES__CHILDREN = First::SEES__CHILDREN || Second::SEES__CHILDREN;
+  // In waves at most one of the two sees anything: the threads' observer is its.
+  static_assert(!IN__WAVES<First> || !IN__WAVES<Second> ||
+                std::is_same_v<typename First::Worker, Silent> ||
+                std::is_same_v<typename Second::Worker, Silent>);
+  using Worker =
+      std::conditional_t<!IN__WAVES<First> || !IN__WAVES<Second>, void,
+                         std::conditional_t<std::is_same_v<typename First::Worker, Silent>,
+                                            typename Second::Worker, typename First::Worker>>;
   BothObservers(First& first_i, Second& second_i) : first_(first_i), second_(second_i) {}
 
   void taken_up(std::uint64_t n, const MachineStatus& s, const std::uint32_t* heads) {
@@ -314,17 +322,18 @@ class BothObservers {
     first_.repeated(r);
     second_.repeated(r);
   }
-  // At most one of the two prints.
-  bool wave_ready() const { return first_.wave_ready() && second_.wave_ready(); }
-  const TracePrinter* wave_printer() const {
-    return first_.wave_printer() != nullptr ? first_.wave_printer() : second_.wave_printer();
+  bool done() const { return first_.done() || second_.done(); }
+  bool waves_now() const { return first_.waves_now() && second_.waves_now(); }
+  Worker worker() const {
+    if constexpr (std::is_same_v<typename First::Worker, Silent>) {
+      return second_.worker();
+    } else {
+      return first_.worker();
+    }
   }
-  Align wave_align() const {
-    return first_.wave_printer() != nullptr ? first_.wave_align() : second_.wave_align();
-  }
-  void wave_text(std::string_view text_i, std::uint64_t next_i) {
-    first_.wave_text(text_i, next_i);
-    second_.wave_text(text_i, next_i);
+  void worker_text(std::string_view text_i, std::uint64_t next_i) {
+    first_.worker_text(text_i, next_i);
+    second_.worker_text(text_i, next_i);
   }
 
  private:

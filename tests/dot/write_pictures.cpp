@@ -11,6 +11,7 @@
 #include "common/output.h"
 #include "dot/dot.h"
 #include "run/file_reader.h"
+#include "turing-m/computation.h"
 #include "turing-m/machine.h"
 
 namespace tesselite {
@@ -18,26 +19,26 @@ namespace {
 
 using Machine = NondeterministicTuringMachine;
 
-bool write_pictures_of_runs(Machine& machine_io, const PictureOrigin& origin_i,
-                            const std::vector<FileData>& inputs_i, const std::string& folder_i) {
+// Returns the result of the last run, and false when a picture could not be written.
+bool write_pictures_of_runs(const Machine& machine_i, std::uint32_t serial_no_i,
+                            const PictureOrigin& origin_i, const std::vector<FileData>& inputs_i,
+                            const std::string& folder_i, RunResult& last_o) {
   std::string message;
-  if (!write_state_diagram(folder_i, machine_io, origin_i, message)) {
+  if (!write_state_diagram(folder_i, machine_i, serial_no_i, origin_i, message)) {
     std::cerr << message << '\n';
     return false;
   }
   std::cout << state_diagram_file_name(origin_i) << '\n';
   // Trees are kept up to the size the program's own pictures allow.
-  machine_io.set_run_options(RunOptions{Machine::MAX__CONFIGURATIONS, Machine::MAX__HELD_BYTES,
-                                        TraceMode::none, DEFAULT__DOT_MAX_CONFIGURATIONS});
-  std::uint64_t set = 0;
+  const RunOptions options{DEFAULT__MAX_CONFIGURATIONS, DEFAULT__MAX_HELD_BYTES, TraceMode::none,
+                           DEFAULT__DOT_MAX_CONFIGURATIONS};
+  std::uint32_t set = 0;
   for (const FileData& words : inputs_i) {
     ++set;
-    FileData checked = words;
-    std::vector<std::int32_t> positions;
-    const bool runs = machine_io.check_input_words(checked, positions);
-    machine_io.process_input_words(words, "");
-    if (!runs || machine_io.last_run().tree_.empty()) continue;
-    if (!write_computation_tree(folder_i, machine_io, origin_i, set, message)) {
+    const RunIdentity identity{serial_no_i, set};
+    last_o = process_input_words(machine_i, words, options, identity);
+    if (last_o.tree_.empty()) continue;
+    if (!write_computation_tree(folder_i, machine_i, identity, last_o, origin_i, message)) {
       std::cerr << message << '\n';
       return false;
     }
@@ -66,6 +67,8 @@ bool write_metafile_pictures(const std::string& metafile_i, const std::string& f
   FileData rows;
   if (!read_file(metafile_i, rows)) return false;
   std::uint64_t row_no = 0;
+  // Machines are numbered as the program numbers them: every one built, valid or not.
+  std::uint32_t serial_no = 0;
   for (const FileRow& row : rows) {
     ++row_no;
     if (row.size() < 6) continue;
@@ -82,8 +85,12 @@ bool write_metafile_pictures(const std::string& metafile_i, const std::string& f
     Machine machine(std::uint32_t(tapes), descr, states[0].strings(), states[1].strings(),
                     states[2].strings(), alphabet[0].strings(), alphabet[1].strings(),
                     alphabet[2].strings(), transitions_of_rows(rules, tapes), "");
+    ++serial_no;
     if (!machine.get_check_results()) continue;
-    if (!write_pictures_of_runs(machine, {metafile_i, row_no}, inputs, folder_i)) return false;
+    RunResult last;
+    if (!write_pictures_of_runs(machine, serial_no, {metafile_i, row_no}, inputs, folder_i, last)) {
+      return false;
+    }
   }
   return true;
 }
@@ -99,9 +106,11 @@ bool write_strange_pictures(const std::string& folder_i) {
   rules[CurSituation(middle, {tag})] = {NextSituation(end, {{latin, "L"}})};
   Machine machine(1, FileData{}, {start}, {end}, {middle, broken}, {"\\"}, {"&"}, {latin, tag},
                   rules, "");
+  RunResult last;
   return machine.get_check_results() &&
-         write_pictures_of_runs(machine, {"strange", 1}, {FileData{{latin, tag}}}, folder_i) &&
-         machine.last_run().verdict_ == "ACCEPTED" && !machine.last_run().tree_.empty();
+         write_pictures_of_runs(machine, 1, {"strange", 1}, {FileData{{latin, tag}}}, folder_i,
+                                last) &&
+         last.verdict_ == "ACCEPTED" && !last.tree_.empty();
 }
 
 }  // namespace

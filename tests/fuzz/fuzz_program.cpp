@@ -24,7 +24,7 @@
 #include "interrupt/interrupt.h"
 #include "run/command_line.h"
 #include "run/metafile.h"
-#include "turing-m/machine.h"
+#include "run/run.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ bool lay_out(std::string_view input) {
 
 // What a run leaves behind in the process, set back to the state at program start.
 void reset_process_state() {
-  tesselite::NondeterministicTuringMachine::machine_counter_s = 0;
+  tesselite::machine_counter_s = 0;
   tesselite::metafile_data_s.clear();
   tesselite::metafile_name_s.clear();
   tesselite::interrupting_signal_s = 0;

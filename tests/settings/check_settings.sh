@@ -53,7 +53,7 @@ run plain -- -- steps.meta
 status_is plain 0
 lacks plain.out 'SETTINGS'
 run line TESSELITE_TRACE=last -- steps.meta
-has line.out $'\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, max definition memory 2147483648 bytes, trace last, summary (none), summary words all, dot (none), dot max configurations 5000, progress auto, expect (none), merge off, accelerate on, threads 1, jobs 1'
+has line.out $'\t---> SETTINGS : max configurations 10000000, max memory 2147483648 bytes, max definition memory 2147483648 bytes, trace last, summary (none), summary words all, dot (none), dot max configurations 5000, spacetime (none), progress auto, expect (none), merge off, accelerate on, threads 1, jobs 1'
 
 # The configuration bound counts the initial configuration: a bound of 1 stops before
 # it, and the run of four configurations needs a bound of 5 to reach its halting one.
