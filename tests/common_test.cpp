@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <random>
 
 #include "capture.h"
+#include "common/compat.h"
 #include "common/error_text.h"
 #include "common/message.h"
 #include "common/output.h"
@@ -19,6 +25,47 @@ TEST(ToText, PadsAndPrefixes) {
   EXPECT_EQ(to_text(7, 3, '0', false), "007");
   EXPECT_EQ(to_text(std::string("abcd"), 2), "abcd");
   EXPECT_EQ(to_text(5, -1, ' ', true, "Tape#"), "Tape#5");
+}
+
+// The text that an older standard library is given in place of std::to_chars: the same for
+// short and long digit strings, both notations, ties and every range of exponents.
+TEST(ShortestDoubleText, IsWhatToCharsWrites) {
+  const auto check = [](double value) {
+    char expected[DOUBLE_TEXT__CHARS];
+    const auto end = std::to_chars(expected, expected + sizeof expected, value).ptr;
+    char actual[DOUBLE_TEXT__CHARS];
+    const std::size_t size = shortest_double_text_by_printf(value, actual);
+    EXPECT_EQ(std::string_view(actual, size), std::string_view(expected, end)) << value;
+  };
+  for (const double value : {0.0,
+                             -0.0,
+                             1.0,
+                             0.1,
+                             0.001,
+                             1e4,
+                             1e5,
+                             12300000.0,
+                             123456.0,
+                             1e20,
+                             1e22,
+                             1e23,
+                             0.30000000000000004,
+                             5e-324,
+                             1.7976931348623157e308,
+                             0.0009765625,
+                             1152921504606846976.0,
+                             2.5,
+                             -42.125,
+                             3.0e-5}) {
+    check(value);
+  }
+  std::mt19937_64 random(25);
+  for (int i = 0; i < 20000; ++i) {
+    const double bits = std::bit_cast<double>(random());
+    if (std::isfinite(bits)) check(bits);
+    // Seconds as a run's summary gives them.
+    check(double(random() % 100000000) / 1000.0);
+  }
 }
 
 TEST(ErrorText, IsTheCLibrarysTextForTheNumber) {

@@ -53,6 +53,9 @@ std::string_view content_line(std::size_t index_i) {
 constexpr std::string_view PLATFORM =
 #if defined(__linux__)
     "Linux";
+#elif defined(__EMSCRIPTEN__) && defined(TESSELITE_BUILD_HOST)
+    // WebAssembly runs anywhere: the platform is the one that built it.
+    TESSELITE_BUILD_HOST;
 #elif defined(__APPLE__)
     "macOS";
 #elif defined(_WIN32)

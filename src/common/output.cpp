@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "common/check.h"
+#include "common/compat.h"
 #include "common/error_text.h"
 #include "common/message.h"
 
@@ -55,22 +56,22 @@ int write_all(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 Output::Output()
-    : buffer_(std::make_unique_for_overwrite<char[]>(CAPACITY)),
+    : buffer_(make_unique_for_overwrite<char[]>(CAPACITY)),
       line_buffered_(::isatty(STDOUT_FILENO) == 1) {
   std::set_terminate(terminate_after_flush);
 }
 
 Output::Output(std::string* sink_o)
-    : buffer_(std::make_unique_for_overwrite<char[]>(CAPACITY)), capture_(sink_o) {}
+    : buffer_(make_unique_for_overwrite<char[]>(CAPACITY)), capture_(sink_o) {}
 
 Output::Output(Sink sink_i, bool line_buffered_i, std::function<void()> wait_for_turn_i)
-    : buffer_(std::make_unique_for_overwrite<char[]>(CAPACITY)),
+    : buffer_(make_unique_for_overwrite<char[]>(CAPACITY)),
       line_buffered_(line_buffered_i),
       sink_(std::move(sink_i)),
       wait_for_turn_(std::move(wait_for_turn_i)) {}
 
 Output::Output(Sink sink_i, Handover handover_i, std::function<void()> wait_for_turn_i)
-    : buffer_(std::make_unique_for_overwrite<char[]>(CAPACITY)),
+    : buffer_(make_unique_for_overwrite<char[]>(CAPACITY)),
       sink_(std::move(sink_i)),
       handover_(std::move(handover_i)),
       wait_for_turn_(std::move(wait_for_turn_i)) {}

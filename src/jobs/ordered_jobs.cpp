@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/check.h"
+#include "common/compat.h"
 #include "jobs/job_threads.h"
 #include "threads/processors.h"
 
@@ -172,7 +173,7 @@ void OrderedJobs::write(std::size_t task_i, std::size_t stream_i, std::string_vi
   // Counted at once, so that the bound holds while the text is copied with the lock let go.
   waiting_bytes_ += text_i.size();
   lock.unlock();
-  Piece piece{std::make_unique_for_overwrite<char[]>(text_i.size()), text_i.size(), text_i.size(),
+  Piece piece{make_unique_for_overwrite<char[]>(text_i.size()), text_i.size(), text_i.size(),
               text_i.size()};
   std::memcpy(piece.bytes.get(), text_i.data(), text_i.size());
   take(lock);
@@ -210,7 +211,7 @@ OrderedJobs::Buffer OrderedJobs::hand_over(std::size_t task_i, std::size_t strea
   }
   add_piece(lock, task_i, stream_i, Piece{std::move(full_i), size_i, buffer_bytes_, touched});
   lock.unlock();
-  if (!next) next = std::make_unique_for_overwrite<char[]>(buffer_bytes_);
+  if (!next) next = make_unique_for_overwrite<char[]>(buffer_bytes_);
   return next;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/check.h"
+#include "common/compat.h"
 #include "common/types.h"
 
 namespace tesselite {
@@ -62,7 +63,7 @@ class PackedTexts {
     if (!other.block_) return nullptr;
     const std::uint32_t count = other.block_[0];
     const std::size_t words = words_for(count, other.block_[count]);
-    auto block = std::make_unique_for_overwrite<std::uint32_t[]>(words);
+    auto block = make_unique_for_overwrite<std::uint32_t[]>(words);
     std::memcpy(block.get(), other.block_.get(), words * sizeof(std::uint32_t));
     return block;
   }
@@ -79,7 +80,7 @@ PackedTexts<PARTS>::PackedTexts(std::size_t count_i, TextOf text_of_i) {
   for (std::size_t t = 0; t < count_i; ++t) bytes += std::string_view(text_of_i(t)).size();
   // A record comes from one line of a file, which the reader keeps far below 4 GiB.
   TM_ASSERT(bytes < UINT32_MAX && count_i < UINT32_MAX);
-  block_ = std::make_unique_for_overwrite<std::uint32_t[]>(words_for(count_i, bytes));
+  block_ = make_unique_for_overwrite<std::uint32_t[]>(words_for(count_i, bytes));
   block_[0] = std::uint32_t(count_i);
   char* const first_byte = reinterpret_cast<char*>(block_.get() + 1 + count_i);
   std::size_t end = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <optional>
@@ -87,7 +88,9 @@ int exit_status(const ExpectationBook* expectations_i) {
 RunSetup run_setup(const Settings& settings_i) {
   RunSetup setup;
   setup.run.configuration_limit_ = settings_i.max_configurations;
-  setup.run.held_bytes_limit_ = std::size_t(settings_i.max_memory);
+  // Beyond what a 32-bit address space holds, the bound is that space.
+  setup.run.held_bytes_limit_ =
+      std::size_t(std::min<std::uint64_t>(settings_i.max_memory, SIZE_MAX));
   setup.definition_bytes_limit = settings_i.max_definition_memory;
   setup.run.trace_ = settings_i.trace;
   setup.run.merge_ = settings_i.merge;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/compat.h"
 #include "common/error_text.h"
 #include "common/message.h"
 #include "common/output.h"
@@ -151,7 +152,7 @@ ReadResult read_rows(int fd, std::size_t max_line_bytes_i, const DefinitionCharg
     FileData rows;
     // The line is reused from row to row, keeping its capacity.
     std::string line;
-    const auto block = std::make_unique_for_overwrite<char[]>(READ__BLOCK_BYTES);
+    const auto block = make_unique_for_overwrite<char[]>(READ__BLOCK_BYTES);
     for (;;) {
       const ssize_t got = read_block(fd, block.get());
       if (got < 0) return {ReadResult::read_error, rows.size(), errno};
@@ -186,7 +187,7 @@ ReadResult read_rows(int fd, std::size_t max_line_bytes_i, const DefinitionCharg
 // Reads `fd` as read_rows does, giving `visit_i` the number of fields of each row instead of
 // keeping them; false at a read error, a line too long or the first visit that returns false.
 bool scan_rows(int fd, const RowVisit& visit_i, std::size_t max_line_bytes_i) {
-  const auto block = std::make_unique_for_overwrite<char[]>(READ__BLOCK_BYTES);
+  const auto block = make_unique_for_overwrite<char[]>(READ__BLOCK_BYTES);
   // The line in hand: its bytes, its fields and their bytes, and whether its last byte is
   // part of a field.
   std::size_t line_bytes = 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/check.h"
+#include "common/compat.h"
 #include "common/error_text.h"
 #include "common/line_limit.h"
 #include "common/message.h"
@@ -631,8 +632,10 @@ std::string rows_line(const Settings& settings_i) {
 
 namespace {
 
-// A count of threads, THREADS__AUTO made the cores the process may use.
+// A count of threads, THREADS__AUTO made the cores the process may use; one where no thread
+// can be started.
 unsigned thread_count(unsigned count_i) {
+  if (!THREADS__AVAILABLE) return 1;
   if (count_i != THREADS__AUTO) return count_i;
   cpu_set_t cores;
   CPU_ZERO(&cores);

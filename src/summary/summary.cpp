@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/check.h"
+#include "common/compat.h"
 #include "common/error_text.h"
 #include "common/output.h"
 #include "common/output_file.h"
@@ -259,10 +260,8 @@ void SummaryWriter::number(std::uint64_t value_i) {
 
 void SummaryWriter::real(double value_i) {
   // The shortest text that reads back as the same value.
-  char digits[32];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value_i);
-  TM_ASSERT(error == std::errc() && "32 characters hold every double");
-  append(std::string_view(digits, std::size_t(end - digits)));
+  char text[DOUBLE_TEXT__CHARS];
+  append(std::string_view(text, shortest_double_text(value_i, text)));
 }
 
 void SummaryWriter::string(std::string_view text_i) {

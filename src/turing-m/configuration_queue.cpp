@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "common/compat.h"
+
 namespace tesselite {
 
 void ChunkRelease::operator()(std::byte* chunk_i) const {
@@ -59,7 +61,7 @@ std::byte* ConfigurationQueue::push_back(std::size_t bytes_i) {
     } else {
       // A block larger than a chunk gets a chunk of its own.
       chunk.capacity = std::max(chunk_bytes_, bytes_i);
-      chunk.data = ChunkData(std::make_unique_for_overwrite<std::byte[]>(chunk.capacity).release());
+      chunk.data = ChunkData(make_unique_for_overwrite<std::byte[]>(chunk.capacity).release());
     }
     chunk.begin = chunk.end = chunk.blocks = 0;
     chunks_.push_back(std::move(chunk));

@@ -18,6 +18,12 @@ constexpr std::string_view SOURCE_UNIT_NAME = "turing-m";
 // More tapes than this is legal but more than anyone means.
 constexpr std::uint32_t MACHINE__BELIEVABLE_TAPES = 100;
 
+// The bits of a state name's hash kept beside its slot, above those that choose the slot
+// (a 32-bit hash keeps it whole).
+std::uint32_t state_tag(std::size_t hash_i) {
+  return std::uint32_t(hash_i >> (8 * sizeof(std::size_t) - 32));
+}
+
 }  // namespace
 
 NondeterministicTuringMachine::NondeterministicTuringMachine(
@@ -49,7 +55,7 @@ NondeterministicTuringMachine::NondeterministicTuringMachine(
     const std::size_t hash = std::hash<std::string_view>{}(all_states_[i]);
     StateSlot& slot = state_slots_[state_slot(all_states_[i], hash)];
     if (slot.id_ == NO__STATE) {
-      slot = {std::uint32_t(i), std::uint32_t(hash >> 32)};
+      slot = {std::uint32_t(i), state_tag(hash)};
     } else {
       states_repeat_ = true;
     }
@@ -141,7 +147,7 @@ std::uint32_t NondeterministicTuringMachine::state_id(std::string_view state_i) 
 std::size_t NondeterministicTuringMachine::state_slot(std::string_view state_i,
                                                       std::size_t hash_i) const {
   const std::size_t mask = state_slots_.size() - 1;
-  const std::uint32_t tag = std::uint32_t(hash_i >> 32);
+  const std::uint32_t tag = state_tag(hash_i);
   std::size_t slot = hash_i & mask;
   // The tag settles most mismatches without reading the name, far off in memory.
   while (state_slots_[slot].id_ != NO__STATE &&

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs one end-to-end case and compares its standard output with the expected text.
 #
-#   run_case.sh BINARY CASE_DIR
+#   run_case.sh BINARY CASE_DIR [RUNNER]
+#
+# RUNNER, when given, runs BINARY (as `node` runs the WebAssembly build's tesselite.js).
 #
 # CASE_DIR holds the case's input files, an optional file `args` (the arguments after
 # the program name, one per line; an empty line is an empty argument) and `expected`,
@@ -14,8 +16,8 @@
 #   the line number of message lines -> "###"
 set -u
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 BINARY CASE_DIR" >&2
+if [ $# -ne 2 ] && [ $# -ne 3 ]; then
+  echo "usage: $0 BINARY CASE_DIR [RUNNER]" >&2
   exit 2
 fi
 
@@ -23,6 +25,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 fragments=$here/fragments
 binary=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 case_dir=$(cd "$2" && pwd)
+runner=(${3:+"$3"})
 
 if [ ! -f "$case_dir/expected" ]; then
   echo "no file 'expected' in $case_dir" >&2
@@ -58,7 +61,7 @@ expand() {
 
 expand < "$case_dir/expected" > "$work/expected" || exit 2
 
-(cd "$work/case" && exec -a tesselite "$binary" "${args[@]}") \
+(cd "$work/case" && exec -a tesselite "${runner[@]}" "$binary" "${args[@]}") \
   < /dev/null > "$work/raw" 2> "$work/stderr"
 status=$?
 
