@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/error_text.h"
 #include "common/output.h"
 
 namespace tesselite {
@@ -74,7 +75,7 @@ bool open_named_output(const std::string& name_i, NamedOutput& output_o, std::st
                      ? ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)
                      : ::open(name_i.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    reason_o = std::strerror(errno);
+    reason_o = error_text(errno);
     return false;
   }
   output_o = {fd, false};
@@ -111,7 +112,7 @@ bool can_open_named_output(const std::string& name_i, std::string& reason_o) {
   const int fd = pipe ? ::access(name_i.c_str(), W_OK)
                       : ::open(name_i.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
-    reason_o = std::strerror(errno);
+    reason_o = error_text(errno);
     return false;
   }
   if (!pipe) ::close(fd);

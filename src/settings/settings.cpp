@@ -385,6 +385,7 @@ std::optional<std::string> input_under_a_picture_name(const std::string& folder_
                                                       const std::string& metafile_i,
                                                       const std::vector<std::string>& inputs_i) {
   std::vector<std::optional<FileIdentity>> inputs;
+  inputs.reserve(inputs_i.size());
   for (const std::string& input : inputs_i) inputs.push_back(file_identity(input));
   const std::string stem = picture_stem(metafile_i);
   std::error_code error;
