@@ -191,6 +191,7 @@ TEST(OrderedJobs, WriteInItemOrderAndCountInOrder) {
             }
             ordered.write(task_i, 1, std::to_string(i) + ",");
           }
+          return true;
         },
         [] { return true; }, {}, threads ? &*threads : nullptr);
     EXPECT_EQ(written, expected);
@@ -295,6 +296,7 @@ TEST(JobThreads, ThreadsStartedByAKeptThreadRunOnEveryProcessor) {
         6,
         [&](std::size_t, std::size_t, std::size_t) {
           if (!runs_on_every_processor()) ++sets_elsewhere;
+          return true;
         },
         [] { return true; }, {});
     OrderedTasks helpers(3);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "common/check.h"
 #include "common/message.h"
@@ -132,12 +133,13 @@ void Output::write_large(std::string_view text) {
 }
 
 void Output::flush() {
-  if (handover_ && capture_ == nullptr && size_ > 0 && !failed_) {
-    buffer_ = handover_(std::move(buffer_), size_);
+  // Emptied first: a write that fails on its way out flushes no part of it again.
+  const std::size_t size = std::exchange(size_, 0);
+  if (handover_ && capture_ == nullptr && size > 0 && !failed_) {
+    buffer_ = handover_(std::move(buffer_), size);
   } else {
-    write_out(buffer_.get(), size_);
+    write_out(buffer_.get(), size);
   }
-  size_ = 0;
 }
 
 void Output::settle() {
@@ -196,8 +198,26 @@ void OutputRedirect::release() {
   thread_output = previous_;
 }
 
+namespace {
+
+// What a failed write on the calling thread ends.
+thread_local FailedWriteEnds failed_write_ends = FailedWriteEnds::program;
+
+}  // namespace
+
+FailedWriteScope::FailedWriteScope(FailedWriteEnds ends_i) : outer_(failed_write_ends) {
+  failed_write_ends = ends_i;
+}
+
+FailedWriteScope::~FailedWriteScope() {
+  failed_write_ends = outer_;
+}
+
 void fail_on_write_error(std::string_view destination_i, int error_i) {
-  out().settle();
+  if (failed_write_ends == FailedWriteEnds::job) {
+    throw JobWriteFailed{std::string(destination_i), error_i};
+  }
+  if (failed_write_ends == FailedWriteEnds::program) out().settle();
   standard_output().flush();
   std::fprintf(stderr, "tesselite: write error on %.*s: %s\n", int(destination_i.size()),
                destination_i.data(), std::strerror(error_i));
@@ -205,7 +225,8 @@ void fail_on_write_error(std::string_view destination_i, int error_i) {
 }
 
 void assertion_failed(const char* condition, const char* file, int line) {
-  out().flush();
+  // A job's output goes to jobs whose lock the failed check may hold.
+  if (failed_write_ends == FailedWriteEnds::program) out().flush();
   std::fprintf(stderr, "%s:%d: Assertion `%s' failed.\n", file, line, condition);
   std::abort();
 }
