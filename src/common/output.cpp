@@ -231,28 +231,12 @@ void assertion_failed(const char* condition, const char* file, int line) {
   std::abort();
 }
 
-namespace {
-
-// Of the row or set that the calling thread runs.
-std::string& first_fatal_text() {
-  thread_local std::string text;
-  return text;
-}
-
-bool& fatal_seen() {
-  thread_local bool seen = false;
-  return seen;
-}
-
-}  // namespace
-
 void mark_messages() {
-  first_fatal_text().clear();
-  fatal_seen() = false;
+  out().forget_fatal();
 }
 
 const std::string& first_fatal_message() {
-  return first_fatal_text();
+  return out().first_fatal();
 }
 
 std::string message_line(std::string_view source, int line, Severity severity,
@@ -275,10 +259,7 @@ std::string message_line(std::string_view source, int line, Severity severity,
 }
 
 void write_message(std::string_view source, int line, Severity severity, std::string_view text) {
-  if (severity == Severity::fatal && !fatal_seen()) {
-    fatal_seen() = true;
-    first_fatal_text() = text;
-  }
+  if (severity == Severity::fatal) out().note_fatal(text);
   out() << message_line(source, line, severity, text) << line_end;
   // The line number is written right-aligned, and that choice stays in force.
   out().set_align(Align::right);

@@ -187,6 +187,20 @@ class Output {
   // to its start state (for tests). A null sink restores standard output.
   void capture_into(std::string* sink);
 
+  // The first fatal message written through this output since forget_fatal(), which is why
+  // the row or set it writes for is refused (common/message.h): kept here, not by the thread,
+  // as a thread-local string needs memory for its end that may be out when it is made.
+  void forget_fatal() {
+    first_fatal_.clear();
+    fatal_seen_ = false;
+  }
+  void note_fatal(std::string_view text_i) {
+    if (fatal_seen_) return;
+    fatal_seen_ = true;
+    first_fatal_ = text_i;
+  }
+  const std::string& first_fatal() const { return first_fatal_; }
+
  private:
   void write_large(std::string_view text);
   void write_blanks(std::size_t count_i);
@@ -202,6 +216,8 @@ class Output {
   std::function<void()> wait_for_turn_;
   // Set once standard output has refused a write: nothing more is written to it.
   bool failed_ = false;
+  std::string first_fatal_;
+  bool fatal_seen_ = false;
 };
 
 // The output of the calling thread: the program's standard output, or the output of the

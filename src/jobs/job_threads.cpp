@@ -107,7 +107,11 @@ void JobThreads::serve(std::size_t j_i) {
   if (!processors_.empty()) keep_to_processor(processors_[j_i]);
   // A thread's first allocation makes its heap, which may take long while other threads
   // fault memory in: it is made now, before there is work.
-  ::operator delete(::operator new(1));
+  try {
+    ::operator delete(::operator new(1));
+  } catch (const std::bad_alloc&) {
+    // Made later, when memory allows.
+  }
   // Every thread takes part in every batch, which comes only once all are done with the last.
   for (std::uint32_t seen = 0;; ++seen) {
     batches_.wait(seen, std::memory_order_acquire);

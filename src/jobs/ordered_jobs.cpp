@@ -37,6 +37,7 @@ OrderedJobs::OrderedJobs(unsigned jobs_i, std::vector<Destination> destinations_
     : destinations_(std::move(destinations_i)),
       waiting_bytes_limit_(waiting_bytes_i),
       buffer_bytes_(buffer_bytes_i),
+      leaving_(destinations_.size()),
       jobs_(jobs_i) {
   TM_ASSERT(jobs_i > 0);
 }
@@ -44,7 +45,8 @@ OrderedJobs::OrderedJobs(unsigned jobs_i, std::vector<Destination> destinations_
 std::optional<std::size_t> OrderedJobs::run(std::size_t count_i, const Task& task_i,
                                             const std::function<bool()>& go_on_i,
                                             const std::vector<int>& blocked_signals_i,
-                                            JobThreads* threads_i) {
+                                            JobThreads* threads_i,
+                                            const std::function<void()>& prepare_i) {
   unsigned jobs = 0;
   {
     const MutexLock lock(mutex_);
@@ -59,22 +61,21 @@ std::optional<std::size_t> OrderedJobs::run(std::size_t count_i, const Task& tas
     jobs = jobs_;
   }
   if (threads_i != nullptr) {
-    threads_i->run([this, &task_i, &go_on_i] { work(task_i, go_on_i); });
+    threads_i->run([&] { work(task_i, go_on_i, prepare_i, false); });
   } else {
-    std::vector<std::thread> threads =
-        start_threads(jobs, [this, &task_i, &go_on_i, &blocked_signals_i](unsigned) {
-          // Started by a job's thread, which may keep to a processor.
-          run_on_every_processor();
-          block_signals(blocked_signals_i);
-          work(task_i, go_on_i);
-        });
+    std::vector<std::thread> threads = start_threads(jobs, [&](unsigned) {
+      // Started by a job's thread, which may keep to a processor.
+      run_on_every_processor();
+      block_signals(blocked_signals_i);
+      work(task_i, go_on_i, prepare_i, false);
+    });
     {
       const MutexLock lock(mutex_);
       jobs_ = std::max<unsigned>(unsigned(threads.size()), 1);
     }
-    if (threads.empty()) work(task_i, go_on_i);
     for (std::thread& thread : threads) thread.join();
   }
+  if (items_left(go_on_i)) work(task_i, go_on_i, prepare_i, true);
   const MutexLock lock(mutex_);
   TM_ASSERT(slots_.empty() && "every task taken up is written");
   if (ended_by_ == NONE) return std::nullopt;
@@ -101,23 +102,48 @@ OrderedJobs::Slot OrderedJobs::new_slot() const {
   return slot;
 }
 
-void OrderedJobs::work(const Task& task_i, const std::function<bool()>& go_on_i) {
+bool OrderedJobs::items_left(const std::function<bool()>& go_on_i) {
+  const MutexLock lock(mutex_);
+  return ended_by_ == NONE && next_item_ < count_ && go_on_i();
+}
+
+void OrderedJobs::work(const Task& task_i, const std::function<bool()>& go_on_i,
+                       const std::function<void()>& prepare_i, bool on_caller_i) {
   // Made with the lock let go: a thread's first allocation may wait long for memory.
-  Slot slot = new_slot();
+  Slot slot;
+  try {
+    if (prepare_i) prepare_i();
+    slot = new_slot();
+  } catch (const std::bad_alloc&) {
+    if (on_caller_i) throw;
+    // The other jobs, or the caller, take this one's share.
+    return;
+  }
   MutexLock lock(mutex_);
   while (ended_by_ == NONE && next_item_ < count_ && go_on_i()) {
+    try {
+      // Made here when memory did not suffice with the lock let go.
+      if (slot.texts.empty()) slot = new_slot();
+      slots_.push_back(std::move(slot));
+    } catch (const std::bad_alloc&) {
+      if (on_caller_i) throw;
+      return;
+    }
     const std::size_t task = next_++;
     const std::size_t items = next_task_items(count_ - next_item_);
     const std::size_t first = next_item_;
     next_item_ += items;
     items_[task] = {first, next_item_};
-    slots_.push_back(std::move(slot));
     ++running_;
     lock.unlock();
     const auto start = std::chrono::steady_clock::now();
     const bool goes_on = task_i(task, first, first + items);
     const auto took = std::chrono::steady_clock::now() - start;
-    slot = new_slot();
+    try {
+      slot = new_slot();
+    } catch (const std::bad_alloc&) {
+      slot = {};
+    }
     lock.lock();
     busy_ += std::chrono::duration_cast<std::chrono::nanoseconds>(took);
     items_done_ += items;
@@ -203,7 +229,7 @@ void OrderedJobs::write(std::size_t task_i, std::size_t stream_i, std::string_vi
   }
   std::memcpy(piece.bytes.get(), text_i.data(), text_i.size());
   lock.lock();
-  add_piece(task_i, stream_i, std::move(piece));
+  add_piece(lock, task_i, stream_i, std::move(piece));
 }
 
 OrderedJobs::Buffer OrderedJobs::hand_over(std::size_t task_i, std::size_t stream_i, Buffer full_i,
@@ -226,7 +252,7 @@ OrderedJobs::Buffer OrderedJobs::hand_over(std::size_t task_i, std::size_t strea
   const bool straight = wait_to_write(lock, task_i, touched);
   if (is_dropped(task_i)) return full_i;
   if (straight) {
-    touched_.emplace(full_i.get(), touched);
+    note_touched(full_i.get(), touched);
     lock.unlock();
     write_to(stream_i, text);
     return full_i;
@@ -235,7 +261,7 @@ OrderedJobs::Buffer OrderedJobs::hand_over(std::size_t task_i, std::size_t strea
   Buffer next;
   if (!spare_buffers_.empty()) {
     Spare& spare = spare_buffers_.back();
-    touched_.emplace(spare.bytes.get(), spare.touched);
+    note_touched(spare.bytes.get(), spare.touched);
     next = std::move(spare.bytes);
     spare_buffers_.pop_back();
   } else {
@@ -246,22 +272,38 @@ OrderedJobs::Buffer OrderedJobs::hand_over(std::size_t task_i, std::size_t strea
       // With no buffer to fill next, this one's text goes out when it can.
       lock.lock();
       waiting_bytes_ -= touched;
-      touched_.emplace(full_i.get(), touched);
+      note_touched(full_i.get(), touched);
       write_when_in_turn(lock, task_i, stream_i, text);
       return full_i;
     }
     lock.lock();
   }
-  add_piece(task_i, stream_i, Piece{std::move(full_i), size_i, buffer_bytes_, touched});
+  add_piece(lock, task_i, stream_i, Piece{std::move(full_i), size_i, buffer_bytes_, touched});
   return next;
 }
 
-void OrderedJobs::add_piece(std::size_t task_i, std::size_t stream_i, Piece piece_i) {
+void OrderedJobs::note_touched(const char* buffer_i, std::size_t touched_i) {
+  try {
+    touched_.emplace(buffer_i, touched_i);
+  } catch (const std::bad_alloc&) {
+    // The buffer counts what it holds, the next time it comes.
+  }
+}
+
+void OrderedJobs::add_piece(MutexLock& lock_i, std::size_t task_i, std::size_t stream_i,
+                            Piece piece_i) {
   if (is_dropped(task_i)) {
     waiting_bytes_ -= piece_i.touched;
     return;
   }
-  slots_[task_i - in_turn_].texts[stream_i].push_back(std::move(piece_i));
+  try {
+    slots_[task_i - in_turn_].texts[stream_i].push_back(std::move(piece_i));
+  } catch (const std::bad_alloc&) {
+    waiting_bytes_ -= piece_i.touched;
+    write_when_in_turn(lock_i, task_i, stream_i,
+                       std::string_view(piece_i.bytes.get(), piece_i.size));
+    return;
+  }
   // The task came in turn meanwhile and its text was not written out with the text before
   // it: it goes out now, before any text the task writes next.
   if (task_i == in_turn_ && !flushing_) write_out_in_turn();
@@ -289,53 +331,61 @@ void OrderedJobs::write_out_in_turn() {
   flushing_ = true;
   const OrderedJobs* const outer = writing_out;
   writing_out = this;
-  std::vector<std::vector<Piece>> texts(destinations_.size());
-  for (;;) {
-    // Everything written that can go out now, at once: the tasks that are done, and what
-    // the first that is not has gathered.
+  // Slot by slot, what can go out now: the text of a task that is done, and of the first that
+  // is not, what it has gathered.
+  while (!slots_.empty()) {
+    Slot& slot = slots_.front();
+    const bool done = slot.done;
     bool gathered = false;
-    while (!slots_.empty()) {
-      Slot& slot = slots_.front();
-      for (std::size_t s = 0; s < texts.size(); ++s) {
-        std::vector<Piece>& pieces = slot.texts[s];
-        gathered = gathered || !pieces.empty();
-        std::move(pieces.begin(), pieces.end(), std::back_inserter(texts[s]));
-        pieces.clear();
-      }
-      if (!slot.done) break;
-      slots_.pop_front();
-      if (in_turn_++ == ended_by_) {
-        drop_texts_after_end();
-        break;
-      }
+    for (std::size_t s = 0; s < leaving_.size(); ++s) {
+      leaving_[s].swap(slot.texts[s]);
+      gathered = gathered || !leaving_[s].empty();
     }
-    if (!gathered) break;
-    mutex_.unlock();
-    for (std::size_t s = 0; s < texts.size(); ++s) {
-      for (const Piece& piece : texts[s]) {
-        write_to(s, std::string_view(piece.bytes.get(), piece.size));
-      }
+    if (gathered) write_leaving();
+    if (!done) {
+      if (gathered) continue;
+      break;
     }
-    // Copies are done with: their memory goes with the lock let go. A buffer's memory,
-    // touched once, serves the next hand-overs; there are never more buffers than once
-    // waited together.
-    for (std::vector<Piece>& pieces : texts) {
-      for (Piece& piece : pieces) {
-        if (piece.capacity != buffer_bytes_) piece.bytes.reset();
-      }
+    slots_.pop_front();
+    if (in_turn_++ == ended_by_) {
+      drop_texts_after_end();
+      break;
     }
-    mutex_.lock();
-    for (std::vector<Piece>& pieces : texts) {
-      for (Piece& piece : pieces) {
-        waiting_bytes_ -= piece.touched;
-        if (piece.bytes) spare_buffers_.push_back({std::move(piece.bytes), piece.touched});
-      }
-      pieces.clear();
-    }
-    wake(written_, written_waiters_);
   }
   writing_out = outer;
   flushing_ = false;
+  wake(written_, written_waiters_);
+}
+
+void OrderedJobs::write_leaving() {
+  mutex_.unlock();
+  for (std::size_t s = 0; s < leaving_.size(); ++s) {
+    for (const Piece& piece : leaving_[s]) {
+      write_to(s, std::string_view(piece.bytes.get(), piece.size));
+    }
+  }
+  // Copies are done with: their memory goes with the lock let go. A buffer's memory,
+  // touched once, serves the next hand-overs; there are never more buffers than once
+  // waited together.
+  for (std::vector<Piece>& pieces : leaving_) {
+    for (Piece& piece : pieces) {
+      if (piece.capacity != buffer_bytes_) piece.bytes.reset();
+    }
+  }
+  mutex_.lock();
+  for (std::vector<Piece>& pieces : leaving_) {
+    for (Piece& piece : pieces) {
+      waiting_bytes_ -= piece.touched;
+      if (!piece.bytes) continue;
+      try {
+        spare_buffers_.push_back({std::move(piece.bytes), piece.touched});
+      } catch (const std::bad_alloc&) {
+        // A buffer that cannot be kept goes.
+      }
+    }
+    // Its room serves the next text that leaves.
+    pieces.clear();
+  }
   wake(written_, written_waiters_);
 }
 

@@ -70,11 +70,15 @@ class OrderedJobs {
   // text written: the task that ended the batch, if one did. The threads are `threads_i`, when
   // given, one per job; otherwise up to the jobs' number start now and block the signals in
   // `blocked_signals_i`, which the calling thread then receives. Fewer threads than jobs do the
-  // same work (threads/thread_start.h), and with none the calling thread does it.
+  // same work (threads/thread_start.h), and with none the calling thread does it. Each job's
+  // thread first calls `prepare_i`, when given: a job that memory does not suffice for
+  // (std::bad_alloc) takes no task, and the items that no job took go to the calling thread,
+  // where a failure of memory is thrown.
   std::optional<std::size_t> run(std::size_t count_i, const Task& task_i,
                                  const std::function<bool()>& go_on_i,
                                  const std::vector<int>& blocked_signals_i,
-                                 JobThreads* threads_i = nullptr) EXCLUDES(mutex_);
+                                 JobThreads* threads_i = nullptr,
+                                 const std::function<void()>& prepare_i = {}) EXCLUDES(mutex_);
 
   // Text of task `task_i` for stream `stream_i`, called on the task's thread.
   void write(std::size_t task_i, std::size_t stream_i, std::string_view text_i) EXCLUDES(mutex_);
@@ -126,7 +130,12 @@ class OrderedJobs {
     bool done = false;
   };
 
-  void work(const Task& task_i, const std::function<bool()>& go_on_i) EXCLUDES(mutex_);
+  // Takes up tasks on the calling thread while any is left, once `prepare_i` has made the job
+  // ready; a job's thread that memory cannot make ready takes none, the caller throws.
+  void work(const Task& task_i, const std::function<bool()>& go_on_i,
+            const std::function<void()>& prepare_i, bool on_caller_i) EXCLUDES(mutex_);
+  // Whether items are left that no job has taken up and may be.
+  bool items_left(const std::function<bool()>& go_on_i) EXCLUDES(mutex_);
   // A slot for the next task, with a text for each stream.
   Slot new_slot() const;
   // The items of the next task, with `left_i` left.
@@ -145,8 +154,11 @@ class OrderedJobs {
   // that writes out the texts that waited.
   void write_to(std::size_t stream_i, std::string_view text_i) const;
   // Adds `piece_i` to the task's text, and writes it out at once when the task came in turn
-  // meanwhile; a dropped task's piece goes.
-  void add_piece(std::size_t task_i, std::size_t stream_i, Piece piece_i) REQUIRES(mutex_);
+  // meanwhile; a dropped task's piece goes, and one that memory cannot hold goes out in turn.
+  void add_piece(MutexLock& lock_i, std::size_t task_i, std::size_t stream_i, Piece piece_i)
+      REQUIRES(mutex_);
+  // That buffer `buffer_i`, handed back to be filled, had `touched_i` bytes written.
+  void note_touched(const char* buffer_i, std::size_t touched_i) REQUIRES(mutex_);
   void publish_locked(std::size_t task_i, std::uint64_t count_i) REQUIRES(mutex_);
   std::uint64_t count_before_locked(MutexLock& lock_i, std::size_t task_i) REQUIRES(mutex_);
   // The task is done: when it was in turn, the texts of the tasks after it that are done,
@@ -156,6 +168,9 @@ class OrderedJobs {
   // while they are done, and what the first that is not has gathered; past the task that
   // ended the batch, drops every text.
   void write_out_in_turn() REQUIRES(mutex_);
+  // Writes the texts in leaving_ to their destinations, the lock let go meanwhile, and keeps
+  // their buffers.
+  void write_leaving() REQUIRES(mutex_);
   // Drops the texts of the tasks after the one that ended the batch, once it is written.
   void drop_texts_after_end() REQUIRES(mutex_);
   // Waits on `condition_i` until `ready_i`, not counted as running meanwhile.
@@ -169,6 +184,9 @@ class OrderedJobs {
   const std::vector<Destination> destinations_;
   const std::size_t waiting_bytes_limit_;
   const std::size_t buffer_bytes_;
+  // By stream, the texts that the thread writing out (flushing_) takes from a slot to write:
+  // its own while it writes, with the lock let go; their room, kept, is handed to the slot.
+  std::vector<std::vector<Piece>> leaving_;
 
   Mutex mutex_{256};
   // The jobs asked for, and during a batch the threads that run it.

@@ -52,7 +52,9 @@ void run_metafile_rows(const RunSetup& setup_i, const RowSelection& rows_i,
     }
   };
   const std::uint64_t last_row = rows_i.last_selected(metafile_data_s.size());
-  if (setup_i.jobs > 1 && last_row > 0) {
+  // With none of the jobs' threads started, the rows run as one job.
+  const bool threads_started = setup_i.job_threads == nullptr || setup_i.job_threads->size() > 0;
+  if (setup_i.jobs > 1 && last_row > 0 && threads_started) {
     run_rows_as_jobs(setup_i, rows_i, last_row, setup_i.jobs, before_rows);
     return;
   }

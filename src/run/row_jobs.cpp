@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <memory>
 #include <new>
@@ -67,6 +68,42 @@ class TaskScope {
 
  private:
   TaskInHand& in_hand_;
+};
+
+// What each thread of a batch keeps from task to task, made as the thread takes part and
+// owned by the batch: a thread-local object to destroy would need memory when it is made,
+// which may be out then, and the system ends the program when it is.
+template <typename State>
+class ThreadStates {
+ public:
+  ThreadStates() : serial_(next_serial_.fetch_add(1, std::memory_order_relaxed) + 1) {}
+  ThreadStates(const ThreadStates&) = delete;
+  ThreadStates& operator=(const ThreadStates&) = delete;
+
+  // The calling thread's, made at its first call. Throws std::bad_alloc.
+  State& of_this_thread() {
+    if (mine_.serial != serial_) {
+      auto state = std::make_unique<State>();
+      const MutexLock lock(mutex_);
+      states_.push_back(std::move(state));
+      mine_ = {serial_, states_.back().get()};
+    }
+    return *mine_.state;
+  }
+
+ private:
+  // The calling thread's state, and the batch it is of: by a number that no other batch has,
+  // as a batch may stand where another stood.
+  struct Mine {
+    std::uint64_t serial = 0;
+    State* state = nullptr;
+  };
+  static inline std::atomic<std::uint64_t> next_serial_{0};
+  static inline thread_local Mine mine_;
+
+  const std::uint64_t serial_;
+  Mutex mutex_;
+  std::vector<std::unique_ptr<State>> states_ GUARDED_BY(mutex_);
 };
 
 // The output of a job whose task `in_hand_i` names: its blocks handed over whole, or copied
@@ -184,6 +221,7 @@ void run_sets_as_jobs(unsigned jobs_i, std::size_t sets_i, const SetRange& run_i
   }
   OrderedJobs jobs(jobs_i, std::move(destinations), OrderedJobs::WAITING__BYTES, Output::CAPACITY);
   BatchEndings endings(sets_i);
+  ThreadStates<SetJob> set_jobs;
   const std::uint64_t row = current_row();
   // The first set follows the definition; every set leaves right alignment in force.
   const Align first_align = row_output.align();
@@ -191,7 +229,7 @@ void run_sets_as_jobs(unsigned jobs_i, std::size_t sets_i, const SetRange& run_i
       sets_i,
       [&](std::size_t task_i, std::size_t first_i, std::size_t end_i) {
         // Each thread keeps its machine from task to task.
-        thread_local SetJob job;
+        SetJob& job = set_jobs.of_this_thread();
         const TaskScope in_hand(job.in_hand, jobs, task_i);
         JobEnding& ending = endings.by_task[task_i];
         ending = run_as_job(*job.output, [&] {
@@ -213,7 +251,8 @@ void run_sets_as_jobs(unsigned jobs_i, std::size_t sets_i, const SetRange& run_i
         });
         return ending.kind == JobEnding::none;
       },
-      [] { return !interrupted(); }, INTERRUPTING__SIGNALS);
+      [] { return !interrupted(); }, INTERRUPTING__SIGNALS, nullptr,
+      [&set_jobs] { set_jobs.of_this_thread(); });
   endings.end_as_first(ended_by);
   row_output.set_align(Align::right);
 }
@@ -248,46 +287,43 @@ struct JobThread {
   }
 
   // How many of the rows from `first_i + 1` to `end_i` would build their machines, when all
-  // of them can be foretold.
+  // of them can be foretold: not when memory does not suffice to, as one job never foretells.
   std::optional<std::uint64_t> foretell_built(std::size_t first_i, std::size_t end_i,
                                               std::uint64_t definition_bytes_limit_i) {
     std::uint64_t built = 0;
-    for (std::size_t i = first_i; i < end_i; ++i) {
-      const FileRow& row = metafile_data_s[i];
-      if (!can_foretell(row)) return std::nullopt;
-      if (forecast.would_be_built(row, definition_bytes_limit_i)) ++built;
+    try {
+      for (std::size_t i = first_i; i < end_i; ++i) {
+        const FileRow& row = metafile_data_s[i];
+        if (!can_foretell(row)) return std::nullopt;
+        if (forecast.would_be_built(row, definition_bytes_limit_i)) ++built;
+      }
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
     }
     return built;
   }
 };
-
-// The calling thread's job.
-JobThread& job_thread() {
-  thread_local JobThread job;
-  return job;
-}
 
 // Rows `first_i + 1` to `end_i` run as a job, one after another as on one thread: their
 // output and summary lines gathered for their turn, their machines numbered after the
 // machines of the rows before them. Those are foretold, so that the next rows can start at
 // once; when a row's files cannot be, the rows after wait until these are done. False when
 // not every row started.
-bool run_rows_as_job(OrderedJobs& jobs_io, std::size_t task_i, std::size_t first_i,
+bool run_rows_as_job(JobThread& job, OrderedJobs& jobs_io, std::size_t task_i, std::size_t first_i,
                      std::size_t end_i, const RunSetup& setup_i, const RowSelection& rows_i,
                      Align first_align_i, const std::function<void()>& before_rows_i) {
-  JobThread& job = job_thread();
   job.file_cache.start_round();
   const std::uint64_t limit = setup_i.definition_bytes_limit;
   const std::optional<std::uint64_t> built = job.foretell_built(first_i, end_i, limit);
   const bool foretold = built.has_value();
   // Rows of tasks before this one are foretold here when their jobs have not said yet.
   const std::uint64_t built_before =
-      foretold ? jobs_io.publish_counted(task_i, *built,
-                                         [limit](std::size_t first_row_i, std::size_t end_row_i) {
-                                           return job_thread().foretell_built(first_row_i,
-                                                                              end_row_i, limit);
-                                         })
-               : jobs_io.count_before(task_i);
+      foretold
+          ? jobs_io.publish_counted(task_i, *built,
+                                    [&job, limit](std::size_t first_row_i, std::size_t end_row_i) {
+                                      return job.foretell_built(first_row_i, end_row_i, limit);
+                                    })
+          : jobs_io.count_before(task_i);
   NondeterministicTuringMachine::machine_counter_s = std::uint32_t(built_before);
   // The first row follows the metafile's echo; every row leaves right alignment in force.
   job.output->set_align(first_i == 0 ? first_align_i : Align::right);
@@ -362,23 +398,25 @@ void run_rows_as_jobs(const RunSetup& setup_i, const RowSelection& rows_i, std::
   }
   OrderedJobs jobs(jobs_i, std::move(destinations), OrderedJobs::WAITING__BYTES, Output::CAPACITY);
   BatchEndings endings{std::size_t(last_row_i)};
+  ThreadStates<JobThread> job_threads;
   const Align first_align = standard.align();
   const std::optional<std::size_t> ended_by = jobs.run(
       std::size_t(last_row_i),
       [&](std::size_t task_i, std::size_t first_i, std::size_t end_i) {
-        JobThread& job = job_thread();
+        JobThread& job = job_threads.of_this_thread();
         const TaskScope in_hand(job.in_hand, jobs, task_i);
         JobEnding& ending = endings.by_task[task_i];
         ending = run_as_job(*job.output, [&] {
           // Before its rows the task stands where they begin, or the first task where the
           // listing before the rows is.
           note_current_row(first_i == 0 ? 0 : first_i + 1);
-          return run_rows_as_job(jobs, task_i, first_i, end_i, setup_i, rows_i, first_align,
+          return run_rows_as_job(job, jobs, task_i, first_i, end_i, setup_i, rows_i, first_align,
                                  before_rows_i);
         });
         return ending.kind == JobEnding::none;
       },
-      [] { return !interrupted(); }, INTERRUPTING__SIGNALS, setup_i.job_threads);
+      [] { return !interrupted(); }, INTERRUPTING__SIGNALS, setup_i.job_threads,
+      [&job_threads] { job_threads.of_this_thread(); });
   // As after the last row run one after another.
   if (last_row_i > 0) standard.set_align(Align::right);
   // The program ends here as it would have on one thread, every job's thread idle.
