@@ -203,6 +203,14 @@ std::string RunTally::recap_line(bool with_expectations_i) const {
   return line;
 }
 
+bool RunTally::counted_any() const {
+  for (const std::atomic<std::uint64_t>* count :
+       {&accepted_, &rejected_, &undecided_, &refused_, &rows_that_cannot_run_}) {
+    if (count->load(std::memory_order_relaxed) != 0) return true;
+  }
+  return false;
+}
+
 RunTally& run_tally() {
   static RunTally tally;
   return tally;
@@ -214,7 +222,7 @@ std::atomic<bool> recap_shown{false};
 std::atomic<bool> recap_with_expectations{false};
 
 extern "C" void write_recap() {
-  if (!recap_shown) return;
+  if (!recap_shown || !run_tally().counted_any()) return;
   const std::string line = run_tally().recap_line(recap_with_expectations) + "\n";
   // Standard error may be gone; the program ends all the same.
   (void)!::write(STDERR_FILENO, line.data(), line.size());

@@ -120,6 +120,8 @@ class RunTally {
   // expectations 9 met, 1 not met": the runs with no verdict after the UNDECIDED when there are
   // some ("1 with input words refused"), the expectations only when `with_expectations_i`.
   std::string recap_line(bool with_expectations_i) const;
+  // Whether anything was counted: a program that ran no row has nothing to recap.
+  bool counted_any() const;
 
  private:
   std::atomic<std::uint64_t> accepted_{0};
@@ -135,7 +137,8 @@ class RunTally {
 RunTally& run_tally();
 
 // Makes the program write run_tally()'s recap line on standard error when it exits, once the
-// objects destroyed at exit have written their part, if set_recap_shown() said so. Call it
+// objects destroyed at exit have written their part, if set_recap_shown() said so and
+// anything was counted. Call it
 // before those objects are constructed. Not after a failed write, which exits at once.
 void write_recap_at_exit();
 // Whether the recap is written, with the expectations' counts when `with_expectations_i`.
