@@ -5,11 +5,13 @@
 
 namespace tesselite {
 
-OrderedTasks::OrderedTasks(unsigned threads_i)
-    : helpers_(start_threads(threads_i > 0 ? threads_i - 1 : 0, [this](unsigned k) {
-        run_on_every_processor();
-        serve(k + 1);
-      })) {}
+OrderedTasks::OrderedTasks(unsigned threads_i) {
+  // Once every member is made: the helpers use them at once.
+  helpers_ = start_threads(threads_i > 0 ? threads_i - 1 : 0, [this](unsigned k) {
+    run_on_every_processor();
+    serve(k + 1);
+  });
+}
 
 OrderedTasks::~OrderedTasks() {
   {
