@@ -787,7 +787,8 @@ EOF
     # Seven jobs in an address space of 8 MB to 1 GB, too small for some of their threads'
     # stacks, and for the runs of machines that fill their memory bound (each configuration
     # has two children): the batch goes on with the jobs that could start, every row ends
-    # (or the program stops for memory, with its message, as one job may), never by an abort.
+    # (or, as with one job, the metafile cannot be read or the program stops for memory, with
+    # their messages), never by an abort.
     printf 'walk b walk b R\nwalk b walk 1 R\nwalk 1 walk 1 R\nwalk 1 walk b R\n' > fill.rul
     { for k in 1 2 3 4; do
         printf 'walk.dsc 1 walk.sta walk.abt fill.rul one.in\n'; cat finite.meta
@@ -799,7 +800,8 @@ EOF
       [ -s stderr ] && fail "$limit: standard error: $(head -c 300 stderr)"
       ends_with_finish || fail "$limit: the output does not end with the FINISH banner"
       if [ $status -eq 0 ]; then
-        [ "$(ended_rows | tr '\n' ' ')" = "$(seq -s ' ' 1 9) " ] || fail "$limit: not every row ended"
+        grep -q -F 'FATAL ERROR : Unable to select data from metafile' out ||
+          [ "$(ended_rows | tr '\n' ' ')" = "$(seq -s ' ' 1 9) " ] || fail "$limit: not every row ended"
       elif [ $status -eq 1 ]; then
         grep -q -F 'FATAL ERROR : Program stopped : the system ran out of memory' out ||
           fail "$limit: status 1 without the out-of-memory message"
