@@ -11,7 +11,7 @@
 # library that, preloaded, makes the reading of one file fail part-way; ALLOCATION_FAILURES
 # the program built to fail one allocation of its choice; THREAD_START_SHIM the library that
 # makes starting threads fail. The machines are in fixture/: finite.meta walks over 300 ones
-# and halts, stay.meta never halts.
+# and halts, stay.meta never halts, wide.rul makes four children at each of 7 levels.
 set -u
 
 if [ $# -lt 4 ] || [ $# -gt 7 ]; then
@@ -115,10 +115,12 @@ rows_in_order() {
   [ "$ended" = "$begun" ] || [ "$ended" = "$(begun_rows | head -n -1 | tr '\n' ' ')" ]
 }
 
-# Whether `out` ends with the FINISH banner.
+# Whether `out` ends with the FINISH banner, whose first line end may end a line that a
+# signal cut short.
 ends_with_finish() {
-  diff -q "$here/../e2e/fragments/finish" \
-    <(tail -n "$(wc -l < "$here/../e2e/fragments/finish")" out | mask_banner) > /dev/null
+  local lines=$(($(wc -l < "$here/../e2e/fragments/finish") - 1))
+  diff -q <(tail -n "$lines" "$here/../e2e/fragments/finish") \
+    <(tail -n "$lines" out | mask_banner) > /dev/null
 }
 
 # Masks the banner's date and compiler lines, which vary.
@@ -754,14 +756,8 @@ EOF
     # Starting a thread fails 1, 2 or 3 times, from the first start on or a later one, as on
     # a system out of threads: jobs and threads go on with the threads that started, and the
     # output is byte for byte that of one job or one thread. Rows of several sets, which the
-    # jobs with no row left share, and a run wide enough to take up on threads (four
+    # jobs with no row left share, and a run wide enough to take up on threads (wide.rul: four
     # children at each of 7 levels) in the full trace.
-    printf 'q0\nqf\nq1 q2 q3 q4 q5 q6 q7\n' > wide.sta
-    printf 'B\n\na b c d\n' > wide.abt
-    for level in 0 1 2 3 4 5 6; do
-      for symbol in a b c d; do echo "q$level B q$((level + 1)) $symbol R"; done
-    done > wide.rul
-    printf 'B\n' > wide.in
     { cat finite.meta; printf 'walk.dsc 1 walk.sta walk.abt finite.rul ones.in one.in ones.in\n'
       printf 'walk.dsc 1 wide.sta wide.abt wide.rul wide.in\n'; cat finite.meta; } > rows.meta
     for setting in TESSELITE_JOBS TESSELITE_THREADS; do
