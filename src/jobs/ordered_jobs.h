@@ -150,8 +150,8 @@ class OrderedJobs {
   // meanwhile; the lock is let go for the write.
   void write_when_in_turn(MutexLock& lock_i, std::size_t task_i, std::size_t stream_i,
                           std::string_view text_i) REQUIRES(mutex_);
-  // Writes to the destination of stream `stream_i`: only the task in turn does, or the thread
-  // that writes out the texts that waited.
+  // Writes to the destination of stream `stream_i`, a failed write ending the program there
+  // (see the class comment for who may).
   void write_to(std::size_t stream_i, std::string_view text_i) const;
   // Adds `piece_i` to the task's text, and writes it out at once when the task came in turn
   // meanwhile; a dropped task's piece goes, and one that memory cannot hold goes out in turn.
