@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <memory>
+#include <thread>
 
 #include "capture.h"
 #include "machine_builder.h"
@@ -53,6 +54,49 @@ TEST(Interrupt, NamesAndExitStatuses) {
   }
   interrupting_signal_s = 0;
   EXPECT_EQ(signal_name(SIGUSR1), "signal " + std::to_string(SIGUSR1));
+}
+
+// The word on standard error says where the signal stopped the program, as far as it knows.
+TEST(Interrupt, LineSaysWhereTheSignalStoppedTheProgram) {
+  const struct {
+    InterruptionPlace place;
+    const char* line;
+  } cases[] = {
+      {{true, 3, 2, 1234},
+       "tesselite: interrupted by SIGINT in row 3, set 2 at configuration 1234; "
+       "the reports are in the output"},
+      {{true, 3, 0, 0}, "tesselite: interrupted by SIGINT in row 3; the reports are in the output"},
+      {{true, 0, 0, 0},
+       "tesselite: interrupted by SIGINT before the first row; the reports are in the output"},
+      {{}, "tesselite: interrupted by SIGINT; the reports are in the output"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(interruption_line(SIGINT, c.place), c.line);
+}
+
+// Of the places that jobs note side by side, the first in row order counts, a run of a row
+// before the row, its earliest set first: what comes after it is not written.
+TEST(Interrupt, FirstPlaceInRowOrderIsTheOneSaid) {
+  EXPECT_EXIT(
+      {
+        const auto note = [](std::uint64_t row, std::uint64_t set, std::uint64_t configuration) {
+          std::thread([=] {
+            note_current_row(row);
+            if (set == 0) {
+              note_interrupted_row();
+            } else {
+              note_interrupted_run(set, configuration);
+            }
+          }).join();
+        };
+        note(7, 1, 50);
+        note(4, 0, 0);
+        note(4, 3, 90);
+        note(4, 2, 80);
+        note(5, 1, 10);
+        const InterruptionPlace place = interruption_place();
+        _exit(place.noted && place.row == 4 && place.set == 2 && place.configuration == 80 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // A signal that came before the metafile is read ends the program after the echo.

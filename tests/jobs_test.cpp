@@ -191,6 +191,7 @@ TEST(OrderedJobs, WriteInItemOrderAndCountInOrder) {
             }
             ordered.write(task_i, 1, std::to_string(i) + ",");
           }
+          return true;
         },
         [] { return true; }, {}, threads ? &*threads : nullptr);
     EXPECT_EQ(written, expected);
@@ -198,6 +199,41 @@ TEST(OrderedJobs, WriteInItemOrderAndCountInOrder) {
     for (std::size_t i = 0; i < ITEMS; ++i) items += std::to_string(i) + ",";
     EXPECT_EQ(summary, items);
     EXPECT_EQ(before, expected_before);
+  }
+}
+
+// A task that ends the batch, in the middle of its items: the texts before it and its own
+// are written, no later one, though later tasks wrote more than may wait and waited for a
+// count that the ending task never gives.
+TEST(OrderedJobs, ATaskThatEndsTheBatchIsTheLastWritten) {
+  constexpr std::size_t ITEMS = 200;
+  constexpr std::size_t LAST = 100;
+  std::string expected;
+  for (std::size_t i = 0; i <= LAST; ++i) expected += "item " + std::to_string(i) + "\n";
+  for (const unsigned jobs : {1u, 4u, 16u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    std::string written;
+    OrderedJobs ordered(jobs, {[&written](std::string_view text_i) { written += text_i; }}, 64);
+    std::optional<std::size_t> ending_task;
+    const std::optional<std::size_t> ended_by = ordered.run(
+        ITEMS,
+        [&](std::size_t task_i, std::size_t first_i, std::size_t end_i) {
+          const bool ends = first_i <= LAST && LAST < end_i;
+          if (ends) {
+            ending_task = task_i;
+          } else {
+            ordered.publish_counted(task_i, end_i - first_i);
+          }
+          for (std::size_t i = first_i; i < end_i; ++i) {
+            ordered.write(task_i, 0, "item " + std::to_string(i) + "\n");
+            if (i == LAST) return false;
+          }
+          return true;
+        },
+        [] { return true; }, {});
+    EXPECT_EQ(written, expected);
+    ASSERT_TRUE(ending_task.has_value());
+    EXPECT_EQ(ended_by, ending_task);
   }
 }
 
@@ -222,6 +258,16 @@ TEST(JobThreads, RunEachBatchOnEveryThread) {
     if (batch == 0) first_ids = ids;
     EXPECT_EQ(ids, first_ids);
   }
+}
+
+// With no thread started, as when the system has none to give, the caller runs the batch.
+TEST(JobThreads, WithNoThreadTheCallerRunsTheBatch) {
+  JobThreads threads(0, {});
+  EXPECT_EQ(threads.size(), 0u);
+  EXPECT_EQ(threads.workers(), 1u);
+  std::thread::id ran_on;
+  threads.run([&ran_on] { ran_on = std::this_thread::get_id(); });
+  EXPECT_EQ(ran_on, std::this_thread::get_id());
 }
 
 // As many threads as the processors the program may use keep to one each, from batch to
@@ -295,6 +341,7 @@ TEST(JobThreads, ThreadsStartedByAKeptThreadRunOnEveryProcessor) {
         6,
         [&](std::size_t, std::size_t, std::size_t) {
           if (!runs_on_every_processor()) ++sets_elsewhere;
+          return true;
         },
         [] { return true; }, {});
     OrderedTasks helpers(3);

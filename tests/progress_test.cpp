@@ -90,6 +90,50 @@ TEST(ProgressLine, DrawsAtMostTenTimesASecondAndErasesWhenDone) {
   EXPECT_EQ(pipe.take(), "");
 }
 
+// A run of one configuration at a time counts its steps, where its three figures would say
+// one number three times; once a configuration makes two, it shows them to its end.
+TEST(ProgressLine, ARunOfOneConfigurationAtATimeCountsItsSteps) {
+  Pipe pipe;
+  ProgressLine line(true, pipe.write_end());
+  const Clock::time_point t0 = Clock::now();
+  line.start_at("< Run 1.1 > ", t0);
+  line.update_at(t0 + milliseconds(2000), 643035137, 643035136, 643035135, 512);
+  EXPECT_EQ(pipe.take(),
+            "\r< Run 1.1 > 643,035,136 steps, 321,517,568 steps a second, 0 KiB held, 2.0 s"
+            "\x1b[K");
+  line.update_at(t0 + milliseconds(2100), 10, 8, 5, 512);
+  line.update_at(t0 + milliseconds(2200), 11, 10, 9, 512);
+  EXPECT_EQ(pipe.take(),
+            "\r< Run 1.1 > 10 created, 8 taken up, depth 5, 0 KiB held, 2.1 s\x1b[K"
+            "\r< Run 1.1 > 11 created, 10 taken up, depth 9, 0 KiB held, 2.2 s\x1b[K");
+  // The next run starts as one of one configuration again.
+  line.start_at("< Run 1.2 > ", t0);
+  line.update_at(t0 + milliseconds(500), 5, 4, 3, 0);
+  EXPECT_EQ(pipe.take(),
+            "\r\x1b[K\r< Run 1.2 > 4 steps, 8 steps a second, 0 KiB held, 0.5 s\x1b[K");
+}
+
+// What the runs came to, in one line: the runs by verdict, those whose input words were
+// refused when there are some, the rows that cannot run, the expectations when there are.
+TEST(RunTally, RecapsWhatTheRunsCameTo) {
+  RunTally tally;
+  EXPECT_FALSE(tally.counted_any());
+  tally.count_run("ACCEPTED");
+  EXPECT_TRUE(tally.counted_any());
+  EXPECT_EQ(tally.recap_line(false),
+            "tesselite: 1 run: 1 ACCEPTED, 0 REJECTED, 0 UNDECIDED; 0 rows that cannot run");
+  for (const char* verdict : {"ACCEPTED", "REJECTED", "UNDECIDED", "INVALID"}) {
+    tally.count_run(verdict);
+  }
+  tally.count_row_that_cannot_run();
+  tally.count_expectation(true);
+  tally.count_expectation(false);
+  tally.count_expectation(true);
+  EXPECT_EQ(tally.recap_line(true),
+            "tesselite: 5 runs: 2 ACCEPTED, 1 REJECTED, 1 UNDECIDED, 1 with input words refused; "
+            "1 row that cannot run; expectations 2 met, 1 not met");
+}
+
 TEST(ProgressLine, WritesNothingWhenOffOrWhenNothingWasDue) {
   struct Case {
     bool on;

@@ -1,10 +1,15 @@
 #include "banner/banner.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "common/output.h"
@@ -117,7 +122,14 @@ void show_banner(std::string_view word) {
 }
 
 StartFinishBanner::StartFinishBanner() {
-  show_banner("START");
+  try {
+    show_banner("START");
+  } catch (const std::bad_alloc&) {
+    // Too little memory even for the output's buffer: nothing can be written but this line.
+    constexpr std::string_view LINE = "tesselite: no memory for the output, nothing was run\n";
+    (void)!::write(STDERR_FILENO, LINE.data(), LINE.size());
+    ::_exit(EXIT_FAILURE);
+  }
 }
 
 StartFinishBanner::~StartFinishBanner() {

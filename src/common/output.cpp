@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "common/check.h"
 #include "common/compat.h"
@@ -134,12 +135,13 @@ void Output::write_large(std::string_view text) {
 }
 
 void Output::flush() {
-  if (handover_ && capture_ == nullptr && size_ > 0 && !failed_) {
-    buffer_ = handover_(std::move(buffer_), size_);
+  // Emptied first: a write that fails on its way out flushes no part of it again.
+  const std::size_t size = std::exchange(size_, 0);
+  if (handover_ && capture_ == nullptr && size > 0 && !failed_) {
+    buffer_ = handover_(std::move(buffer_), size);
   } else {
-    write_out(buffer_.get(), size_);
+    write_out(buffer_.get(), size);
   }
-  size_ = 0;
 }
 
 void Output::settle() {
@@ -198,8 +200,26 @@ void OutputRedirect::release() {
   thread_output = previous_;
 }
 
+namespace {
+
+// What a failed write on the calling thread ends.
+thread_local FailedWriteEnds failed_write_ends = FailedWriteEnds::program;
+
+}  // namespace
+
+FailedWriteScope::FailedWriteScope(FailedWriteEnds ends_i) : outer_(failed_write_ends) {
+  failed_write_ends = ends_i;
+}
+
+FailedWriteScope::~FailedWriteScope() {
+  failed_write_ends = outer_;
+}
+
 void fail_on_write_error(std::string_view destination_i, int error_i) {
-  out().settle();
+  if (failed_write_ends == FailedWriteEnds::job) {
+    throw JobWriteFailed{std::string(destination_i), error_i};
+  }
+  if (failed_write_ends == FailedWriteEnds::program) out().settle();
   standard_output().flush();
   std::fprintf(stderr, "tesselite: write error on %.*s: %s\n", int(destination_i.size()),
                destination_i.data(), error_text(error_i).c_str());
@@ -207,7 +227,8 @@ void fail_on_write_error(std::string_view destination_i, int error_i) {
 }
 
 void assertion_failed(const char* condition, const char* file, int line) {
-  out().flush();
+  // A job's output goes to jobs whose lock the failed check may hold.
+  if (failed_write_ends == FailedWriteEnds::program) out().flush();
   std::fprintf(stderr, "%s:%d: Assertion `%s' failed.\n", file, line, condition);
   std::abort();
 }
@@ -218,26 +239,14 @@ namespace {
 // message from a source line below 1000: "[ run         , 166 ] ".
 constexpr std::size_t MESSAGE__CONTINUATION_MARGIN = 22;
 
-// Of the row or set that the calling thread runs.
-std::string& first_fatal_text() {
-  thread_local std::string text;
-  return text;
-}
-
-bool& fatal_seen() {
-  thread_local bool seen = false;
-  return seen;
-}
-
 }  // namespace
 
 void mark_messages() {
-  first_fatal_text().clear();
-  fatal_seen() = false;
+  out().forget_fatal();
 }
 
 const std::string& first_fatal_message() {
-  return first_fatal_text();
+  return out().first_fatal();
 }
 
 std::string message_line(std::string_view source, int line, Severity severity,
@@ -266,10 +275,7 @@ std::string message_line(std::string_view source, int line, Severity severity,
 }
 
 void write_message(std::string_view source, int line, Severity severity, std::string_view text) {
-  if (severity == Severity::fatal && !fatal_seen()) {
-    fatal_seen() = true;
-    first_fatal_text() = text;
-  }
+  if (severity == Severity::fatal) out().note_fatal(text);
   out() << message_line(source, line, severity, text) << line_end;
   // The line number is written right-aligned, and that choice stays in force.
   out().set_align(Align::right);

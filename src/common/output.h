@@ -187,6 +187,20 @@ class Output {
   // to its start state (for tests). A null sink restores standard output.
   void capture_into(std::string* sink);
 
+  // The first fatal message written through this output since forget_fatal(), which is why
+  // the row or set it writes for is refused (common/message.h): kept here, not by the thread,
+  // as a thread-local string needs memory for its end that may be out when it is made.
+  void forget_fatal() {
+    first_fatal_.clear();
+    fatal_seen_ = false;
+  }
+  void note_fatal(std::string_view text_i) {
+    if (fatal_seen_) return;
+    fatal_seen_ = true;
+    first_fatal_ = text_i;
+  }
+  const std::string& first_fatal() const { return first_fatal_; }
+
  private:
   void write_large(std::string_view text);
   void write_blanks(std::size_t count_i);
@@ -202,6 +216,8 @@ class Output {
   std::function<void()> wait_for_turn_;
   // Set once standard output has refused a write: nothing more is written to it.
   bool failed_ = false;
+  std::string first_fatal_;
+  bool fatal_seen_ = false;
 };
 
 // The output of the calling thread: the program's standard output, or the output of the
@@ -230,7 +246,33 @@ class OutputRedirect {
 // "standard output") failed with errno `error_i`: writes what standard output is still owed
 // (nothing when standard output is what failed, as it could only fail again), then
 // "tesselite: write error on DESTINATION: REASON" on standard error, as standard tools say
-// it. The exit path's own flushes are skipped.
+// it. The exit path's own flushes are skipped. What a FailedWriteScope says comes first.
 [[noreturn]] void fail_on_write_error(std::string_view destination_i, int error_i);
+
+// Thrown by fail_on_write_error() on the thread of a job: the job's text so far is written in
+// its place, no later job's is, and once the jobs before it are done the main flow ends the
+// program with fail_on_write_error(), as on one thread.
+struct JobWriteFailed {
+  std::string destination;
+  int error;
+};
+
+// What a write that fails on the calling thread ends: the program, after what standard output
+// is owed; the thread's job (it throws JobWriteFailed); or the program at once, after what
+// standard output holds but nothing of the thread's own output, where the thread writes out
+// the texts that jobs gathered (jobs/ordered_jobs.h), the only one that writes there then.
+enum class FailedWriteEnds { program, job, program_at_once };
+
+// Makes a failed write on the calling thread end `ends_i` while it lives.
+class FailedWriteScope {
+ public:
+  explicit FailedWriteScope(FailedWriteEnds ends_i);
+  ~FailedWriteScope();
+  FailedWriteScope(const FailedWriteScope&) = delete;
+  FailedWriteScope& operator=(const FailedWriteScope&) = delete;
+
+ private:
+  FailedWriteEnds outer_;
+};
 
 }  // namespace tesselite

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -17,25 +18,36 @@ namespace tesselite {
 // them: a thread woken onto a processor another one holds may wait a scheduler tick there
 // while processors stay idle, and a thread that waits holds up every job whose text comes
 // after its own.
+//
+// A thread that the system cannot start is done without (threads/thread_start.h): the
+// batches run on those that started, or on the caller's thread when none did.
 class JobThreads {
  public:
-  // `count_i` threads, which block the signals in `blocked_signals_i` so that another thread
-  // receives them.
+  // Up to `count_i` threads, which block the signals in `blocked_signals_i` so that another
+  // thread receives them.
   JobThreads(unsigned count_i, const std::vector<int>& blocked_signals_i);
   // Waits for the threads to end: after a batch returns, at once.
   ~JobThreads();
   JobThreads(const JobThreads&) = delete;
   JobThreads& operator=(const JobThreads&) = delete;
 
-  unsigned size() const { return unsigned(threads_.size()); }
-  // Runs `work_i` on every thread at once; returns when each is done with it.
+  // The threads that started, once every start has been tried; 0 when none could be.
+  unsigned size() const;
+  // The threads that run a batch: those that started, or the caller alone.
+  unsigned workers() const { return std::max(size(), 1u); }
+  // Runs `work_i` on every thread at once, or on the caller's when none started; returns
+  // when each is done with it.
   void run(const std::function<void()>& work_i);
 
  private:
-  // Starts thread `j_i`, which runs serve(j_i).
+  // Starts thread `j_i`, which runs serve(j_i); when it cannot be started, starts the threads
+  // that it would have started.
   void start(std::size_t j_i);
+  void start_children(std::size_t j_i);
   void serve(std::size_t j_i);
 
+  // A thread's handle is set by the thread that started it, before the start counts as
+  // tried; one that could not be started is never joinable.
   std::vector<std::thread> threads_;
   // By thread, the processor it keeps to; empty when they move freely.
   std::vector<int> processors_;
@@ -43,6 +55,9 @@ class JobThreads {
   std::atomic<std::uint32_t> batches_{0};
   // The threads not yet done with the batch in hand: the last one wakes the caller.
   std::atomic<std::uint32_t> busy_{0};
+  // The starts not yet tried, and the threads started so far.
+  std::atomic<std::uint32_t> untried_;
+  std::atomic<std::uint32_t> started_{0};
   // The batch in hand; none tells the threads to end.
   const std::function<void()>* work_ = nullptr;
 };

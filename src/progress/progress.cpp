@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "common/output.h"
 
@@ -59,6 +61,7 @@ void ProgressLine::start_at(std::string_view label_i, Clock::time_point now_i) {
   if (!on_) return;
   finish();
   running_ = true;
+  one_at_a_time_ = true;
   label_ = label_i;
   started_ = last_drawn_ = last_clock_read_ = now_i;
   calls_until_clock_ = calls_per_clock_read_ = 1;
@@ -71,17 +74,27 @@ void ProgressLine::update_at(Clock::time_point now_i, std::uint64_t created_i,
                              std::uint64_t taken_up_i, std::uint64_t depth_i,
                              std::uint64_t held_bytes_i) {
   if (!running_) return;
+  // The configurations of such a run make a chain: each has the depth of the ones before it.
+  one_at_a_time_ = one_at_a_time_ && created_i == taken_up_i + 1 && depth_i + 1 == taken_up_i;
   pace_clock_reads(now_i);
   if (now_i - last_drawn_ < REDRAW__INTERVAL) return;
   last_drawn_ = now_i;
 
   line_ = label_;
-  append_grouped(line_, created_i);
-  line_ += " created, ";
-  append_grouped(line_, taken_up_i);
-  line_ += " taken up, depth ";
-  append_grouped(line_, depth_i);
-  line_ += ", ";
+  if (one_at_a_time_) {
+    const std::chrono::duration<double> seconds = now_i - started_;
+    append_grouped(line_, taken_up_i);
+    line_ += " steps, ";
+    append_grouped(line_, std::uint64_t(double(taken_up_i) / seconds.count()));
+    line_ += " steps a second, ";
+  } else {
+    append_grouped(line_, created_i);
+    line_ += " created, ";
+    append_grouped(line_, taken_up_i);
+    line_ += " taken up, depth ";
+    append_grouped(line_, depth_i);
+    line_ += ", ";
+  }
   const bool in_mib = held_bytes_i >= MIB;
   append_grouped(line_, held_bytes_i / (in_mib ? MIB : KIB));
   line_ += in_mib ? " MiB held, " : " KiB held, ";
@@ -144,6 +157,86 @@ void SharedProgressLine::finish() {
   if (shown_ != std::this_thread::get_id()) return;
   shown_ = {};
   line_.finish();
+}
+
+void RunTally::count_run(std::string_view verdict_i) {
+  std::atomic<std::uint64_t>& count = verdict_i == "ACCEPTED"    ? accepted_
+                                      : verdict_i == "REJECTED"  ? rejected_
+                                      : verdict_i == "UNDECIDED" ? undecided_
+                                                                 : refused_;
+  count.fetch_add(1, std::memory_order_relaxed);
+}
+
+void RunTally::count_expectation(bool met_i) {
+  (met_i ? met_ : not_met_).fetch_add(1, std::memory_order_relaxed);
+}
+
+void RunTally::count_row_that_cannot_run() {
+  rows_that_cannot_run_.fetch_add(1, std::memory_order_relaxed);
+}
+
+namespace {
+
+// "1 run", "2 runs": `count_i` and the noun, its plural ending in an s.
+std::string counted(std::uint64_t count_i, std::string_view noun_i) {
+  return std::to_string(count_i) + " " + std::string(noun_i) + (count_i == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string RunTally::recap_line(bool with_expectations_i) const {
+  const std::uint64_t accepted = accepted_.load(std::memory_order_relaxed);
+  const std::uint64_t rejected = rejected_.load(std::memory_order_relaxed);
+  const std::uint64_t undecided = undecided_.load(std::memory_order_relaxed);
+  const std::uint64_t refused = refused_.load(std::memory_order_relaxed);
+  const std::uint64_t rows = rows_that_cannot_run_.load(std::memory_order_relaxed);
+  std::string line = "tesselite: " + counted(accepted + rejected + undecided + refused, "run") +
+                     ": " + std::to_string(accepted) + " ACCEPTED, " + std::to_string(rejected) +
+                     " REJECTED, " + std::to_string(undecided) + " UNDECIDED";
+  if (refused > 0) line += ", " + std::to_string(refused) + " with input words refused";
+  line +=
+      "; " + std::to_string(rows) + (rows == 1 ? " row that cannot" : " rows that cannot") + " run";
+  if (with_expectations_i) {
+    line += "; expectations " + std::to_string(met_.load(std::memory_order_relaxed)) + " met, " +
+            std::to_string(not_met_.load(std::memory_order_relaxed)) + " not met";
+  }
+  return line;
+}
+
+bool RunTally::counted_any() const {
+  for (const std::atomic<std::uint64_t>* count :
+       {&accepted_, &rejected_, &undecided_, &refused_, &rows_that_cannot_run_}) {
+    if (count->load(std::memory_order_relaxed) != 0) return true;
+  }
+  return false;
+}
+
+RunTally& run_tally() {
+  static RunTally tally;
+  return tally;
+}
+
+namespace {
+
+std::atomic<bool> recap_shown{false};
+std::atomic<bool> recap_with_expectations{false};
+
+extern "C" void write_recap() {
+  if (!recap_shown || !run_tally().counted_any()) return;
+  const std::string line = run_tally().recap_line(recap_with_expectations) + "\n";
+  // Standard error may be gone; the program ends all the same.
+  (void)!::write(STDERR_FILENO, line.data(), line.size());
+}
+
+}  // namespace
+
+void write_recap_at_exit() {
+  std::atexit(write_recap);
+}
+
+void set_recap_shown(bool shown_i, bool with_expectations_i) {
+  recap_with_expectations = with_expectations_i;
+  recap_shown = shown_i;
 }
 
 }  // namespace tesselite

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -17,6 +18,8 @@ bool progress_shown(ProgressMode mode_i, bool stderr_is_terminal_i, bool stdout_
 // A one-line display of a run's progress, redrawn in place on a file descriptor
 // (standard error in the program, never standard output):
 //   "\r< Run 1.1 > 1,234,567 created, 617,283 taken up, depth 21, 393 MiB held, 12.3 s\x1b[K"
+// or, while the run has one configuration at a time (each taken up has made the next):
+//   "\r< Run 1.1 > 643,035,136 steps, 12,345,678 steps a second, 0 KiB held, 52.1 s\x1b[K"
 // It is drawn at most every REDRAW__INTERVAL and first one interval after start(), so a
 // short run shows nothing; finish() erases it. Write errors are ignored: the display
 // must never disturb the run. A line that is off does nothing at all.
@@ -65,6 +68,8 @@ class ProgressLine {
   int fd_;
   // Between start and finish of a line that is on.
   bool running_ = false;
+  // Whether every configuration the run took up so far made one child only.
+  bool one_at_a_time_ = true;
   bool drawn_ = false;
   std::string label_;
   Clock::time_point started_{};
@@ -98,5 +103,45 @@ class SharedProgressLine {
   // The thread whose run the line shows; none between runs.
   std::thread::id shown_{};
 };
+
+// What the runs of the program came to, counted from any thread as each run ends, for the
+// recap on standard error at the end.
+class RunTally {
+ public:
+  // A run's verdict: "ACCEPTED", "REJECTED" or "UNDECIDED"; anything else (as "INVALID", for
+  // input words that were refused) counts as a run with no verdict.
+  void count_run(std::string_view verdict_i);
+  // A run that had an expectation, met or not.
+  void count_expectation(bool met_i);
+  // A row whose machine cannot run, for a file that is missing or unsound.
+  void count_row_that_cannot_run();
+
+  // "tesselite: 12 runs: 7 ACCEPTED, 3 REJECTED, 2 UNDECIDED; 1 row that cannot run;
+  // expectations 9 met, 1 not met": the runs with no verdict after the UNDECIDED when there are
+  // some ("1 with input words refused"), the expectations only when `with_expectations_i`.
+  std::string recap_line(bool with_expectations_i) const;
+  // Whether anything was counted: a program that ran no row has nothing to recap.
+  bool counted_any() const;
+
+ private:
+  std::atomic<std::uint64_t> accepted_{0};
+  std::atomic<std::uint64_t> rejected_{0};
+  std::atomic<std::uint64_t> undecided_{0};
+  std::atomic<std::uint64_t> refused_{0};
+  std::atomic<std::uint64_t> rows_that_cannot_run_{0};
+  std::atomic<std::uint64_t> met_{0};
+  std::atomic<std::uint64_t> not_met_{0};
+};
+
+// The program's tally.
+RunTally& run_tally();
+
+// Makes the program write run_tally()'s recap line on standard error when it exits, once the
+// objects destroyed at exit have written their part, if set_recap_shown() said so and
+// anything was counted. Call it
+// before those objects are constructed. Not after a failed write, which exits at once.
+void write_recap_at_exit();
+// Whether the recap is written, with the expectations' counts when `with_expectations_i`.
+void set_recap_shown(bool shown_i, bool with_expectations_i);
 
 }  // namespace tesselite

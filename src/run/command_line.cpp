@@ -1,5 +1,7 @@
 #include "run/command_line.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "help/help_texts.h"
 #include "interrupt/interrupt.h"
 #include "memory_reserve/memory_reserve.h"
+#include "progress/progress.h"
 #include "run/metafile.h"
 #include "run/row_jobs.h"
 #include "run/row_precheck.h"
@@ -50,7 +53,9 @@ void run_metafile_rows(const RunSetup& setup_i, const RowSelection& rows_i,
     }
   };
   const std::uint64_t last_row = rows_i.last_selected(metafile_data_s.size());
-  if (setup_i.jobs > 1 && last_row > 0) {
+  // With none of the jobs' threads started, the rows run as one job.
+  const bool threads_started = setup_i.job_threads == nullptr || setup_i.job_threads->size() > 0;
+  if (setup_i.jobs > 1 && last_row > 0 && threads_started) {
     run_rows_as_jobs(setup_i, rows_i, last_row, setup_i.jobs, before_rows);
     return;
   }
@@ -165,6 +170,9 @@ int run_program_steps(int argc, const char* const* argv) {
   if (!load_settings(environment_variable, environment_setting_names(), settings)) {
     return EXIT__BAD_SETTING;
   }
+  // With standard output in a file, a signal would end the program in silence.
+  set_interruption_line_shown(settings.progress != ProgressMode::never &&
+                              ::isatty(STDOUT_FILENO) == 0);
   if (settings.any_set) o << settings_line(settings) << line_end << line_end;
   if (settings.rows_set) o << rows_line(settings) << line_end << line_end;
 
@@ -251,6 +259,8 @@ int run_program_steps(int argc, const char* const* argv) {
   KeptMachine kept_machine;
   setup.kept_machine = &kept_machine;
   setup.job_threads = job_threads.get();
+  // Shown where the progress line is: what the runs came to, where the output does not say it.
+  set_recap_shown(progress.is_on(), book != nullptr);
   run_metafile_rows(setup, settings.rows, echo_with_rows ? echo : std::function<void()>());
   return exit_status(book);
 }

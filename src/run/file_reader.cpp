@@ -1,6 +1,7 @@
 #include "run/file_reader.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,13 +47,36 @@ constexpr auto FIELD_SEPARATORS = [] {
   return table;
 }();
 
-// Opens for reading; -1 when the file cannot be opened.
+// How long a wait for input lasts before the signal is looked at again: the signal comes to
+// the main thread only, and a job's thread would not see it end the wait.
+constexpr int WAIT__STEP_MILLISECONDS = 100;
+
+// Waits until `fd` has bytes to read, its writers are gone or it fails, which the next read
+// then tells.
+void wait_readable(int fd) {
+  pollfd readable = {fd, POLLIN, 0};
+  for (;;) {
+    const int ready = ::poll(&readable, 1, WAIT__STEP_MILLISECONDS);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+    if (interrupted()) exit_after_interrupt();
+  }
+}
+
+// Opens for reading; -1 when the file cannot be opened. Nothing blocks: a FIFO opens before
+// it has a writer, and is waited for until one writes or goes; a terminal or a pipe is waited
+// for at each read (read_block).
 int open_file(const std::string& filename_i) {
   // A name with a NUL byte would open the file named by its part before the NUL.
   if (filename_i.empty() || filename_i.find('\0') != std::string::npos) return -1;
   for (;;) {
-    const int fd = ::open(filename_i.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0 || errno != EINTR) return fd;
+    const int fd = ::open(filename_i.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+      struct stat identity {};
+      // Read before a writer came, a FIFO would seem empty.
+      if (::fstat(fd, &identity) == 0 && S_ISFIFO(identity.st_mode)) wait_readable(fd);
+      return fd;
+    }
+    if (errno != EINTR) return fd;
     if (interrupted()) exit_after_interrupt();
   }
 }
@@ -70,12 +94,19 @@ class FileCloser {
 };
 
 // Reads the next block of `fd` into `block_o`, of READ__BLOCK_BYTES, again after a signal
-// that does not end the program: the bytes read, 0 at the end, less than 0 on an error.
+// that does not end the program and once a file with nothing to read yet has some: the bytes
+// read, 0 at the end, less than 0 on an error.
 ssize_t read_block(int fd, char* block_o) {
   for (;;) {
     const ssize_t got = ::read(fd, block_o, READ__BLOCK_BYTES);
-    if (got >= 0 || errno != EINTR) return got;
-    if (interrupted()) exit_after_interrupt();
+    if (got >= 0) return got;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      wait_readable(fd);
+    } else if (errno != EINTR) {
+      return got;
+    } else if (interrupted()) {
+      exit_after_interrupt();
+    }
   }
 }
 

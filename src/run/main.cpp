@@ -5,12 +5,15 @@
 
 #include "banner/banner.h"
 #include "interrupt/interrupt.h"
+#include "progress/progress.h"
 #include "run/command_line.h"
 
 namespace {
 
-// Registered before the banner below exists, so that at exit it acts after the FINISH banner.
+// Registered before the banner below exists, so that at exit they act after the FINISH banner:
+// the recap, then the word on the signal and the death by it.
 const bool signal_death_registered = (tesselite::die_by_interrupting_signal_at_exit(), true);
+const bool recap_registered = (tesselite::write_recap_at_exit(), true);
 
 // Opens /dev/null on each of standard input, output and error that the program was started
 // without, so that no file it opens takes their place (a summary would receive the progress

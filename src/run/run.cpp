@@ -19,6 +19,7 @@
 #include "interrupt/interrupt.h"
 #include "memory_reserve/memory_reserve.h"
 #include "png/space_time_png.h"
+#include "progress/progress.h"
 #include "run/file_reader.h"
 #include "run/metafile.h"
 #include "turing-m/machine.h"
@@ -218,6 +219,7 @@ void run_machine(std::size_t machine_no_i, std::string_view number_of_tapes_i,
   o << opening << "BEGIN" << closing << line_end;
   const auto report_invalid_data = [&](const RowFiles& files_i) {
     o << MARGIN__5 << "---> Invalid Data !!!" << line_end;
+    run_tally().count_row_that_cannot_run();
     write_reports(setup_i,
                   RowFailure{std::uint32_t(machine_no_i), &files_i, first_fatal_message()});
   };
@@ -555,14 +557,20 @@ void Run::process_set(const NondeterministicTuringMachine& machine_i, RunIdentit
                         to_text(setup_i.dot_max_configurations) +
                         " (TESSELITE_DOT_MAX_CONFIGURATIONS)");
   }
+  // Where a signal stopped the program, for the word it leaves on standard error.
+  if (result.stop_ == StopReason::interruption) {
+    note_interrupted_run(identity_i.input_no_, result.next_number_);
+  }
   // Refused input words are a verdict of their own to a grader.
   const std::string_view verdict = result.verdict_.empty() ? "INVALID" : result.verdict_;
+  run_tally().count_run(verdict);
   const Expectation* expectation = setup_i.expectations == nullptr
                                        ? nullptr
                                        : setup_i.expectations->find(machine_no_, set_i + 1);
   bool met = false;
   if (expectation != nullptr) {
     met = setup_i.expectations->record(*expectation, verdict);
+    run_tally().count_expectation(met);
     // Labelled as the trace labels the run; the line in the file names the row and set.
     out() << line_end << '\t' << run_label(machine_i, identity_i, false)
           << ExpectationBook::outcome_text(*expectation, verdict) << line_end;

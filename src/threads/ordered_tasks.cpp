@@ -1,48 +1,44 @@
 #include "threads/ordered_tasks.h"
 
-#include <algorithm>
-#include <system_error>
-
 #include "threads/processors.h"
+#include "threads/thread_start.h"
 
 namespace tesselite {
 
 OrderedTasks::OrderedTasks(unsigned threads_i) {
-  for (unsigned w = 1; w < threads_i; ++w) {
-    try {
-      helpers_.emplace_back([this, w] {
-        run_on_every_processor();
-        serve(w);
-      });
-    } catch (const std::system_error&) {
-      // Fewer helpers do the same work, only slower.
-      break;
-    }
-  }
+  // Once every member is made: the helpers use them at once.
+  helpers_ = start_threads(threads_i > 0 ? threads_i - 1 : 0, [this](unsigned k) {
+    run_on_every_processor();
+    serve(k + 1);
+  });
 }
 
 OrderedTasks::~OrderedTasks() {
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     stopping_ = true;
   }
   startable_.notify_all();
   for (std::thread& helper : helpers_) helper.join();
 }
 
+void OrderedTasks::work_next(const std::function<void(std::size_t, unsigned)>& work_i,
+                             unsigned worker_i) {
+  const std::size_t task = next_++;
+  ++running_;
+  mutex_.unlock();
+  work_i(task, worker_i);
+  mutex_.lock();
+  ended_[task] = 1;
+  --running_;
+}
+
 void OrderedTasks::serve(unsigned worker_i) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
-    startable_.wait(lock, [this] { return stopping_ || startable(); });
+    startable_.wait(lock.native(), [this]() REQUIRES(mutex_) { return stopping_ || startable(); });
     if (stopping_) return;
-    const std::size_t task = next_++;
-    ++running_;
-    const auto& work = *work_;
-    lock.unlock();
-    work(task, worker_i);
-    lock.lock();
-    ended_[task] = 1;
-    --running_;
+    work_next(*work_, worker_i);
     finished_.notify_one();
   }
 }
@@ -50,7 +46,7 @@ void OrderedTasks::serve(unsigned worker_i) {
 void OrderedTasks::run(std::size_t count_i, std::size_t ahead_i, bool short_tasks_i,
                        const std::function<void(std::size_t, unsigned)>& work_i,
                        const std::function<bool(std::size_t)>& take_i) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   work_ = &work_i;
   count_ = count_i;
   next_ = 0;
@@ -62,15 +58,9 @@ void OrderedTasks::run(std::size_t count_i, std::size_t ahead_i, bool short_task
     while (ended_[t] == 0) {
       if (startable() && (next_ == t || short_tasks_i)) {
         // The caller works rather than waits.
-        const std::size_t task = next_++;
-        ++running_;
-        lock.unlock();
-        work_i(task, 0);
-        lock.lock();
-        ended_[task] = 1;
-        --running_;
+        work_next(work_i, 0);
       } else {
-        finished_.wait(lock);
+        finished_.wait(lock.native());
       }
     }
     lock.unlock();
@@ -82,7 +72,7 @@ void OrderedTasks::run(std::size_t count_i, std::size_t ahead_i, bool short_task
   }
   // No further task starts; the helpers leave the work before run returns.
   limit_ = 0;
-  finished_.wait(lock, [this] { return running_ == 0; });
+  finished_.wait(lock.native(), [this]() REQUIRES(mutex_) { return running_ == 0; });
   work_ = nullptr;
 }
 

@@ -3,9 +3,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "threads/thread_safety.h"
 
 namespace tesselite {
 
@@ -15,7 +16,7 @@ namespace tesselite {
 class OrderedTasks {
  public:
   // Worker 0 is the caller; `threads_i` - 1 helpers are started, fewer when the system
-  // has no more to give.
+  // has no more to give (threads/thread_start.h).
   explicit OrderedTasks(unsigned threads_i);
   ~OrderedTasks();
   OrderedTasks(const OrderedTasks&) = delete;
@@ -34,26 +35,32 @@ class OrderedTasks {
   // ahead_i > 0.
   void run(std::size_t count_i, std::size_t ahead_i, bool short_tasks_i,
            const std::function<void(std::size_t, unsigned)>& work_i,
-           const std::function<bool(std::size_t)>& take_i);
+           const std::function<bool(std::size_t)>& take_i) EXCLUDES(mutex_);
 
  private:
-  void serve(unsigned worker_i);
-  // Whether a task may start now. REQUIRES: mutex_ held.
-  bool startable() const { return work_ != nullptr && next_ < count_ && next_ < limit_; }
+  void serve(unsigned worker_i) EXCLUDES(mutex_);
+  // Whether a task may start now.
+  bool startable() const REQUIRES(mutex_) {
+    return work_ != nullptr && next_ < count_ && next_ < limit_;
+  }
+  // Takes up the next task on worker `worker_i`, the lock let go while it works.
+  void work_next(const std::function<void(std::size_t, unsigned)>& work_i, unsigned worker_i)
+      REQUIRES(mutex_);
 
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable startable_;  // helpers wait for a task
   std::condition_variable finished_;   // the caller waits for a task's end
+  // Set once the helpers have started; only the destructor changes it.
   std::vector<std::thread> helpers_;
-  bool stopping_ = false;
+  bool stopping_ GUARDED_BY(mutex_) = false;
   // The round in progress: its work, its tasks, the next to start and the first that may
   // not start yet, the tasks running, and which have ended.
-  const std::function<void(std::size_t, unsigned)>* work_ = nullptr;
-  std::size_t count_ = 0;
-  std::size_t next_ = 0;
-  std::size_t limit_ = 0;
-  std::size_t running_ = 0;
-  std::vector<char> ended_;
+  const std::function<void(std::size_t, unsigned)>* work_ GUARDED_BY(mutex_) = nullptr;
+  std::size_t count_ GUARDED_BY(mutex_) = 0;
+  std::size_t next_ GUARDED_BY(mutex_) = 0;
+  std::size_t limit_ GUARDED_BY(mutex_) = 0;
+  std::size_t running_ GUARDED_BY(mutex_) = 0;
+  std::vector<char> ended_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tesselite

@@ -23,7 +23,7 @@ ChunkPool::~ChunkPool() {
 }
 
 ChunkData ChunkPool::take() {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   if (free_.empty()) {
     // Slabs start at a large page, so that every large page of one can be one.
     constexpr std::size_t LARGE_PAGE = std::size_t(2) << 20;
@@ -44,7 +44,7 @@ ChunkData ChunkPool::take() {
 }
 
 void ChunkPool::give_back(std::byte* chunk_i) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   free_.push_back(chunk_i);
 }
 

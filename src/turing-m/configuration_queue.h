@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/check.h"
+#include "threads/thread_safety.h"
 
 namespace tesselite {
 
@@ -35,16 +36,16 @@ class ChunkPool {
 
   std::size_t chunk_bytes() const { return chunk_bytes_; }
   // A chunk of chunk_bytes(); throws std::bad_alloc when there is no memory for one.
-  ChunkData take();
-  void give_back(std::byte* chunk_i);
+  ChunkData take() EXCLUDES(mutex_);
+  void give_back(std::byte* chunk_i) EXCLUDES(mutex_);
 
  private:
   static constexpr std::size_t SLAB__BYTES = std::size_t(64) << 20;
 
   const std::size_t chunk_bytes_;
-  std::mutex mutex_;
-  std::vector<std::byte*> free_;
-  std::vector<std::byte*> slabs_;
+  Mutex mutex_;
+  std::vector<std::byte*> free_ GUARDED_BY(mutex_);
+  std::vector<std::byte*> slabs_ GUARDED_BY(mutex_);
 };
 
 // A first-in first-out queue of variable-sized blocks of bytes: a run's configurations,

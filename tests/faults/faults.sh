@@ -3,17 +3,19 @@
 # silently: a failed write is reported and ends the program with status 1, a signal ends
 # it after the reports and the FINISH banner, memory exhaustion while reading names memory.
 #
-#   faults.sh CASE BINARY NONBLOCKING_EXEC SANITIZED [READ_ERROR_SHIM [ALLOCATION_FAILURES]]
+#   faults.sh CASE BINARY NONBLOCKING_EXEC SANITIZED [READ_ERROR_SHIM [ALLOCATION_FAILURES
+#             [THREAD_START_SHIM]]]
 #
-# SANITIZED is 1 for a build under AddressSanitizer, which cannot run under `ulimit -v`;
-# such a case is skipped (status 77). READ_ERROR_SHIM is the library that, preloaded, makes
-# the reading of one file fail part-way; ALLOCATION_FAILURES the program built to fail one
-# allocation of its choice. The machines are in fixture/: finite.meta walks over
-# 300 ones and halts, stay.meta never halts.
+# SANITIZED is 1 for a build under a sanitizer, which cannot run under `ulimit -v` nor have
+# its threads' starts replaced; such a case is skipped (status 77). READ_ERROR_SHIM is the
+# library that, preloaded, makes the reading of one file fail part-way; ALLOCATION_FAILURES
+# the program built to fail one allocation of its choice; THREAD_START_SHIM the library that
+# makes starting threads fail. The machines are in fixture/: finite.meta walks over 300 ones
+# and halts, stay.meta never halts, wide.rul makes four children at each of 7 levels.
 set -u
 
-if [ $# -lt 4 ] || [ $# -gt 6 ]; then
-  echo "usage: $0 CASE BINARY NONBLOCKING_EXEC SANITIZED [READ_ERROR_SHIM [ALLOCATION_FAILURES]]" >&2
+if [ $# -lt 4 ] || [ $# -gt 7 ]; then
+  echo "usage: $0 CASE BINARY NONBLOCKING_EXEC SANITIZED [READ_ERROR_SHIM [ALLOCATION_FAILURES [THREAD_START_SHIM]]]" >&2
   exit 2
 fi
 fault_case=$1
@@ -24,6 +26,8 @@ read_error_shim=
 [ $# -ge 5 ] && read_error_shim=$(cd "$(dirname "$5")" && pwd)/$(basename "$5")
 allocation_failures=
 [ $# -ge 6 ] && allocation_failures=$(cd "$(dirname "$6")" && pwd)/$(basename "$6")
+thread_start_shim=
+[ $# -ge 7 ] && thread_start_shim=$(cd "$(dirname "$7")" && pwd)/$(basename "$7")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # shellcheck source=work_folder.sh
@@ -37,6 +41,77 @@ expect_status() {
 expect_write_error() {
   local expected="tesselite: write error on standard output: $1"
   [ "$(cat stderr)" = "$expected" ] || fail "standard error: '$(cat stderr)', expected '$expected'"
+}
+
+# The one line on standard error of a program that signal $1 stopped while standard output
+# went elsewhere than a terminal: where it stopped, row $2 and, when a run was in progress,
+# the run of set $3.
+expect_interruption_line() {
+  local where="in row $2"
+  [ $# -ge 3 ] && where="$where, set $3 at configuration [0-9]+"
+  grep -q -x -E "tesselite: interrupted by $1 $where; the reports are in the output" stderr &&
+    [ "$(wc -l < stderr)" -eq 1 ] || fail "$1: standard error: '$(cat stderr)'"
+}
+
+# Whether process $1 has ended; one that no one has waited for yet stays a zombie.
+has_ended() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2> /dev/null) || return 0
+  [ -z "$state" ] || [ "${state%% *}" = Z ]
+}
+
+# Sends signal $2 to process $1 and waits for its end, which must come within 10 s; sets
+# status.
+signal_and_wait() {
+  kill -s "$2" "$1"
+  for _ in $(seq 100); do
+    has_ended "$1" && break
+    sleep 0.1
+  done
+  if ! has_ended "$1"; then
+    kill -s KILL "$1"
+    fail "signal $2 did not end the program"
+  fi
+  wait "$1"
+  status=$?
+}
+
+# Masks the settings line, which names the jobs and threads, and what mask_banner masks.
+mask_settings() {
+  mask_banner | sed -E 's/^(\t---> SETTINGS : ).*$/\1<SETTINGS>/'
+}
+
+# Whether process $1 handles SIGTERM yet: a signal before that ends it by default.
+handles_signals() {
+  local caught
+  caught=$(sed -n 's/^SigCgt:\t//p' "/proc/$1/status" 2> /dev/null) || return 1
+  [ -n "$caught" ] && (((0x$caught >> 14) & 1))
+}
+
+# The numbers of the rows that `out` begins, one a line, and of those it ends.
+begun_rows() {
+  sed -n -E 's/^     ########## Nondeterministic Turing Machine# ([0-9]+) : BEGIN ##########$/\1/p' out
+}
+ended_rows() {
+  sed -n -E 's/^     ########## Nondeterministic Turing Machine# ([0-9]+) :  END  ##########$/\1/p' out
+}
+
+# Whether the rows of `out` come in row order with none left out: 1 to N begun, and ended
+# but perhaps the last, which a signal or a failed write cut short.
+rows_in_order() {
+  local begun ended
+  begun=$(begun_rows | tr '\n' ' ')
+  ended=$(ended_rows | tr '\n' ' ')
+  [ "$begun" = "$(seq -s ' ' 1 "$(begun_rows | wc -l)") " ] || [ -z "$begun" ] || return 1
+  [ "$ended" = "$begun" ] || [ "$ended" = "$(begun_rows | head -n -1 | tr '\n' ' ')" ]
+}
+
+# Whether `out` ends with the FINISH banner, whose first line end may end a line that a
+# signal cut short.
+ends_with_finish() {
+  local lines=$(($(wc -l < "$here/../e2e/fragments/finish") - 1))
+  diff -q <(tail -n "$lines" "$here/../e2e/fragments/finish") \
+    <(tail -n "$lines" out | mask_banner) > /dev/null
 }
 
 # Masks the banner's date and compiler lines, which vary.
@@ -156,7 +231,7 @@ case $fault_case in
       status=$?
       wait "$tail_pid"
       expect_status "$status" "${signal_and_status#*:}"
-      [ -s stderr ] && fail "$signal: standard error: $(cat stderr)"
+      expect_interruption_line "$signal" 1 1
       diff -u --label expected --label actual <(expected_interrupted_tail "$signal") \
         <(actual_interrupted_tail) || fail "$signal: the output ends otherwise"
     done
@@ -172,7 +247,7 @@ case $fault_case in
     kill -s TERM "$run_pid"
     wait "$run_pid"
     expect_status $? 143
-    [ -s stderr ] && fail "standard error: $(cat stderr)"
+    expect_interruption_line SIGTERM 1 1
     [ "$(grep -c -F 'WARNING     : Computation interrupted : SIGTERM' out)" = 3 ] ||
       fail "not three runs interrupted"
     diff -u --label expected --label actual \
@@ -212,7 +287,7 @@ case $fault_case in
     kill -s TERM "$run_pid"
     wait "$run_pid"
     expect_status $? 143
-    [ -s stderr ] && fail "standard error: $(cat stderr)"
+    expect_interruption_line SIGTERM 1
     diff -u --label expected --label actual \
       <(printf '\t--- File /dev/zero\n\t-----------------------\n'; cat "$here/../e2e/fragments/finish") \
       <(sed -n '/^\t--- File \/dev\/zero$/,$p' out | mask_banner) || fail "the output ends otherwise"
@@ -234,7 +309,7 @@ case $fault_case in
     exec 3<&-
     wait "$run_pid"
     expect_status $? 143
-    [ -s stderr ] && fail "standard error: $(cat stderr)"
+    expect_interruption_line SIGTERM 1
     grep -q -F 'Transition Rules Definition' rest && fail "the definition was printed whole"
     grep -q -F 'Processing' rest && fail "a run started"
     # The banner's first line end ends the line that the signal cut short.
@@ -244,21 +319,24 @@ case $fault_case in
     grep -q -E 'q[0-9]+ +q[0-9]+ +q[0-9]+' rest || fail "the internal states were not being printed"
     ;;
   signal_while_reading_jobs)
-    # Row 2 reads /dev/zero for ever; with one job or three, the signal ends the program
-    # there, after row 1, what row 2 listed so far and the FINISH banner.
-    { cat finite.meta; printf 'walk.dsc 1 /dev/zero walk.abt finite.rul one.in\n'
-      cat finite.meta finite.meta finite.meta; } > zero5.meta
-    for jobs in 1 3; do
-      TESSELITE_JOBS=$jobs "$binary" zero5.meta > "out$jobs" 2> stderr &
-      run_pid=$!
-      sleep 0.5
-      kill -s TERM "$run_pid"
-      wait "$run_pid"
-      expect_status $? 143
-      [ -s stderr ] && fail "$jobs jobs: standard error: $(cat stderr)"
+    # Row 2 reads a file that never ends (/dev/zero) or that waits for ever (a FIFO that no
+    # one writes); with one job or three, the signal ends the program there, after row 1,
+    # what row 2 listed so far and the FINISH banner.
+    mkfifo silent.fifo
+    for endless in /dev/zero silent.fifo; do
+      { cat finite.meta; printf 'walk.dsc 1 %s walk.abt finite.rul one.in\n' "$endless"
+        cat finite.meta finite.meta finite.meta; } > endless.meta
+      for jobs in 1 3; do
+        TESSELITE_JOBS=$jobs "$binary" endless.meta > "out$jobs" 2> stderr &
+        run_pid=$!
+        sleep 0.5
+        signal_and_wait "$run_pid" TERM
+        expect_status "$status" 143
+        expect_interruption_line SIGTERM 2
+      done
+      diff -u <(mask_banner < out1) <(mask_banner < out3 | sed 's/, jobs 3$/, jobs 1/') ||
+        fail "$endless: three jobs wrote otherwise"
     done
-    diff -u <(mask_banner < out1) <(mask_banner < out3 | sed 's/, jobs 3$/, jobs 1/') ||
-      fail "three jobs wrote otherwise"
     ;;
   read_out_of_memory)
     if [ "$sanitized" -eq 1 ]; then
@@ -666,6 +744,166 @@ EOF
     [ "$(cat stderr)" = "tesselite: write error on pictures/$diagram: Permission denied" ] ||
       fail "picture: standard error says '$(cat stderr)'"
     cmp -s walk.sta "pictures/$diagram" || fail "the picture file was changed"
+    ;;
+  thread_start_failures)
+    if [ "$sanitized" -eq 1 ]; then
+      echo "skipped: a sanitized build starts its threads itself"
+      exit 77
+    fi
+    # Starting a thread fails 1, 2 or 3 times, from the first start on or a later one, as on
+    # a system out of threads: jobs and threads go on with the threads that started, and the
+    # output is byte for byte that of one job or one thread. Rows of several sets, which the
+    # jobs with no row left share, and a run wide enough to take up on threads (wide.rul: four
+    # children at each of 7 levels) in the full trace.
+    { cat finite.meta; printf 'walk.dsc 1 walk.sta walk.abt finite.rul ones.in one.in ones.in\n'
+      printf 'walk.dsc 1 wide.sta wide.abt wide.rul wide.in\n'; cat finite.meta; } > rows.meta
+    for setting in TESSELITE_JOBS TESSELITE_THREADS; do
+      env "$setting=1" "$binary" rows.meta > reference 2> stderr
+      expect_status $? 0
+      for failing in 1:1 1:2 1:3 2:1 2:2 2:3 3:3 4:2; do
+        rm -f not_started
+        env "$setting=4" LD_PRELOAD="$thread_start_shim" FAULT_THREAD_START_FAIL=$failing \
+          FAULT_THREAD_START_NOTE=not_started "$binary" rows.meta > out 2> stderr
+        expect_status $? 0
+        [ -s stderr ] && fail "$setting, failing $failing: standard error: $(cat stderr)"
+        [ -s not_started ] || fail "$setting, failing $failing: every thread started"
+        cmp -s <(mask_settings < reference) <(mask_settings < out) ||
+          fail "$setting, failing $failing: the output differs from one's"
+      done
+    done
+    ;;
+  out_of_address_space)
+    if [ "$sanitized" -eq 1 ]; then
+      echo "skipped: a sanitized build cannot run under ulimit -v"
+      exit 77
+    fi
+    # Seven jobs in an address space of 8 MB to 1 GB, too small for some of their threads'
+    # stacks, and for the runs of machines that fill their memory bound (each configuration
+    # has two children): the batch goes on with the jobs that could start, every row ends
+    # (or, as with one job, the metafile cannot be read or the program stops for memory, with
+    # their messages), never by an abort.
+    printf 'walk b walk b R\nwalk b walk 1 R\nwalk 1 walk 1 R\nwalk 1 walk b R\n' > fill.rul
+    { for k in 1 2 3 4; do
+        printf 'walk.dsc 1 walk.sta walk.abt fill.rul one.in\n'; cat finite.meta
+      done; printf 'walk.dsc 1 walk.sta walk.abt finite.rul ones.in one.in ones.in\n'; } > rows.meta
+    for limit in 8000 16000 32000 64000 128000 256000 512000 1000000; do
+      (ulimit -v $limit && TESSELITE_JOBS=7 TESSELITE_TRACE=none TESSELITE_MAX_MEMORY=64M \
+        TESSELITE_MAX_CONFIGURATIONS=4294967295 exec "$binary" rows.meta) > out 2> stderr
+      status=$?
+      # Below what the program needs to start, the one line that says so, and nothing run.
+      if [ $status -eq 1 ] && [ ! -s out ] &&
+        [ "$(cat stderr)" = "tesselite: no memory for the output, nothing was run" ]; then
+        continue
+      fi
+      [ -s stderr ] && fail "$limit: standard error: $(head -c 300 stderr)"
+      ends_with_finish || fail "$limit: the output does not end with the FINISH banner"
+      if [ $status -eq 0 ]; then
+        grep -q -F 'FATAL ERROR : Unable to select data from metafile' out ||
+          [ "$(ended_rows | tr '\n' ' ')" = "$(seq -s ' ' 1 9) " ] || fail "$limit: not every row ended"
+      elif [ $status -eq 1 ]; then
+        grep -q -F 'FATAL ERROR : Program stopped : the system ran out of memory' out ||
+          fail "$limit: status 1 without the out-of-memory message"
+        rows_in_order || fail "$limit: the rows are out of order"
+      else
+        fail "$limit: exit status $status"
+      fi
+    done
+    ;;
+  signals_at_random_moments)
+    # A signal at a random moment while seven jobs of seven threads each read, build and run
+    # rows: every trial ends by the signal, after the rows it wrote in row order with none
+    # left out, and the FINISH banner; standard error says where it stopped.
+    { echo walk; echo stop; seq -f 'q%.0f' 1 200000 | tr '\n' ' '; echo; } > many.sta
+    for k in 1 2 3; do
+      cat finite.meta
+      printf 'walk.dsc 1 many.sta walk.abt finite.rul one.in\n'
+      cat stay.meta
+      printf 'walk.dsc 1 walk.sta walk.abt finite.rul ones.in one.in ones.in\n'
+    done > rows.meta
+    where='( before the first row| in row [0-9]+(, set [0-9]+ at configuration [0-9]+)?)?'
+    for trial in $(seq 1 30); do
+      TESSELITE_JOBS=7 TESSELITE_THREADS=7 TESSELITE_TRACE=none TESSELITE_ACCELERATE=off \
+        TESSELITE_MAX_CONFIGURATIONS=18446744073709551615 "$binary" rows.meta > out 2> stderr &
+      run_pid=$!
+      until handles_signals "$run_pid" || has_ended "$run_pid"; do sleep 0.001; done
+      # Every other trial within 20 ms of the start, while the metafile is read and the jobs
+      # start; the others within 0.4 s.
+      sleep "0.$(printf '%03d' $((trial % 2 == 0 ? RANDOM % 20 : RANDOM % 400)))"
+      signal_and_wait "$run_pid" TERM
+      expect_status "$status" 143
+      grep -q -x -E "tesselite: interrupted by SIGTERM$where; the reports are in the output" stderr &&
+        [ "$(wc -l < stderr)" -eq 1 ] || fail "trial $trial: standard error: '$(head -c 300 stderr)'"
+      rows_in_order || fail "trial $trial: rows $(begun_rows | tr '\n' ' ')begun, $(ended_rows | tr '\n' ' ')ended"
+      ends_with_finish || fail "trial $trial: the output does not end with the FINISH banner"
+    done
+    ;;
+  write_error_with_jobs)
+    # Sixteen jobs of three threads each, in the full trace: the reader of standard output
+    # goes away after so many bytes, SIGPIPE ignored, and the program ends with the write
+    # error. A picture that cannot be written (its place is a folder) ends the program after
+    # the rows before it and its own output so far, as with one job.
+    for k in 1 2 3; do cat finite.meta stay.meta finite.meta; done > rows.meta
+    for k in $(seq 1 100); do cat finite.meta; done > small.meta
+    for metafile in rows.meta small.meta; do
+      for bytes in 1000 100000 3000000 30000000; do
+        # The reader keeps the pipe open a moment after its last read: a write waits, then fails.
+        (trap '' PIPE && TESSELITE_JOBS=16 TESSELITE_THREADS=3 exec "$binary" "$metafile") 2> stderr |
+          { head -c "$bytes" > /dev/null; sleep 0.1; }
+        expect_status "${PIPESTATUS[0]}" 1
+        expect_write_error "Broken pipe"
+      done
+    done
+    diagram=$(picture_name rows.meta row4-states)
+    mkdir pictures
+    mkdir "pictures/$diagram"
+    for jobs in 1 4; do
+      TESSELITE_JOBS=$jobs TESSELITE_DOT=pictures TESSELITE_MAX_CONFIGURATIONS=1000 \
+        "$binary" rows.meta > "out$jobs" 2> stderr
+      expect_status $? 1
+      [ "$(cat stderr)" = "tesselite: write error on pictures/$diagram: Is a directory" ] ||
+        fail "$jobs jobs: standard error says '$(cat stderr)'"
+    done
+    cmp -s <(mask_settings < out1) <(mask_settings < out4) || fail "four jobs wrote otherwise"
+    cp out4 out
+    [ "$(ended_rows | tr '\n' ' ')" = "1 2 3 " ] || fail "the rows before the picture did not end"
+    ;;
+  closing_words)
+    # The word on an interruption is for a program whose output is not a terminal, and
+    # TESSELITE_PROGRESS=never silences it; the recap is for a program whose standard error
+    # is a terminal and standard output is not.
+    for progress in auto never; do
+      TESSELITE_PROGRESS=$progress TESSELITE_MAX_CONFIGURATIONS=4294967295 \
+        TESSELITE_ACCELERATE=off "$binary" stay.meta > out 2> stderr &
+      run_pid=$!
+      sleep 0.3
+      signal_and_wait "$run_pid" TERM
+      expect_status "$status" 143
+      if [ $progress = auto ]; then
+        expect_interruption_line SIGTERM 1 1
+      else
+        [ -s stderr ] && fail "never: standard error: $(cat stderr)"
+      fi
+    done
+    if ! command -v script > /dev/null; then
+      echo "skipped: script is missing to give the program a terminal"
+      exit 77
+    fi
+    # On a terminal the output shows where the run stopped: no word. (SIGTERM: a program
+    # started in the background of a shell without job control ignores SIGINT.)
+    TESSELITE_MAX_CONFIGURATIONS=4294967295 TESSELITE_ACCELERATE=off TESSELITE_TRACE=none \
+      script -q -e -c "'$binary' stay.meta & sleep 0.3; kill -s TERM \$!; wait \$!" terminal.log \
+      > /dev/null 2>&1
+    grep -q -a -F 'Computation interrupted : SIGTERM' terminal.log || fail "the run on a terminal was not interrupted"
+    grep -q -a -F 'tesselite: interrupted' terminal.log && fail "a word on a terminal"
+    # A run accepted, one stopped by its bound, a row that cannot run, with one job or three.
+    { cat finite.meta stay.meta; printf 'walk.dsc 1 missing.sta walk.abt finite.rul one.in\n'; } > rows.meta
+    for jobs in 1 3; do
+      TESSELITE_JOBS=$jobs TESSELITE_MAX_CONFIGURATIONS=1000 \
+        script -q -e -c "'$binary' rows.meta > out" recap.log > /dev/null 2>&1
+      recap=$(grep -a '^tesselite: ' recap.log | tr -d '\r')
+      [ "$recap" = "tesselite: 2 runs: 1 ACCEPTED, 0 REJECTED, 1 UNDECIDED; 1 row that cannot run" ] ||
+        fail "$jobs jobs: the recap says '$recap'"
+    done
     ;;
   *)
     echo "unknown case '$fault_case'" >&2

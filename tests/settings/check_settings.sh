@@ -234,13 +234,14 @@ grep -q -F 'Result : Input word(s) REJECTED' wide4.out || fail "the branching ru
 # Two states that take turns: no stretch of its steps goes faster accelerated.
 printf 'q0 a q1 a N\nq1 a q0 a N\n' >flip.rul
 printf 'd.dsc 1 m.sta m.abt flip.rul a.in\n' >long.meta
-# About a second of steps: the line is drawn after a tenth of one.
+# About a second of steps: the line is drawn after a tenth of one. A run of one configuration
+# at a time counts its steps.
 long=(TESSELITE_TRACE=none TESSELITE_MAX_CONFIGURATIONS=60000000)
 if command -v script >/dev/null; then
   env "${long[@]}" script -q -e -c "'$bin' long.meta >long.out" long.tty >/dev/null 2>&1
-  grep -q -a -F ' taken up' long.tty || fail "no progress line on the terminal"
+  grep -q -a -E '[0-9] steps, [0-9,]+ steps a second, ' long.tty || fail "no progress line on the terminal"
   grep -q -a -F $'\r\x1b[K' long.tty || fail "the progress line is not erased"
-  lacks long.out ' taken up'
+  lacks long.out ' steps a second'
 else
   echo "script is missing: the progress line is not driven through a terminal"
 fi

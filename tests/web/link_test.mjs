@@ -66,7 +66,7 @@ test('a long run shows its progress and is cancelled; the next run goes on', asy
   const six = '1RB1RA_1LC1LB_0RF1LD_1RA0LE_1RZ1LF_0LA0LC';
   const page = await openPage(fixture.browser, fixture.server.url + `#bb=${six}&TESSELITE_TRACE=none` +
                                        '&TESSELITE_MAX_CONFIGURATIONS=10000000000000000&run');
-  await page.waitForFunction(() => /< Run 1\.1 > [\d,]+ created/.test(
+  await page.waitForFunction(() => /< Run 1\.1 > [\d,]+ (created|steps)/.test(
       document.getElementById('progress').textContent), null, {timeout: 30000});
   await page.click('#cancel-button');
   await page.waitForFunction(() => document.querySelector('#verdict').dataset.state === 'cancelled');
