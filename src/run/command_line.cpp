@@ -254,7 +254,8 @@ int run_program_steps(int argc, const char* const* argv) {
   SharedProgressLine shared_progress(progress);
   setup.progress = &shared_progress;
   setup.expectations = book;
-  FileCache file_cache;
+  // Kept files are checked once a round of rows (see run_row_range).
+  FileCache file_cache(true);
   setup.file_cache = &file_cache;
   KeptMachine kept_machine;
   setup.kept_machine = &kept_machine;

@@ -13,7 +13,8 @@
 namespace tesselite {
 
 // The small files one batch has read, kept so that a file named by many rows of a metafile
-// is read once: a later read only checks, with one stat, that the file is unchanged since.
+// is read once: a later read only checks, with one stat, that the file is unchanged since,
+// once a round of rows (a job's task, or a few hundred rows on one job).
 // A file is kept from its second read on, so that files read once cost nothing more. Each
 // keep gives the rows a version of their own, never 0 and never given before by this cache:
 // rows found with the same version twice are the same rows.

@@ -359,11 +359,23 @@ std::unique_ptr<JobThreads> start_row_job_threads(unsigned jobs_i) {
   return std::make_unique<JobThreads>(jobs_i, INTERRUPTING__SIGNALS);
 }
 
+namespace {
+
+// The rows of one run of rows between two checks of the files the cache keeps.
+constexpr std::size_t ROWS__PER_CACHE_ROUND = 256;
+
+}  // namespace
+
 bool run_row_range(std::size_t first_i, std::size_t end_i, const RunSetup& setup_i,
                    const RowSelection& rows_i, MachineForecast& forecast_io,
                    const std::function<bool()>& go_on_i) {
   for (std::size_t i = first_i; i < end_i; ++i) {
     if (interrupted() || (go_on_i && !go_on_i())) return false;
+    // The kept files are checked once for a few hundred rows, as a job checks them once a
+    // task: a stat a file and row cost as much as the rest of a small row.
+    if (setup_i.file_cache != nullptr && (i - first_i) % ROWS__PER_CACHE_ROUND == 0) {
+      setup_i.file_cache->start_round();
+    }
     const FileRow& row = metafile_data_s[i];
     if (!rows_i.selects(i + 1)) {
       if (forecast_io.would_be_built(row, setup_i.definition_bytes_limit)) {
