@@ -78,7 +78,13 @@ Output::Output(Sink sink_i, Handover handover_i, std::function<void()> wait_for_
       wait_for_turn_(std::move(wait_for_turn_i)) {}
 
 Output::~Output() {
-  flush();
+  // A job's failed write ends its task from the flush its owner makes before; what is left
+  // for the destructor to flush may not end anything by an exception.
+  try {
+    flush();
+  } catch (...) {
+    failed_ = true;
+  }
 }
 
 Output& Output::operator<<(const Field& f) {
