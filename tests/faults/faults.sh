@@ -786,9 +786,15 @@ EOF
     { for k in 1 2 3 4; do
         printf 'walk.dsc 1 walk.sta walk.abt fill.rul one.in\n'; cat finite.meta
       done; printf 'walk.dsc 1 walk.sta walk.abt finite.rul ones.in one.in ones.in\n'; } > rows.meta
-    for limit in 8000 16000 32000 64000 128000 256000 512000 1000000; do
-      (ulimit -v $limit && TESSELITE_JOBS=7 TESSELITE_TRACE=none TESSELITE_MAX_MEMORY=64M \
-        TESSELITE_MAX_CONFIGURATIONS=4294967295 exec "$binary" rows.meta) > out 2> stderr
+    # With three threads a run, too: a thread that runs out of memory ends its run as one
+    # thread does, never a retry (the bound of 60 seconds fails one).
+    for limit in 8000 16000 32000 64000 128000 256000 512000 1000000 \
+      threads3-64000 threads3-256000 threads3-1000000; do
+      threads=1
+      if [[ $limit == threads3-* ]]; then threads=3 limit=${limit#threads3-}; fi
+      (ulimit -v $limit && TESSELITE_JOBS=7 TESSELITE_THREADS=$threads TESSELITE_TRACE=none \
+        TESSELITE_MAX_MEMORY=64M TESSELITE_MAX_CONFIGURATIONS=4294967295 \
+        exec timeout 60 "$binary" rows.meta) > out 2> stderr
       status=$?
       # Below what the program needs to start, the one line that says so, and nothing run.
       if [ $status -eq 1 ] && [ ! -s out ] &&
