@@ -95,7 +95,7 @@ class Waves {
     std::size_t blocks_ = 0;
     // The child of the first block to take up first, when the block stands for children.
     std::uint32_t first_child_ = 0;
-    // The number of the first configuration.
+    // The number of the first configuration, when the threads' observer shows steps.
     std::uint64_t number_ = 0;
   };
   // What a thread made of a task. Tasks done ahead of the one taken are few, so their
@@ -161,8 +161,9 @@ class Waves {
                : 1;
   }
   // Cuts the blocks of the queue but its last into parts of about `least_i` or more
-  // configurations, numbered.
-  void make_parts(const Search<Cell>& search_i, std::size_t least_i);
+  // configurations; numbers them when `number_i` (an observer that shows steps needs the
+  // numbers; walking every block for them costs the search's thread a wave's time).
+  void make_parts(const Search<Cell>& search_i, std::size_t least_i, bool number_i);
   // Takes up the configurations of task `task_i` on the calling thread, with observers made
   // from `prototype_i`.
   template <typename WorkerObserver>
@@ -225,7 +226,8 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
     results_.resize(AHEAD__PER_THREAD * tasks_->workers());
     for (Result& result : results_) result.children_ = ConfigurationQueue(&pool_);
   }
-  make_parts(search_io, TEXT ? shape_.printed_task_configurations_ : shape_.task_configurations_);
+  make_parts(search_io, TEXT ? shape_.printed_task_configurations_ : shape_.task_configurations_,
+             TEXT);
   if (part_count_ == 0) return false;
   const WorkerObserver prototype = observer_io.worker();
   if constexpr (TEXT) {
@@ -272,7 +274,7 @@ bool Waves<Cell>::run(Search<Cell>& search_io, Observer& observer_io) {
 }
 
 template <typename Cell>
-void Waves<Cell>::make_parts(const Search<Cell>& search_i, std::size_t least_i) {
+void Waves<Cell>::make_parts(const Search<Cell>& search_i, std::size_t least_i, bool number_i) {
   const ConfigurationQueue& queue = search_i.queue_;
   // The configurations of a block on average, to cut parts by blocks; the queue's last block
   // is left out, so that the search never finds itself with a lone configuration in the
@@ -310,11 +312,13 @@ void Waves<Cell>::make_parts(const Search<Cell>& search_i, std::size_t least_i) 
       part->spans_.push_back({span.begin, taken});
       part->blocks_ += taken;
       span.blocks -= taken;
-      for (std::size_t i = 0; i < taken; ++i) {
-        const auto& block = *reinterpret_cast<const MachineStatus*>(span.begin);
-        number += configurations(block, first_child == 0 ? 1 : first_child);
-        first_child = 0;
-        span.begin += block.bytes_;
+      if (number_i || span.blocks > 0) {
+        for (std::size_t i = 0; i < taken; ++i) {
+          const auto& block = *reinterpret_cast<const MachineStatus*>(span.begin);
+          if (number_i) number += configurations(block, first_child == 0 ? 1 : first_child);
+          first_child = 0;
+          span.begin += block.bytes_;
+        }
       }
       first_child = 0;
     }
