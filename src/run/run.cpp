@@ -480,6 +480,8 @@ RunOptions Run::run_options(const RunSetup& setup_i) const {
   RunOptions options = setup_i.run;
   options.tree_limit_ = setup_i.dot_folder.empty() ? 0 : setup_i.dot_max_configurations;
   options.space_time_ = !setup_i.space_time_folder.empty();
+  options.output_words_ =
+      setup_i.summary != nullptr && setup_i.summary->words() != SummaryWords::none;
   if (setup_i.progress != nullptr && setup_i.progress->is_on()) {
     SharedProgressLine& line = *setup_i.progress;
     options.progress_ = [&line, started = false](const RunProgress& p) mutable {

@@ -182,7 +182,7 @@ struct Stepper {
   }
   // The one alternative of rule `rule_i`, or NO__ALTERNATIVE when it has several.
   static constexpr std::uint32_t NO__ALTERNATIVE = UINT32_MAX;
-  std::uint32_t lone_alternative(std::uint32_t rule_i) const {
+  [[gnu::always_inline]] std::uint32_t lone_alternative(std::uint32_t rule_i) const {
     const std::uint32_t alternative = first_alternative_[rule_i];
     return first_alternative_[rule_i + 1] - alternative == 1 ? alternative : NO__ALTERNATIVE;
   }
@@ -194,8 +194,10 @@ struct Stepper {
     std::uint32_t alternative_ = NO__ALTERNATIVE;
     bool found() const { return rule_ != RuleIndex::NO__RULE; }
   };
+  // Inlined into the loops that step: a call would cost a lone step a fifth of its time.
   template <bool DENSE = false>
-  LoneStep lone_step(std::uint32_t state_i, const std::uint32_t* heads_i) const {
+  [[gnu::always_inline]] LoneStep lone_step(std::uint32_t state_i,
+                                            const std::uint32_t* heads_i) const {
     if (halts(state_i)) return {};
     const std::uint32_t rule = DENSE ? dense_.find(state_i, heads_i) : find(state_i, heads_i);
     if (rule == RuleIndex::NO__RULE) return {};

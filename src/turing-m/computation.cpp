@@ -395,14 +395,17 @@ void Computation::finish_report(const Search<Cell>& search_i) {
     const WordBounds bounds = output_word_bounds(cells, t.size_, is_blank);
     result_.output_size_ += bounds.end_ - bounds.first_;
     result_.space_used_ += t.visited_cells();
-    FileRow& word = result_.output_words_[j];
-    word.reserve(bounds.end_ - bounds.first_, bounds.end_ - bounds.first_);
     std::uint64_t non_blank = 0;
     for (std::size_t i = bounds.first_; i < bounds.end_; ++i) {
-      word.push_back(machine_.symbol_text(cells[i]));
       non_blank += is_blank[cells[i]] == 0 ? 1 : 0;
     }
     result_.output_non_blank_cells_[j] = non_blank;
+    if (!options_.output_words_) continue;
+    FileRow& word = result_.output_words_[j];
+    word.reserve(bounds.end_ - bounds.first_, bounds.end_ - bounds.first_);
+    for (std::size_t i = bounds.first_; i < bounds.end_; ++i) {
+      word.push_back(machine_.symbol_text(cells[i]));
+    }
   }
 }
 

@@ -57,6 +57,9 @@ struct RunOptions {
   WaveShape wave_shape_ = {};
   // A run that has one configuration all along keeps its space-time diagram.
   bool space_time_ = false;
+  // The result holds the written words of the configuration created last: a word the size
+  // of the tape, which only a summary that writes words reads.
+  bool output_words_ = true;
 };
 
 // Which run of which machine: the trace's "< Run 1.2 > " and the reports' "< DTM #1, Input #2 > ".
@@ -100,8 +103,9 @@ struct RunResult {
   std::uint64_t time_used_ = 0;
   // By rule number, the configurations each rule was applied to.
   std::vector<std::uint64_t> transition_times_;
-  // The written word of each tape of the configuration created last, its state (empty
-  // when the run made no configuration) and the non-blank cells of each word.
+  // The written word of each tape of the configuration created last (empty words unless
+  // the options asked for them), its state (empty when the run made no configuration) and
+  // the non-blank cells of each word.
   FileData output_words_;
   std::string_view final_state_;
   std::vector<std::uint64_t> output_non_blank_cells_;
