@@ -148,7 +148,9 @@ struct Stepper {
         halting_(m_i.halting_.data()),
         blanks_{Cell(m_i.blank_id_), m_i.is_blank_.data()} {}
 
-  void read_heads(const MachineStatus& status_i, std::uint32_t* heads_o) const {
+  // What every take-up does first: inlined into the loops, a call would show in their time.
+  [[gnu::always_inline]] void read_heads(const MachineStatus& status_i,
+                                         std::uint32_t* heads_o) const {
     const TapeLayout* tapes = status_i.tapes();
     for (std::size_t j = 0; j < tapes_; ++j) heads_o[j] = status_i.head_symbol<Cell>(tapes[j]);
   }
@@ -176,7 +178,8 @@ struct Stepper {
   }
   bool halts(const MachineStatus& status_i) const { return halts(status_i.state_); }
   bool halts(std::uint32_t state_i) const { return halting_[state_i] != 0; }
-  std::uint32_t find(std::uint32_t state_i, const std::uint32_t* heads_i) const {
+  [[gnu::always_inline]] std::uint32_t find(std::uint32_t state_i,
+                                            const std::uint32_t* heads_i) const {
     return dense_.entries_ != nullptr ? dense_.find(state_i, heads_i)
                                       : index_->find_hashed(state_i, heads_i);
   }
