@@ -153,7 +153,7 @@ void show_help(const std::string& program_name_i) {
 
 namespace {
 
-int run_program_steps(int argc, const char* const* argv) {
+int run_program_steps(int argc, const char* const* argv, MachineHandOver* hand_over_o) {
   Output& o = out();
   const std::string program_name = argc > 0 ? argv[0] : "";
   o << line_end << line_end << "\t---> YOUR COMMAND LINE : ";
@@ -251,16 +251,17 @@ int run_program_steps(int argc, const char* const* argv) {
   KeptMachine kept_machine;
   setup.kept_machine = &kept_machine;
   setup.job_threads = job_threads.get();
+  setup.hand_over = hand_over_o;
   run_metafile_rows(setup, settings.rows, echo_with_rows ? echo : std::function<void()>());
   return exit_status(book);
 }
 
 }  // namespace
 
-int run_program(int argc, const char* const* argv) {
+int run_program(int argc, const char* const* argv, MachineHandOver* hand_over_o) {
   hold_memory_reserve();
   try {
-    return run_program_steps(argc, argv);
+    return run_program_steps(argc, argv, hand_over_o);
   } catch (const std::bad_alloc&) {
     // Outside a row: the settings or the metafile. Only the message is left to write.
     release_memory_reserve();
