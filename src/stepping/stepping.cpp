@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "common/check.h"
@@ -567,17 +568,28 @@ std::string SteppedMachine::description() const {
             ",\"blank\":" + (compiled.is_blank_[id] != 0 ? "1" : "0") + "}";
   }
   json += ']';
+  // Each rule's state, and each of its alternatives' next state and line as the trace
+  // writes it.
+  std::unordered_map<std::string_view, std::size_t> state_number;
+  for (std::size_t i = 0; i < states.size(); ++i) state_number.emplace(states[i], i);
   append_key(json, "rules");
   json += '[';
   std::string scratch;
-  for (std::size_t r = 0; r < compiled.rules(); ++r) {
-    if (r > 0) json += ',';
+  std::size_t r = 0;
+  for (const auto& [lhs, alternatives] : m.transitions()) {
+    json += r == 0 ? "{" : ",{";
+    append_field(json, "from", std::int64_t(state_number.at(lhs.get_state())));
+    append_key(json, "alternatives");
     json += '[';
-    for (std::uint32_t k = 1; k <= compiled.alternatives(std::uint32_t(r)); ++k) {
-      if (k > 1) json += ',';
-      json += json_text(m.rule_line(r, k, scratch));
+    for (std::uint32_t k = 1; k <= alternatives.size(); ++k) {
+      const std::uint32_t alternative = compiled.first_alternative_[r] + k - 1;
+      json += k == 1 ? "{" : ",{";
+      append_field(json, "to", compiled.next_states_[alternative]);
+      append_text_field(json, "text", m.rule_line(r, k, scratch));
+      json += '}';
     }
-    json += ']';
+    json += "]}";
+    ++r;
   }
   json += ']';
   append_text_field(json, "diagram",
