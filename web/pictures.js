@@ -48,10 +48,10 @@ export class StateDiagram {
     this.marked = [];
     this.titled = new Map();
     this.edgeOf = edgesOfAlternatives(machine.rules);
-    if (machine.states.length > StateDiagram.MOST_STATES ||
-        machine.rules.length > StateDiagram.MOST_RULES) {
-      this.element.textContent = `${machine.states.length} states and ${machine.rules.length} ` +
-                                 'rules: too many to draw here.';
+    const alternatives = machine.rules.reduce((sum, rule) => sum + rule.alternatives.length, 0);
+    if (machine.states.length > StateDiagram.MOST_STATES || alternatives > StateDiagram.MOST_RULES) {
+      this.element.textContent = `${machine.states.length} states and ${alternatives} rule ` +
+                                 'alternatives: too many to draw here.';
       return;
     }
     const svg = await drawn(machine.diagram);

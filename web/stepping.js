@@ -10,6 +10,8 @@ import {TapesView} from './tapes.js';
 const $ = (id) => document.getElementById(id);
 // The tree is drawn again at most this often while it grows.
 const TREE_EVERY_MS = 300;
+// The alternatives offered as buttons at a choice of the branch followed.
+const MOST_CHOICES = 100;
 
 const count = (n) => n.toLocaleString('en-US');
 
@@ -55,7 +57,6 @@ export class SteppingPanel {
     this.machine = null;
     this.view = null;
     this.endShown = false;
-    $('follow').checked = false;
     const answer = await this.stepper.request({type: 'load', ...run});
     if (key !== this.key) return false;
     this.machine = answer.machine;
@@ -131,7 +132,6 @@ export class SteppingPanel {
     if (!(await this.ensureLoaded()) || this.running) return;
     this.endShown = false;
     if (this.view.mode === 'branch') {
-      $('follow').checked = false;
       await this.stepper.request({type: 'follow', on: false});
     }
     this.show(await this.stepper.request({type: 'goTo', number: 0}));
@@ -142,6 +142,7 @@ export class SteppingPanel {
       $('follow').checked = this.view?.mode === 'branch';
       return;
     }
+    $('follow').checked = on;
     this.show(await this.stepper.request({type: 'follow', on}));
   }
 
@@ -240,6 +241,7 @@ export class SteppingPanel {
     shown.dataset.number = view.number;
     shown.dataset.state = state;
     shown.dataset.mode = view.mode;
+    $('follow').checked = view.mode === 'branch';
     const ended = view.ended === '' ? '' :
         `Run ended: ${view.ended}${view.stop ? ` (${view.stop} bound)` : ''}`;
     $('step-note').textContent = [note, ended,
@@ -263,7 +265,8 @@ export class SteppingPanel {
     const choosing = view.mode === 'branch' && view.rule >= 0 && view.alternatives > 1;
     box.hidden = !choosing;
     if (!choosing) return;
-    const buttons = this.machine.rules[view.rule].alternatives.map((alternative, k) => {
+    const alternatives = this.machine.rules[view.rule].alternatives.slice(0, MOST_CHOICES);
+    const buttons = alternatives.map((alternative, k) => {
       const button = document.createElement('button');
       button.type = 'button';
       button.className = 'choice';
@@ -275,6 +278,16 @@ export class SteppingPanel {
     const label = document.createElement('span');
     label.textContent = 'Choose the alternative to follow:';
     box.replaceChildren(label, ...buttons);
+    if (view.alternatives > MOST_CHOICES) {
+      // The others by number.
+      const other = document.createElement('input');
+      other.type = 'number';
+      other.min = 1;
+      other.max = view.alternatives;
+      other.placeholder = `1 to ${view.alternatives}`;
+      other.addEventListener('change', () => this.choose(Number(other.value)));
+      box.append(`… ${count(view.alternatives - MOST_CHOICES)} more: alternative `, other);
+    }
   }
 
   // The level being taken up and the configurations waiting, in breadth-first order.

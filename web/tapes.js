@@ -53,7 +53,8 @@ export class TapesView {
     if (this.tapes) this.show(this.tapes);
   }
 
-  // `tapes`: [{cells: [symbol ids], head: index among them, first: position of cells[0]}].
+  // `tapes`: [{cells: [symbol ids], head: index among them, first: position of cells[0],
+  // from: its index among the tape's cells}].
   show(tapes) {
     this.tapes = tapes;
     tapes.forEach((tape, k) => {
@@ -65,7 +66,7 @@ export class TapesView {
       if (row.start === null || head < row.start + MARGIN || head >= row.start + shown - MARGIN) {
         row.start = head - Math.floor(shown / 2);
       }
-      row.row.dataset.head = String(tape.head);
+      row.row.dataset.head = String(tape.from + tape.head);
       for (let i = 0; i < shown; ++i) {
         const position = row.start + i;
         const index = position - tape.first;

@@ -22,6 +22,11 @@ namespace {
 constexpr std::size_t TREE__MOST_NODES = 20000;
 // The configurations not yet taken up that a view lists, in breadth-first order.
 constexpr std::uint64_t VIEW__MOST_WAITING = 64;
+// The characters of a configuration's trace text that a view holds: a rule of very many
+// alternatives writes a line for each.
+constexpr std::size_t VIEW__MOST_TRACE_BYTES = 64 << 10;
+// The cells of each tape around its head that a view holds.
+constexpr std::size_t VIEW__MOST_CELLS = 4096;
 // The steps of a witness path that a view lists.
 constexpr std::size_t VIEW__MOST_PATH_STEPS = 2000;
 constexpr std::int64_t NONE = -1;
@@ -47,8 +52,9 @@ void append_text_field(std::string& json_io, std::string_view key_i, std::string
   json_io += json_text(text_i);
 }
 
-// A configuration's cells and head, tape by tape: the symbol ids of its cells, the head's
-// place among them, and the tape position of the first.
+// A configuration's cells around the head, tape by tape: the symbol ids of at most
+// VIEW__MOST_CELLS cells, the head's place among them, the tape position of the first and
+// its place among the tape's cells, and the cells the tape has.
 template <typename Cell>
 void append_tapes(std::string& json_io, const MachineStatus& status_i, std::size_t tapes_i) {
   append_key(json_io, "tapes");
@@ -56,13 +62,18 @@ void append_tapes(std::string& json_io, const MachineStatus& status_i, std::size
   for (std::size_t j = 0; j < tapes_i; ++j) {
     const TapeLayout& t = status_i.tapes()[j];
     const Cell* cells = status_i.cells<Cell>(t);
+    const std::size_t head = t.head_index() - t.begin_;
+    const std::size_t first = head > VIEW__MOST_CELLS / 2 ? head - VIEW__MOST_CELLS / 2 : 0;
+    const std::size_t end = std::min<std::size_t>(t.size_, first + VIEW__MOST_CELLS);
     json_io += j == 0 ? "{" : ",{";
-    append_field(json_io, "head", std::int64_t(t.head_index() - t.begin_));
-    append_field(json_io, "first", -std::int64_t(t.origin_));
+    append_field(json_io, "head", std::int64_t(head - first));
+    append_field(json_io, "first", std::int64_t(first) - std::int64_t(t.origin_));
+    append_field(json_io, "from", std::int64_t(first));
+    append_field(json_io, "size", std::int64_t(t.size_));
     append_key(json_io, "cells");
     json_io += '[';
-    for (std::size_t i = 0; i < t.size_; ++i) {
-      if (i > 0) json_io += ',';
+    for (std::size_t i = first; i < end; ++i) {
+      if (i > first) json_io += ',';
       append_json_number(json_io, cells[i]);
     }
     json_io += "]}";
@@ -408,6 +419,11 @@ void SteppedRunOf<Cell>::append_trace(std::string& json_io, const MachineStatus&
       if (rule != NO__RULE) printer_.show_applied_rules(o, rule);
     }
     o.flush();
+  }
+  if (text.size() > VIEW__MOST_TRACE_BYTES) {
+    const std::size_t left = text.size() - VIEW__MOST_TRACE_BYTES;
+    text.resize(VIEW__MOST_TRACE_BYTES);
+    text += "\n\t[... " + std::string(decimal(left).view()) + " characters more ...]\n";
   }
   append_text_field(json_io, "trace", text);
 }

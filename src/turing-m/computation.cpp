@@ -166,9 +166,9 @@ namespace {
 // The same, for cells of type Cell.
 template <typename Cell>
 std::uint64_t push_initial_cells(const NondeterministicTuringMachine& machine_i,
-                                         const FileData& input_words_i,
-                                         const std::vector<std::int32_t>& init_pos_i,
-                                         ConfigurationQueue& queue_o) {
+                                 const FileData& input_words_i,
+                                 const std::vector<std::int32_t>& init_pos_i,
+                                 ConfigurationQueue& queue_o) {
   const CompiledMachine& compiled = machine_i.compiled();
   const std::size_t tapes = compiled.tapes_;
   std::uint64_t input_size = 0;
@@ -219,12 +219,11 @@ std::uint64_t push_initial_configuration(const NondeterministicTuringMachine& ma
                                          ConfigurationQueue& queue_o) {
   TM_ASSERT(queue_o.empty());
   const std::size_t cell_bytes = machine_i.compiled().cell_bytes_;
-  return cell_bytes == 1   ? push_initial_cells<std::uint8_t>(machine_i, input_words_i,
-                                                                    init_pos_i, queue_o)
-         : cell_bytes == 2 ? push_initial_cells<std::uint16_t>(machine_i, input_words_i,
-                                                                       init_pos_i, queue_o)
-                           : push_initial_cells<std::uint32_t>(machine_i, input_words_i,
-                                                                       init_pos_i, queue_o);
+  return cell_bytes == 1
+             ? push_initial_cells<std::uint8_t>(machine_i, input_words_i, init_pos_i, queue_o)
+         : cell_bytes == 2
+             ? push_initial_cells<std::uint16_t>(machine_i, input_words_i, init_pos_i, queue_o)
+             : push_initial_cells<std::uint32_t>(machine_i, input_words_i, init_pos_i, queue_o);
 }
 
 void Computation::set_initial_configuration(const FileData& input_words_i,
