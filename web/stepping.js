@@ -212,8 +212,8 @@ export class SteppingPanel {
   // The program's own whole run of the set: its report and, for a run with one
   // configuration all along, the space-time diagram.
   async finish() {
-    if (!(await this.ensureLoaded())) return;
     const started = performance.now();
+    if (!(await this.ensureLoaded())) return;
     $('spacetime-info').textContent = 'Running…';
     const finished = await this.stepper.request({type: 'finish'});
     $('report').textContent = finished.text.replace(/^\n+/, '');
