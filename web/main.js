@@ -353,7 +353,7 @@ function start() {
   stepping = new SteppingPanel({
     machineRun: () => ({...runFiles(readMachine()), env: readMachine().settings, set: currentSet}),
     // A machine that cannot be stepped gets the program's messages from its run.
-    onLoadText: (text, valid) => {
+    onLoaded: (valid) => {
       if (!valid && !programRunning) run();
     },
     onEnded: () => {

@@ -49,7 +49,8 @@ export class StateDiagram {
     this.titled = new Map();
     this.edgeOf = edgesOfAlternatives(machine.rules);
     const alternatives = machine.rules.reduce((sum, rule) => sum + rule.alternatives.length, 0);
-    if (machine.states.length > StateDiagram.MOST_STATES || alternatives > StateDiagram.MOST_RULES) {
+    if (machine.states.length > StateDiagram.MOST_STATES || alternatives > StateDiagram.MOST_RULES ||
+        machine.rules.length < machine.ruleCount) {
       this.element.textContent = `${machine.states.length} states and ${alternatives} rule ` +
                                  'alternatives: too many to draw here.';
       return;

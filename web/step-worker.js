@@ -1,7 +1,7 @@
 // The Web Worker of stepped runs: one instance of the engine holds the machine being stepped
 // and its run (the engine's own search and observers, see src/stepping), made anew for each
 // machine. Requests carry an id, which their answer repeats:
-//   {type: 'load', files, metafile, env, set} -> {machine, text, view}   (null: not valid)
+//   {type: 'load', files, metafile, env, set} -> {machine, view}   (null: cannot run)
 //   {type: 'step', count, breakpoints}         -> {breakpoint, view}
 //   {type: 'run', breakpoints}                 -> {breakpoint, paused, view}, after
 //        {type: 'progress', view} a few times a second; {type: 'pause'} stops it
@@ -36,9 +36,8 @@ async function load(request) {
   });
   writeFiles(engine, {...request.files, metafile: request.metafile});
   const loaded = call('web_step_load', ['string'], ['metafile']);
-  if (!loaded.machine) return {machine: null, text: loaded.text, view: null};
-  const started = call('web_step_start', ['number'], [request.set]);
-  return {machine: loaded.machine, text: loaded.text + started.text, view: started.view};
+  if (!loaded.machine) return {machine: null, view: null};
+  return {machine: loaded.machine, view: call('web_step_start', ['number'], [request.set])};
 }
 
 // Steps at engine speed, in slices of about SLICE_MS, until the run ends, a breakpoint or a

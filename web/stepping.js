@@ -17,11 +17,11 @@ const count = (n) => n.toLocaleString('en-US');
 
 export class SteppingPanel {
   // machineRun(): {files, metafile, env, set} of the machine in the panes;
-  // onLoadText(text, valid): what the program wrote when it read the machine;
+  // onLoaded(valid): the machine was read, and can run (or not);
   // onEnded(view): the run came to its end.
-  constructor({machineRun, onLoadText, onEnded}) {
+  constructor({machineRun, onLoaded, onEnded}) {
     this.machineRun = machineRun;
-    this.onLoadText = onLoadText;
+    this.onLoaded = onLoaded;
     this.onEnded = onEnded;
     this.stepper = new Stepper();
     this.tapes = new TapesView($('tapes-view'));
@@ -60,7 +60,7 @@ export class SteppingPanel {
     const answer = await this.stepper.request({type: 'load', ...run});
     if (key !== this.key) return false;
     this.machine = answer.machine;
-    this.onLoadText(answer.text, answer.view !== null);
+    this.onLoaded(answer.view !== null);
     this.tree.clear();
     this.spaceTime.clear('');
     $('report').textContent = '';
@@ -101,7 +101,7 @@ export class SteppingPanel {
       if (!/^\d+$/.test(text) || Number(text) > most) notes.push(`no ${name} ${text}`);
       else breakpoints[name] = Number(text);
     };
-    number('bp-rule', 'rule', (this.machine?.rules.length ?? 0) - 1);
+    number('bp-rule', 'rule', (this.machine?.ruleCount ?? 0) - 1);
     number('bp-configuration', 'configuration', Number.MAX_SAFE_INTEGER);
     $('step-note').textContent = notes.length > 0 ? `Breakpoints not set: ${notes.join(', ')}` : '';
     return breakpoints;
@@ -265,8 +265,9 @@ export class SteppingPanel {
     const choosing = view.mode === 'branch' && view.rule >= 0 && view.alternatives > 1;
     box.hidden = !choosing;
     if (!choosing) return;
-    const alternatives = this.machine.rules[view.rule].alternatives.slice(0, MOST_CHOICES);
-    const buttons = alternatives.map((alternative, k) => {
+    const listed = this.machine.rules[view.rule]?.alternatives ||
+                   Array.from({length: view.alternatives}, (_, k) => ({text: `alternative ${k + 1}`}));
+    const buttons = listed.slice(0, MOST_CHOICES).map((alternative, k) => {
       const button = document.createElement('button');
       button.type = 'button';
       button.className = 'choice';

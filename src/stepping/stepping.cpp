@@ -27,6 +27,10 @@ constexpr std::uint64_t VIEW__MOST_WAITING = 64;
 constexpr std::size_t VIEW__MOST_TRACE_BYTES = 64 << 10;
 // The cells of each tape around its head that a view holds.
 constexpr std::size_t VIEW__MOST_CELLS = 4096;
+// The rule alternatives whose texts a machine's description lists.
+constexpr std::size_t DESCRIPTION__MOST_ALTERNATIVES = 100000;
+// The rule alternatives of a machine whose state diagram is made.
+constexpr std::size_t DIAGRAM__MOST_ALTERNATIVES = 2000;
 // The steps of a witness path that a view lists.
 constexpr std::size_t VIEW__MOST_PATH_STEPS = 2000;
 constexpr std::int64_t NONE = -1;
@@ -588,11 +592,15 @@ std::string SteppedMachine::description() const {
   // writes it.
   std::unordered_map<std::string_view, std::size_t> state_number;
   for (std::size_t i = 0; i < states.size(); ++i) state_number.emplace(states[i], i);
+  append_field(json, "ruleCount", std::int64_t(compiled.rules()));
   append_key(json, "rules");
   json += '[';
   std::string scratch;
   std::size_t r = 0;
+  // A definition of very many rules is stepped without their texts.
+  const bool listed = compiled.next_states_.size() <= DESCRIPTION__MOST_ALTERNATIVES;
   for (const auto& [lhs, alternatives] : m.transitions()) {
+    if (!listed) break;
     json += r == 0 ? "{" : ",{";
     append_field(json, "from", std::int64_t(state_number.at(lhs.get_state())));
     append_key(json, "alternatives");
@@ -608,8 +616,12 @@ std::string SteppedMachine::description() const {
     ++r;
   }
   json += ']';
-  append_text_field(json, "diagram",
-                    state_diagram_text(m, hand_over_.serial_no, PictureOrigin{"metafile", 1}));
+  // A diagram too large to lay out in a page is not made.
+  const bool drawn = compiled.next_states_.size() <= DIAGRAM__MOST_ALTERNATIVES &&
+                     states.size() <= DIAGRAM__MOST_ALTERNATIVES;
+  append_text_field(
+      json, "diagram",
+      drawn ? state_diagram_text(m, hand_over_.serial_no, PictureOrigin{"metafile", 1}) : "");
   json += '}';
   return json;
 }

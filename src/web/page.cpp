@@ -59,15 +59,12 @@ const char* returned(std::string json_i) {
   return returned_text().c_str();
 }
 
-// What the program wrote while `make_i` ran: the messages of what it read.
+// Runs `make_i` with the program's output set aside: the page has it from its own run.
 template <typename Make>
-std::string written_while(Make&& make_i) {
-  std::string text;
-  Output output(&text);
+void quietly(Make&& make_i) {
+  Output output([](std::string_view) {}, false, {});
   OutputRedirect redirect(output);
   make_i();
-  output.flush();
-  return text;
 }
 
 }  // namespace
@@ -144,20 +141,19 @@ EMSCRIPTEN_KEEPALIVE const char* web_rule_rows(unsigned tapes_i, const char* rul
 }
 
 // Reads the machine of the metafile's row as the program does, without running it, for
-// stepping; returns {"status", "text": what the program wrote, "machine": its description
-// or null}.
+// stepping; returns {"status", "machine": its description, or null when it cannot run}.
+// What the program writes of it is left out: the page's run of the program shows that.
 EMSCRIPTEN_KEEPALIVE const char* web_step_load(const char* metafile_i) {
   using namespace tesselite;
   Stepping& state = stepping();
   state = Stepping{};
   MachineHandOver hand_over;
   int status = 0;
-  const std::string text = written_while([&] {
+  quietly([&] {
     const char* const argv[] = {"tesselite", metafile_i};
     status = run_program(2, argv, &hand_over);
   });
-  std::string json = "{\"status\":" + std::string(decimal(status).view()) +
-                     ",\"text\":" + json_text(text) + ",\"machine\":";
+  std::string json = "{\"status\":" + std::string(decimal(status).view()) + ",\"machine\":";
   if (hand_over.machine) {
     state.machine = std::make_unique<SteppedMachine>(std::move(hand_over));
     json += state.machine->description();
@@ -167,15 +163,14 @@ EMSCRIPTEN_KEEPALIVE const char* web_step_load(const char* metafile_i) {
   return returned(json + "}");
 }
 
-// Starts a run of the loaded machine on set `set_i` (from 0); returns {"text": the
-// program's messages, "view": the first view or null when the words are not valid}.
+// Starts a run of the loaded machine on set `set_i` (from 0); returns its first view, or
+// null when the set's words are not valid.
 EMSCRIPTEN_KEEPALIVE const char* web_step_start(unsigned set_i) {
   using namespace tesselite;
   Stepping& state = stepping();
   if (!state.machine || set_i >= state.machine->sets()) return "null";
-  const std::string text = written_while([&] { state.run = state.machine->start(set_i); });
-  return returned("{\"text\":" + json_text(text) +
-                  ",\"view\":" + (state.run ? state.run->view() : "null") + "}");
+  quietly([&] { state.run = state.machine->start(set_i); });
+  return returned(state.run ? state.run->view() : "null");
 }
 
 // Takes up at most `count_i` configurations, stopping before one in state `state_i`, one
