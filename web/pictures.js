@@ -64,7 +64,7 @@ export class StateDiagram {
   // The state of the configuration shown, and the rule and alternative it was made by.
   mark(view) {
     this.last = view;
-    for (const group of this.marked) group.classList.remove('current', 'applied');
+    for (const element of this.marked) element.classList.remove('current', 'applied');
     this.marked = [];
     const add = (title, name) => {
       const group = this.titled.get(title);
@@ -74,29 +74,39 @@ export class StateDiagram {
     };
     add(`s${view.state}`, 'current');
     if (view.made) {
-      const edge = this.edgeOf.get(`${view.made.rule}-${view.made.alternative}`);
-      if (edge) {
-        add(`r${edge.index}`, 'applied');
+      const way = this.edgeOf.get(`${view.made.rule}-${view.made.alternative}`);
+      if (way) {
+        const {edge, line} = way;
         add(`s${edge.from}->r${edge.index}`, 'applied');
         add(`r${edge.index}->s${edge.to}`, 'applied');
+        // The label has a line per alternative, in order: the one applied stands out.
+        const text = this.titled.get(`r${edge.index}`)?.querySelectorAll('text')[line];
+        if (text) {
+          text.classList.add('applied');
+          this.marked.push(text);
+        }
       }
     }
   }
 }
 
-// The diagram's edge of each rule's alternative ("rule-k"), numbered as the engine numbers
-// them: one per ordered pair of states, in the order of the first alternative that joins them.
+// The diagram's edge of each rule's alternative ("rule-k") and its line in the edge's label,
+// numbered as the engine numbers them: an edge per ordered pair of states, in the order of
+// the first alternative that joins them, a line per alternative in rule order.
 function edgesOfAlternatives(rules) {
   const pairs = new Map();
-  const edges = new Map();
+  const ways = new Map();
   rules.forEach((rule, r) => {
     rule.alternatives.forEach((alternative, k) => {
       const pair = `${rule.from}>${alternative.to}`;
-      if (!pairs.has(pair)) pairs.set(pair, {index: pairs.size, from: rule.from, to: alternative.to});
-      edges.set(`${r}-${k + 1}`, pairs.get(pair));
+      if (!pairs.has(pair)) {
+        pairs.set(pair, {index: pairs.size, from: rule.from, to: alternative.to, lines: 0});
+      }
+      const edge = pairs.get(pair);
+      ways.set(`${r}-${k + 1}`, {edge, line: edge.lines++});
     });
   });
-  return edges;
+  return ways;
 }
 
 export class TreePicture {
