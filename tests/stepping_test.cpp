@@ -6,6 +6,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture.h"
@@ -17,32 +18,32 @@ namespace {
 
 using nlohmann::json;
 
-// The second symbol from the end is 1: a guess at each 1, checked at the end.
-MachineTexts guess() {
+// A machine over the input symbols 0 and 1, the blank b.
+MachineTexts binary(std::string initial_i, std::string halting_i, std::string internal_i,
+                    std::vector<std::string> rules_i) {
   MachineTexts m;
-  m.initial = "scan";
-  m.halting = "found";
-  m.internal = "next end";
+  m.initial = std::move(initial_i);
+  m.halting = std::move(halting_i);
+  m.internal = std::move(internal_i);
   m.empty_symbols = "b";
   m.internal_symbols = "";
   m.input_symbols = "0 1";
-  m.rules = {"scan 0 -> scan 0 R", "scan 1 -> scan 1 R", "scan 1 -> next 1 R",
-             "next 0 -> end 0 R",  "next 1 -> end 1 R",  "end b -> found b N"};
+  m.rules = std::move(rules_i);
   return m;
+}
+
+// The second symbol from the end is 1: a guess at each 1, checked at the end.
+MachineTexts guess() {
+  return binary("scan", "found", "next end",
+                {"scan 0 -> scan 0 R", "scan 1 -> scan 1 R", "scan 1 -> next 1 R",
+                 "next 0 -> end 0 R", "next 1 -> end 1 R", "end b -> found b N"});
 }
 
 // Walks right to the blank, then turns every 1 before it into 0.
 MachineTexts sweep() {
-  MachineTexts m;
-  m.initial = "right";
-  m.halting = "done";
-  m.internal = "back";
-  m.empty_symbols = "b";
-  m.internal_symbols = "";
-  m.input_symbols = "0 1";
-  m.rules = {"right 0 -> right 0 R", "right 1 -> right 1 R", "right b -> back b L",
-             "back 1 -> back 0 L",   "back 0 -> done 0 N",   "back b -> done b N"};
-  return m;
+  return binary("right", "done", "back",
+                {"right 0 -> right 0 R", "right 1 -> right 1 R", "right b -> back b L",
+                 "back 1 -> back 0 L", "back 0 -> done 0 N", "back b -> done b N"});
 }
 
 // A machine's stepped runs beside the console's full trace of the same set.

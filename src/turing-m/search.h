@@ -211,6 +211,7 @@ class Search {
   }
   // Makes in `block_o` the child of `parent_i` along alternative k_i (from 1) of rule
   // `rule_i`, as the run makes children: for a caller that follows one branch itself.
+  // REQUIRES: `parent_i` lies outside `block_o`.
   void make_child_along(const MachineStatus& parent_i, std::uint32_t rule_i, std::uint32_t k_i,
                         std::vector<std::uint64_t>& block_o) const {
     const Stepper<Cell> stepper(machine_);
