@@ -190,8 +190,12 @@ export class SteppingPanel {
     this.enable();
   }
 
+  // A run at engine speed stops between two slices, and shows where it stopped.
   pause() {
-    if (this.running === 'engine') this.stepper.pause();
+    if (this.running === 'engine') {
+      this.stepper.pause();
+      return;
+    }
     this.running = null;
     this.enable();
   }

@@ -227,3 +227,27 @@ test('the space-time canvas is the program\'s picture: its size, not blank', asy
     rmSync(folder, {recursive: true, force: true});
   }
 });
+
+test('a long run at engine speed shows its progress, pauses, and steps on from there', async () => {
+  // Every blank written 0 or 1: a tree that doubles at each level, never deciding.
+  const text = (lines) => encodeURIComponent(lines.join('\n') + '\n');
+  const page = await openPage(fixture.browser, fixture.server.url +
+      `#tapes=1&sta=${text(['A', 'Z', '_'])}&abt=${text(['0', '', '1'])}` +
+      `&rul=${text(['A 0 A 0 R', 'A 0 A 1 R'])}&in=${text(['0'])}&TESSELITE_TRACE=none` +
+      '&TESSELITE_MAX_CONFIGURATIONS=10000000000');
+  await page.waitForFunction(() => document.querySelector('[data-kind=rul] textarea').value !== '');
+  await page.click('#run-button');
+  const takenUp = async () => Number((/([\d,]+) taken up/.exec(await page.textContent('#step-note'))[1])
+                                         .replace(/,/g, ''));
+  await page.waitForFunction(() => /[\d,]{9,} taken up/.test(document.getElementById('step-note').textContent),
+                             null, {timeout: 60000});
+  await page.click('#pause-button');
+  await page.waitForFunction(() => !document.getElementById('step-button').disabled);
+  const paused = await takenUp();
+  assert.ok(paused >= 1000000, `${paused} taken up`);
+  await stepTimes(page, 1);
+  assert.equal(await takenUp(), paused + 1);
+  await page.click('#cancel-button');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
