@@ -162,7 +162,10 @@ function programOf(machine) {
 // with no breakpoint, as the output will then be wanted.
 async function runAll() {
   const speed = $('speed').value;
-  const loaded = await stepping.ensureLoaded();
+  let loaded = false;
+  await stepping.guarded((async () => {
+    loaded = await stepping.ensureLoaded();
+  })());
   if (!loaded) {
     if (programKey !== programOf(readMachine())) await run();
     return;
@@ -171,7 +174,7 @@ async function runAll() {
   if (stepping.view.ended !== '') await stepping.reset();
   if (speed === 'engine' && stepping.atStart() && !stepping.hasBreakpoints()) run();
   $('cancel-button').disabled = false;
-  await stepping.run(speed);
+  await stepping.guarded(stepping.run(speed));
   $('cancel-button').disabled = !programRunning;
 }
 

@@ -39,13 +39,26 @@ export class SteppingPanel {
     this.stepper.onRunProgress = (progress) => {
       $('spacetime-info').textContent = `Running: ${count(progress.takenUp)} configurations taken up`;
     };
-    $('step-button').addEventListener('click', () => this.step());
-    $('back-button').addEventListener('click', () => this.back());
-    $('reset-button').addEventListener('click', () => this.reset());
-    $('pause-button').addEventListener('click', () => this.pause());
-    $('follow').addEventListener('change', () => this.follow($('follow').checked));
-    $('spacetime-button').addEventListener('click', () => this.finish());
+    const on = (id, event, act) => $(id).addEventListener(event, () => this.guarded(act()));
+    on('step-button', 'click', () => this.step());
+    on('back-button', 'click', () => this.back());
+    on('reset-button', 'click', () => this.reset());
+    on('pause-button', 'click', () => this.pause());
+    on('follow', 'change', () => this.follow($('follow').checked));
+    on('spacetime-button', 'click', () => this.finish());
     this.enable();
+  }
+
+  // What the stepping worker could not do is said, and the next action starts it again.
+  async guarded(action) {
+    try {
+      await action;
+    } catch (failure) {
+      this.running = null;
+      this.key = null;
+      this.enable();
+      $('step-note').textContent = `The stepping engine stopped: ${failure.message || failure}`;
+    }
   }
 
   // The machine in the panes loaded, unless it is the one loaded; false when it cannot run.
@@ -260,7 +273,7 @@ export class SteppingPanel {
     if (view.ended !== '' && !this.endShown) {
       this.endShown = true;
       this.onEnded(view);
-      this.finish();
+      this.guarded(this.finish());
     }
   }
 
@@ -277,7 +290,7 @@ export class SteppingPanel {
       button.className = 'choice';
       button.dataset.k = k + 1;
       button.textContent = alternative.text.trim();
-      button.addEventListener('click', () => this.choose(k + 1));
+      button.addEventListener('click', () => this.guarded(this.choose(k + 1)));
       return button;
     });
     const label = document.createElement('span');
@@ -290,7 +303,7 @@ export class SteppingPanel {
       other.min = 1;
       other.max = view.alternatives;
       other.placeholder = `1 to ${view.alternatives}`;
-      other.addEventListener('change', () => this.choose(Number(other.value)));
+      other.addEventListener('change', () => this.guarded(this.choose(Number(other.value))));
       box.append(`… ${count(view.alternatives - MOST_CHOICES)} more: alternative `, other);
     }
   }
@@ -343,13 +356,13 @@ export class SteppingPanel {
     }
     clearTimeout(this.treeTimer);
     const wait = Math.max(0, this.treeDrawn + TREE_EVERY_MS - performance.now());
-    this.treeTimer = setTimeout(async () => {
+    this.treeTimer = setTimeout(() => this.guarded((async () => {
       if (this.running === 'engine') return;
       this.treeDrawn = performance.now();
       const dot = await this.stepper.request({type: 'tree'});
       if (dot === '' || this.view !== view) return;
       await this.tree.draw(dot);
       this.tree.mark(view.number);
-    }, wait);
+    })()), wait);
   }
 }
