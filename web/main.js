@@ -1,11 +1,13 @@
 // The page: a machine edited in place, run by the program compiled to WebAssembly in a Web
-// Worker, its output, verdict and messages shown, and a link that carries it.
+// Worker, its output, verdict and messages shown, and a link that carries it; and stepped,
+// run at a speed, its configurations shown, in a second worker (stepping.js).
 import {Pane} from './editor.js';
 import {Engine} from './engine.js';
 import {KINDS, defaultName, emptyMachine, fields, fileName, fragmentOf, machineOfRow, parseFragment,
         runFiles} from './machine.js';
 import {RunOutput} from './output.js';
 import {parseRuleRows, readReport, verdictText} from './report.js';
+import {SteppingPanel} from './stepping.js';
 
 const TITLES = {dsc: 'Description', sta: 'States', abt: 'Alphabet', rul: 'Rules'};
 const SETTINGS = ['TESSELITE_TRACE', 'TESSELITE_MAX_CONFIGURATIONS', 'TESSELITE_MAX_MEMORY',
@@ -21,8 +23,11 @@ let currentSet = 0;
 let lastOutput = null;
 let examples = {machines: [], texts: {}};
 
+let stepping = null;
+
 function edited() {
   $('share-link').href = fragmentOf(readMachine());
+  stepping?.forget();
 }
 
 function buildPanes() {
@@ -41,6 +46,7 @@ function buildPanes() {
 
 function showSet(index) {
   currentSet = index;
+  stepping?.forget();
   panes.in.set(inputs[index].name, inputs[index].text);
   const tabs = inputs.map((input, k) => {
     const tab = document.createElement('button');
@@ -137,13 +143,50 @@ function showMessagesOfSet() {
 
 // ---- Running ----
 
+let programRunning = false;
+// The machine and settings whose output the page shows or is making.
+let programKey = null;
+
 function running(on) {
-  $('run-button').disabled = on;
-  $('cancel-button').disabled = !on;
+  programRunning = on;
+  $('cancel-button').disabled = !on && stepping?.running === null;
+}
+
+// What the program's output depends on: the files and the settings.
+function programOf(machine) {
+  return JSON.stringify({...runFiles(machine), env: machine.settings});
+}
+
+// Run: the stepped run at the chosen speed up to its end or a breakpoint, and the program's
+// whole output once it ends; alongside it when the run goes at engine speed from its start
+// with no breakpoint, as the output will then be wanted.
+async function runAll() {
+  const speed = $('speed').value;
+  let loaded = false;
+  await stepping.guarded((async () => {
+    loaded = await stepping.ensureLoaded();
+  })());
+  if (!loaded) {
+    if (programKey !== programOf(readMachine())) await run();
+    return;
+  }
+  // A run that ended goes again from its start.
+  if (stepping.view.ended !== '') await stepping.reset();
+  if (speed === 'engine' && stepping.atStart() && !stepping.hasBreakpoints()) run();
+  $('cancel-button').disabled = false;
+  await stepping.guarded(stepping.run(speed));
+  $('cancel-button').disabled = !programRunning;
+}
+
+function cancel() {
+  engine.cancel();
+  stepping.pause();
 }
 
 async function run() {
+  if (programRunning) return;
   const machine = readMachine();
+  programKey = programOf(machine);
   const {files, metafile} = runFiles(machine);
   const output = new RunOutput();
   lastOutput = output;
@@ -300,7 +343,7 @@ async function openFragment() {
   } else {
     setMachine(asked.machine);
   }
-  if (asked.run) await run();
+  if (asked.run) await runAll();
 }
 
 function start() {
@@ -310,8 +353,18 @@ function start() {
   setMachine(emptyMachine());
   $('tapes').addEventListener('input', edited);
   for (const name of SETTINGS) $(name).addEventListener('change', edited);
-  $('run-button').addEventListener('click', run);
-  $('cancel-button').addEventListener('click', () => engine.cancel());
+  stepping = new SteppingPanel({
+    machineRun: () => ({...runFiles(readMachine()), env: readMachine().settings, set: currentSet}),
+    // A machine that cannot be stepped gets the program's messages from its run.
+    onLoaded: (valid) => {
+      if (!valid && !programRunning) run();
+    },
+    onEnded: () => {
+      if (!programRunning && programKey !== programOf(readMachine())) run();
+    },
+  });
+  $('run-button').addEventListener('click', runAll);
+  $('cancel-button').addEventListener('click', cancel);
   $('download').addEventListener('click', download);
   $('example').addEventListener('change', (event) => chooseExample(Number(event.target.value)));
   $('open-files').addEventListener('change', async (event) => {

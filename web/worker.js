@@ -5,42 +5,7 @@
 //     -> {type: 'output', bytes} ..., {type: 'progress', text} ..., then
 //        {type: 'done', status, ruleRows, seconds} or {type: 'failed', reason}
 //   {type: 'import', line} -> {type: 'imported', files, metafile} or {type: 'failed', reason}
-import createEngine from './tesselite-web.mjs';
-
-const FOLDER = '/machine';
-let compiled = null;
-
-// The engine's code, compiled once for every instance.
-async function engineCode() {
-  if (!compiled) {
-    const url = new URL('tesselite-web.wasm', import.meta.url);
-    compiled = WebAssembly.compileStreaming(fetch(url));
-  }
-  return compiled;
-}
-
-async function newEngine(env, callbacks) {
-  const code = await engineCode();
-  return createEngine({
-    ...callbacks,
-    instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(code, imports).then((instance) => receive(instance));
-      return {};
-    },
-    preRun: [(engine) => Object.assign(engine.ENV, env)],
-    // Standard output is no terminal, as for a console run into a file; the program's text
-    // reaches the page through onOutput, and this takes what else is written there.
-    stdout: (code) => {
-      if (code !== null) callbacks.onOutput?.(new Uint8Array([code]));
-    },
-  });
-}
-
-function writeFiles(engine, files) {
-  engine.FS.mkdir(FOLDER);
-  engine.FS.chdir(FOLDER);
-  for (const [name, text] of Object.entries(files)) engine.FS.writeFile(name, text);
-}
+import {FOLDER, newEngine, writeFiles} from './instance.js';
 
 async function run(request) {
   const engine = await newEngine(request.env, {

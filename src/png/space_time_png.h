@@ -19,6 +19,11 @@ std::string space_time_file_name(const PictureOrigin& origin_i, std::uint64_t se
 std::string space_time_png(const SpaceTime::Picture& picture_i,
                            const std::vector<std::uint8_t>& is_blank_i);
 
+// The same pixels and colours as 4 bytes each, red, green, blue and 255, row after row: the
+// diagram drawn elsewhere than in a file (the page's canvas).
+std::string space_time_rgba(const SpaceTime::Picture& picture_i,
+                            const std::vector<std::uint8_t>& is_blank_i);
+
 // Writes the diagram of set `set_i` into `folder_i`, as the pictures of the row are written.
 // On failure returns false with `message_o` saying which file and why.
 bool write_space_time(const std::string& folder_i, const PictureOrigin& origin_i,

@@ -158,7 +158,7 @@ void show_help(const std::string& program_name_i) {
 
 namespace {
 
-int run_program_steps(int argc, const char* const* argv) {
+int run_program_steps(int argc, const char* const* argv, MachineHandOver* hand_over_o) {
   Output& o = out();
   const std::string program_name = argc > 0 ? argv[0] : "";
   o << line_end << line_end << "\t---> YOUR COMMAND LINE : ";
@@ -262,16 +262,17 @@ int run_program_steps(int argc, const char* const* argv) {
   setup.job_threads = job_threads.get();
   // Shown where the progress line is: what the runs came to, where the output does not say it.
   set_recap_shown(progress.is_on(), book != nullptr);
+  setup.hand_over = hand_over_o;
   run_metafile_rows(setup, settings.rows, echo_with_rows ? echo : std::function<void()>());
   return exit_status(book);
 }
 
 }  // namespace
 
-int run_program(int argc, const char* const* argv) {
+int run_program(int argc, const char* const* argv, MachineHandOver* hand_over_o) {
   hold_memory_reserve();
   try {
-    return run_program_steps(argc, argv);
+    return run_program_steps(argc, argv, hand_over_o);
   } catch (const std::bad_alloc&) {
     // Outside a row: the settings or the metafile. Only the message is left to write.
     release_memory_reserve();

@@ -5,6 +5,8 @@
 
 namespace tesselite {
 
+struct MachineHandOver;
+
 // Builds the list of help request keys before the entry runs.
 class HelpRequestKeys {
  public:
@@ -24,7 +26,7 @@ void show_help(const std::string& program_name_i);
 // The program's main flow over the command line; returns the exit status: 0, 2 when a
 // TESSELITE_* setting cannot be used, 1 when memory did not suffice for the settings or the
 // metafile (a row that memory does not suffice for fails alone), or after a signal 128 +
-// its number.
-int run_program(int argc, const char* const* argv);
+// its number. With `hand_over_o`, a row's valid machine is handed over there instead of run.
+int run_program(int argc, const char* const* argv, MachineHandOver* hand_over_o = nullptr);
 
 }  // namespace tesselite

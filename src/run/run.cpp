@@ -465,6 +465,10 @@ bool Run::invoke_machine() {
                                                picture_origin(), failure_o);
                   });
   }
+  if (setup_.hand_over != nullptr && built) {
+    *setup_.hand_over = {std::move(built), serial_no, input_words_files_data_, setup_.run};
+    return true;
+  }
   run_sets(turing_machine, serial_no);
 
   const bool all_kept = std::find(versions_.begin(), versions_.end(), 0) == versions_.end();

@@ -54,6 +54,15 @@ struct KeptMachine {
 // that runs rows as jobs sets it before each row to the machines built by the rows before it.
 inline thread_local std::uint32_t machine_counter_s = 0;
 
+// A row's machine and its input-words sets, handed over instead of run: for a caller that
+// steps its runs itself.
+struct MachineHandOver {
+  std::unique_ptr<NondeterministicTuringMachine> machine;
+  std::uint32_t serial_no = 0;
+  std::vector<SharedRows> sets;
+  RunOptions options;
+};
+
 struct RunSetup;
 class JobThreads;
 // Runs the input-words sets from `first_i` to `end_i - 1` of a row, on the calling thread and
@@ -86,6 +95,8 @@ struct RunSetup {
   // output in set order; false when it would not, and the sets then run one after another.
   // None: they always do.
   std::function<bool(std::size_t sets_i, const SetRange& run_i)> share_sets = {};
+  // Takes a valid machine built by a row instead of running its sets; none: they run.
+  MachineHandOver* hand_over = nullptr;
 };
 
 // Frames the output of one metafile row and runs its machine.

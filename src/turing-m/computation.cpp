@@ -46,9 +46,6 @@ class Computation {
   // REQUIRES: the set passed check_input_words.
   void set_initial_configuration(const FileData& input_words_i,
                                  const std::vector<std::int32_t>& init_pos_i);
-  template <typename Cell>
-  void push_initial_configuration(const FileData& input_words_i,
-                                  const std::vector<std::int32_t>& init_pos_i);
   // Runs the search on the initial configuration and reports what the trace and the
   // figures need of it, its configurations going when it returns.
   template <typename Cell>
@@ -164,24 +161,31 @@ RunResult Computation::run(const FileData& input_words_i) {
   return std::move(result_);
 }
 
+namespace {
+
+// The same, for cells of type Cell.
 template <typename Cell>
-void Computation::push_initial_configuration(const FileData& input_words_i,
-                                             const std::vector<std::int32_t>& init_pos_i) {
-  const std::size_t tapes = compiled_.tapes_;
+std::uint64_t push_initial_cells(const NondeterministicTuringMachine& machine_i,
+                                 const FileData& input_words_i,
+                                 const std::vector<std::int32_t>& init_pos_i,
+                                 ConfigurationQueue& queue_o) {
+  const CompiledMachine& compiled = machine_i.compiled();
+  const std::size_t tapes = compiled.tapes_;
+  std::uint64_t input_size = 0;
   std::size_t bytes = sizeof(MachineStatus) + tapes * sizeof(TapeLayout);
   for (const FileRow& word : input_words_i) bytes += region_bytes((word.size() + 2) * sizeof(Cell));
   // Room for the first steps of a branch.
-  if (compiled_.nondeterministic_) bytes += 8;
+  if (compiled.nondeterministic_) bytes += 8;
   bytes = ConfigurationQueue::aligned(bytes);
   TM_ASSERT(bytes <= UINT32_MAX);
-  MachineStatus& initial = *new (initial_.push_back(bytes)) MachineStatus{};
+  MachineStatus& initial = *new (queue_o.push_back(bytes)) MachineStatus{};
   initial.bytes_ = std::uint32_t(bytes);
-  initial.state_ = compiled_.initial_state_;
+  initial.state_ = compiled.initial_state_;
   TapeLayout* layouts = new (initial.tapes()) TapeLayout[tapes];
   std::size_t offset = sizeof(MachineStatus) + tapes * sizeof(TapeLayout);
   for (std::size_t i = 0; i < tapes; ++i) {
     const FileRow& word = input_words_i[i];
-    const Tape& tape = machine_.tape(i);
+    const Tape& tape = machine_i.tape(i);
     TM_ASSERT(init_pos_i[i] >= 0 && std::size_t(init_pos_i[i]) < word.size());
     TM_ASSERT(word.size() < Tape::SEMI_TAPE__MAX_CELLS);
     TapeLayout& t = layouts[i];
@@ -202,8 +206,24 @@ void Computation::push_initial_configuration(const FileData& input_words_i,
     offset += region_bytes(t.capacity_ * sizeof(Cell));
     // A word of one blank is how an empty input is written.
     const bool empty_input = word.size() == 1 && tape.is_empty_symbol(word[0]);
-    if (!empty_input) result_.input_size_ += word.size();
+    if (!empty_input) input_size += word.size();
   }
+  return input_size;
+}
+
+}  // namespace
+
+std::uint64_t push_initial_configuration(const NondeterministicTuringMachine& machine_i,
+                                         const FileData& input_words_i,
+                                         const std::vector<std::int32_t>& init_pos_i,
+                                         ConfigurationQueue& queue_o) {
+  TM_ASSERT(queue_o.empty());
+  const std::size_t cell_bytes = machine_i.compiled().cell_bytes_;
+  return cell_bytes == 1
+             ? push_initial_cells<std::uint8_t>(machine_i, input_words_i, init_pos_i, queue_o)
+         : cell_bytes == 2
+             ? push_initial_cells<std::uint16_t>(machine_i, input_words_i, init_pos_i, queue_o)
+             : push_initial_cells<std::uint32_t>(machine_i, input_words_i, init_pos_i, queue_o);
 }
 
 void Computation::set_initial_configuration(const FileData& input_words_i,
@@ -211,13 +231,7 @@ void Computation::set_initial_configuration(const FileData& input_words_i,
   TM_ASSERT(initial_.empty());
   TM_ASSERT(result_.input_size_ == 0);
   TM_ASSERT(input_words_i.size() == compiled_.tapes_ && init_pos_i.size() == compiled_.tapes_);
-  if (compiled_.cell_bytes_ == 1) {
-    push_initial_configuration<std::uint8_t>(input_words_i, init_pos_i);
-  } else if (compiled_.cell_bytes_ == 2) {
-    push_initial_configuration<std::uint16_t>(input_words_i, init_pos_i);
-  } else {
-    push_initial_configuration<std::uint32_t>(input_words_i, init_pos_i);
-  }
+  result_.input_size_ = push_initial_configuration(machine_, input_words_i, init_pos_i, initial_);
 }
 
 template <typename Cell>

@@ -14,6 +14,8 @@
 
 namespace tesselite {
 
+class ConfigurationQueue;
+
 // How far a run in progress has come, for a progress display.
 struct RunProgress {
   std::string_view label_;  // the short run label
@@ -128,5 +130,13 @@ std::string run_label(const NondeterministicTuringMachine& machine_i, RunIdentit
 RunResult process_input_words(const NondeterministicTuringMachine& machine_i,
                               const FileData& input_words_i, const RunOptions& options_i,
                               RunIdentity identity_i);
+
+// Puts into the empty `queue_o` the initial configuration of a run on `input_words_i`, as
+// check_input_words left them with the head positions `init_pos_i`; returns the input size
+// the resource report counts. REQUIRES: the machine is valid.
+std::uint64_t push_initial_configuration(const NondeterministicTuringMachine& machine_i,
+                                         const FileData& input_words_i,
+                                         const std::vector<std::int32_t>& init_pos_i,
+                                         ConfigurationQueue& queue_o);
 
 }  // namespace tesselite

@@ -171,6 +171,8 @@ class Search {
   const std::vector<std::uint64_t>& transition_times() const { return figures_.transition_times_; }
   // The number of the configuration to take up next.
   std::uint64_t next_number() const { return figures_.next_id_; }
+  // The figures its steps moved on so far: the level reached among them.
+  const StepFigures& figures() const { return figures_; }
   bool empty() const { return queue_.empty(); }
   // The configuration the run ended on: the one taken up last, or the one at which a
   // bound stopped the run; a rejected run ends on the one created last. And its number.
@@ -184,6 +186,41 @@ class Search {
     return status_in(front_made_);
   }
   std::uint64_t front_number() const { return dropped_; }
+  // Calls visit_i(number, status) for at most `most_i` configurations not yet taken up, in
+  // number order; those a block stands for are made aside, each good during its call.
+  template <typename Visit>
+  void visit_waiting(std::uint64_t most_i, Visit&& visit_i) const {
+    std::uint64_t number = dropped_;
+    std::vector<std::uint64_t> made;
+    for (std::size_t c = 0; c < queue_.chunk_count() && most_i > 0; ++c) {
+      const ConfigurationQueue::Span span = queue_.chunk_span(c);
+      const std::byte* at = span.begin;
+      for (std::size_t b = 0; b < span.blocks && most_i > 0; ++b) {
+        const auto& block = *reinterpret_cast<const MachineStatus*>(at);
+        at += block.bytes_;
+        const std::uint32_t last =
+            block.stands_for_children() ? machine_.alternatives(block.children_rule_) : 0;
+        for (std::uint32_t k = block.next_child_; k <= last && most_i > 0; ++k, ++number) {
+          if (number < figures_.next_id_) continue;
+          if (block.stands_for_children()) make_child(block, k, made);
+          visit_i(number, block.stands_for_children() ? status_in(made) : block);
+          --most_i;
+        }
+      }
+    }
+  }
+  // Makes in `block_o` the child of `parent_i` along alternative k_i (from 1) of rule
+  // `rule_i`, as the run makes children: for a caller that follows one branch itself.
+  // REQUIRES: `parent_i` lies outside `block_o`.
+  void make_child_along(const MachineStatus& parent_i, std::uint32_t rule_i, std::uint32_t k_i,
+                        std::vector<std::uint64_t>& block_o) const {
+    const Stepper<Cell> stepper(machine_);
+    const std::size_t bytes = block_bytes(parent_i, CHILD__ROOM, machine_.branch_room(k_i));
+    block_o.assign(bytes / sizeof(std::uint64_t), 0);
+    MachineStatus& child = copy_into(reinterpret_cast<std::byte*>(block_o.data()), bytes, stepper,
+                                     parent_i, CHILD__ROOM, machine_.branch_room(k_i));
+    stepper.apply(child, machine_.first_alternative_[rule_i] + k_i - 1, k_i);
+  }
   const MachineStatus& last_created() const {
     const MachineStatus& block = *reinterpret_cast<const MachineStatus*>(queue_.back());
     if (!block.stands_for_children()) return block;

@@ -4,7 +4,9 @@
 #include <emscripten.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,14 +17,19 @@
 #include "common/types.h"
 #include "import/import.h"
 #include "import/standard_format.h"
+#include "png/space_time_png.h"
 #include "rules/rules.h"
 #include "run/command_line.h"
 #include "run/file_reader.h"
 #include "run/run.h"
+#include "stepping/stepping.h"
 
 // Hands a block of the program's standard output to the page.
 EM_JS(void, send_output_to_page, (const char* data, std::size_t size),
       { Module["onOutput"](HEAPU8.slice(data, data + size)); });
+// Tells the page how far the whole run of a stepped set has come.
+EM_JS(void, send_run_progress_to_page, (double created, double taken_up, double depth),
+      { Module["onRunProgress"](created, taken_up, depth); });
 
 namespace tesselite {
 
@@ -32,6 +39,32 @@ namespace {
 std::string& returned_text() {
   static std::string text;
   return text;
+}
+
+// The stepped machine and run of this instance, and the picture of its whole run.
+struct Stepping {
+  std::unique_ptr<SteppedMachine> machine;
+  std::unique_ptr<SteppedRun> run;
+  std::string rgba;
+};
+
+Stepping& stepping() {
+  static Stepping state;
+  return state;
+}
+
+// `json_i` returned to the page, kept until the next call.
+const char* returned(std::string json_i) {
+  returned_text() = std::move(json_i);
+  return returned_text().c_str();
+}
+
+// Runs `make_i` with the program's output set aside: the page has it from its own run.
+template <typename Make>
+void quietly(Make&& make_i) {
+  Output output([](std::string_view) {}, false, {});
+  OutputRedirect redirect(output);
+  make_i();
 }
 
 }  // namespace
@@ -105,6 +138,116 @@ EMSCRIPTEN_KEEPALIVE const char* web_rule_rows(unsigned tapes_i, const char* rul
     text += '\n';
   }
   return text.c_str();
+}
+
+// Reads the machine of the metafile's row as the program does, without running it, for
+// stepping; returns {"status", "machine": its description, or null when it cannot run}.
+// What the program writes of it is left out: the page's run of the program shows that.
+EMSCRIPTEN_KEEPALIVE const char* web_step_load(const char* metafile_i) {
+  using namespace tesselite;
+  Stepping& state = stepping();
+  state = Stepping{};
+  MachineHandOver hand_over;
+  int status = 0;
+  quietly([&] {
+    const char* const argv[] = {"tesselite", metafile_i};
+    status = run_program(2, argv, &hand_over);
+  });
+  std::string json = "{\"status\":" + std::string(decimal(status).view()) + ",\"machine\":";
+  if (hand_over.machine) {
+    state.machine = std::make_unique<SteppedMachine>(std::move(hand_over));
+    json += state.machine->description();
+  } else {
+    json += "null";
+  }
+  return returned(json + "}");
+}
+
+// Starts a run of the loaded machine on set `set_i` (from 0); returns its first view, or
+// null when the set's words are not valid.
+EMSCRIPTEN_KEEPALIVE const char* web_step_start(unsigned set_i) {
+  using namespace tesselite;
+  Stepping& state = stepping();
+  if (!state.machine || set_i >= state.machine->sets()) return "null";
+  quietly([&] { state.run = state.machine->start(set_i); });
+  return returned(state.run ? state.run->view() : "null");
+}
+
+// Takes up at most `count_i` configurations, stopping before one in state `state_i`, one
+// rule `rule_i` applies to, or configuration `configuration_i` (each -1 for none); returns
+// {"breakpoint": 0 or 1, "view"}.
+EMSCRIPTEN_KEEPALIVE const char* web_step(double count_i, int state_i, int rule_i,
+                                          double configuration_i) {
+  using namespace tesselite;
+  Stepping& state = stepping();
+  if (!state.run) return "null";
+  Breakpoints breakpoints;
+  if (state_i >= 0) breakpoints.state_ = std::uint32_t(state_i);
+  if (rule_i >= 0) breakpoints.rule_ = std::uint32_t(rule_i);
+  if (configuration_i >= 0) breakpoints.configuration_ = std::uint64_t(configuration_i);
+  const bool stopped = state.run->step(std::uint64_t(count_i), breakpoints);
+  return returned(std::string("{\"breakpoint\":") + (stopped ? "1" : "0") +
+                  ",\"view\":" + state.run->view() + "}");
+}
+
+// The run from its start again up to configuration (or branch step) `number_i`.
+EMSCRIPTEN_KEEPALIVE const char* web_step_go_to(double number_i) {
+  tesselite::Stepping& state = tesselite::stepping();
+  if (!state.run) return "null";
+  state.run->go_to(std::uint64_t(number_i));
+  return tesselite::returned(state.run->view());
+}
+
+// Follows one branch from the configuration shown (1) or takes the search up again (0).
+EMSCRIPTEN_KEEPALIVE const char* web_step_follow(int on_i) {
+  tesselite::Stepping& state = tesselite::stepping();
+  if (!state.run) return "null";
+  state.run->follow_branch(on_i != 0);
+  return tesselite::returned(state.run->view());
+}
+
+// Along a branch: alternative `k_i` of the rule that applies.
+EMSCRIPTEN_KEEPALIVE const char* web_step_choose(unsigned k_i) {
+  tesselite::Stepping& state = tesselite::stepping();
+  if (!state.run) return "null";
+  state.run->choose(k_i);
+  return tesselite::returned(state.run->view());
+}
+
+// The computation tree so far as DOT text; "" when none is kept.
+EMSCRIPTEN_KEEPALIVE const char* web_step_tree() {
+  tesselite::Stepping& state = tesselite::stepping();
+  return tesselite::returned(state.run ? state.run->tree_dot() : "");
+}
+
+// The program's own whole run of the set: {"text", "verdict", "width", "height",
+// "stepsPerRow"}, the space-time picture's RGBA bytes at web_step_picture().
+EMSCRIPTEN_KEEPALIVE const char* web_step_finish() {
+  using namespace tesselite;
+  Stepping& state = stepping();
+  if (!state.run) return "null";
+  state.rgba.clear();
+  const FinishedRun finished = state.run->finish([](const RunProgress& progress_i) {
+    send_run_progress_to_page(double(progress_i.created_), double(progress_i.taken_up_),
+                              double(progress_i.depth_));
+  });
+  const SpaceTime::Picture& picture = finished.picture;
+  if (!picture.pixels_.empty()) {
+    state.rgba = space_time_rgba(picture, state.machine->machine().compiled().is_blank_);
+  }
+  return returned("{\"text\":" + json_text(finished.text) +
+                  ",\"verdict\":" + json_text(finished.verdict) +
+                  ",\"width\":" + std::string(decimal(picture.width_).view()) +
+                  ",\"height\":" + std::string(decimal(picture.height_).view()) +
+                  ",\"stepsPerRow\":" + std::string(decimal(picture.steps_per_row_).view()) + "}");
+}
+
+EMSCRIPTEN_KEEPALIVE const char* web_step_picture() {
+  return tesselite::stepping().rgba.data();
+}
+
+EMSCRIPTEN_KEEPALIVE std::size_t web_step_picture_bytes() {
+  return tesselite::stepping().rgba.size();
 }
 
 }  // extern "C"
