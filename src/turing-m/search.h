@@ -446,13 +446,15 @@ class Search {
     const std::size_t bytes = block_bytes(parent_i, room_i, branch_room_i);
     return copy_into(queue_io.push_back(bytes), bytes, stepper_i, parent_i, room_i, branch_room_i);
   }
-  // Expands the front along rule `rule_i`: in place when it is the only configuration and
-  // the rule has one alternative, otherwise into the queue.
+  // Expands the front, `current_i` (front()), along rule `rule_i`: in place when it is the
+  // only configuration and the rule has one alternative, otherwise into the queue.
   template <typename Observer>
-  void expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i, Observer& observer_io);
+  void expand(const Stepper<Cell>& stepper_i, const MachineStatus& current_i, std::uint32_t rule_i,
+              Observer& observer_io);
   // Expands the front, merging every child that repeats an earlier configuration.
   template <typename Observer>
-  void expand_merging(const Stepper<Cell>& stepper_i, std::uint32_t rule_i, Observer& observer_io);
+  void expand_merging(const Stepper<Cell>& stepper_i, const MachineStatus& current_i,
+                      std::uint32_t rule_i, Observer& observer_io);
   // Puts `child_i`, made from the front along alternative k_i of rule `rule_i`, at the back
   // of the queue, or merges it into the earlier configuration it repeats.
   template <typename Observer>
@@ -582,17 +584,18 @@ Outcome Search<Cell>::run(Observer& observer_io) {
     const std::uint64_t number = figures_.next_id_;
     figures_.take_up(created());
     if (repeats_) repeats_->taken_up(number);
-    // The expansion may reuse the block of the front: it is not read again.
+    // The expansion may reuse the block of the front: it is not read again after it.
+    const MachineStatus& current = front();
     const std::uint32_t rule =
-        take_up(stepper, front(), number, heads_.data(), observer_io, [&](std::uint32_t r) {
+        take_up(stepper, current, number, heads_.data(), observer_io, [&](std::uint32_t r) {
           if (!expansion_fits(held_bytes(), machine_.alternatives(r),
-                              expansion_child_bytes(front(), r))) {
+                              expansion_child_bytes(current, r))) {
             return false;
           }
           if (repeats_) {
-            expand_merging(stepper, r, observer_io);
+            expand_merging(stepper, current, r, observer_io);
           } else {
-            expand(stepper, r, observer_io);
+            expand(stepper, current, r, observer_io);
           }
           return true;
         });
@@ -645,8 +648,8 @@ std::size_t Search<Cell>::make_children(ConfigurationQueue& queue_io,
 
 template <typename Cell>
 template <typename Observer>
-void Search<Cell>::expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i,
-                          Observer& observer_io) {
+void Search<Cell>::expand(const Stepper<Cell>& stepper_i, const MachineStatus& current_i,
+                          std::uint32_t rule_i, Observer& observer_io) {
   figures_.count_expansion(rule_i);
   const std::uint64_t parent = figures_.next_id_;
   if (machine_.alternatives(rule_i) == 1 && lone()) {
@@ -668,18 +671,18 @@ void Search<Cell>::expand(const Stepper<Cell>& stepper_i, std::uint32_t rule_i,
     return;
   }
   held_bytes_ +=
-      make_children(queue_, stepper_i, front(), parent, rule_i, true, observer_io, child_block_);
+      make_children(queue_, stepper_i, current_i, parent, rule_i, true, observer_io, child_block_);
   created_ += machine_.alternatives(rule_i);
 }
 
 template <typename Cell>
 template <typename Observer>
-void Search<Cell>::expand_merging(const Stepper<Cell>& stepper_i, std::uint32_t rule_i,
-                                  Observer& observer_io) {
+void Search<Cell>::expand_merging(const Stepper<Cell>& stepper_i, const MachineStatus& current_i,
+                                  std::uint32_t rule_i, Observer& observer_io) {
   figures_.count_expansion(rule_i);
   const std::uint32_t first = machine_.first_alternative_[rule_i];
   const std::uint32_t count = machine_.alternatives(rule_i);
-  const MachineStatus& current = front();
+  const MachineStatus& current = current_i;
   for (std::uint32_t k = 1; k <= count; ++k) {
     // Each child is made aside, and goes into the queue only when it is new.
     const std::size_t bytes = block_bytes(current, CHILD__ROOM, machine_.branch_room(k));
